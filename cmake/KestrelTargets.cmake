@@ -1,0 +1,108 @@
+# One helper per kind of target; warnings and platform flags come from one place.
+
+add_library(kestrel_options INTERFACE)
+target_compile_options(kestrel_options INTERFACE -Wall -Wextra -Werror)
+target_include_directories(kestrel_options INTERFACE ${PROJECT_SOURCE_DIR})
+if(KESTREL_WINDOWS)
+  # ANSI Win32 calls throughout; XP-era API surface is enough for every call we make.
+  target_compile_definitions(kestrel_options INTERFACE
+    WIN32_LEAN_AND_MEAN NOMINMAX STRICT _WIN32_WINNT=0x0601 WINVER=0x0601)
+  target_link_options(kestrel_options INTERFACE -static -static-libgcc -static-libstdc++)
+endif()
+if(KESTREL_SANITIZE)
+  target_compile_options(kestrel_options INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(kestrel_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# add_windows_program(<target> WIN32|CONSOLE SOURCES ... [RESOURCES ...] [LIBS ...] [OUTPUT_NAME n] [SUFFIX s])
+function(add_windows_program target kind)
+  cmake_parse_arguments(P "" "OUTPUT_NAME;SUFFIX" "SOURCES;RESOURCES;LIBS" ${ARGN})
+  if(kind STREQUAL "WIN32")
+    add_executable(${target} WIN32 ${P_SOURCES} ${P_RESOURCES})
+  else()
+    add_executable(${target} ${P_SOURCES} ${P_RESOURCES})
+  endif()
+  target_link_libraries(${target} PRIVATE kestrel_options ${P_LIBS})
+  if(P_OUTPUT_NAME)
+    set_target_properties(${target} PROPERTIES OUTPUT_NAME ${P_OUTPUT_NAME})
+  endif()
+  if(P_SUFFIX)
+    set_target_properties(${target} PROPERTIES SUFFIX ${P_SUFFIX})
+  endif()
+endfunction()
+
+# add_unit_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s] [WINDOWS_VERSIONS v ...]
+#               [ONE_AT_A_TIME])
+# A GoogleTest program; on Windows builds it runs under the Wine bench. CTest runs
+# every test case as a process of its own, in parallel; ONE_AT_A_TIME keeps the
+# cases of a program that share files (e.g. in the system directory) apart. Each of
+# WINDOWS_VERSIONS (e.g. win98) also runs a copy of the whole program with Wine
+# reporting that Windows version to it.
+function(add_unit_test name)
+  cmake_parse_arguments(T "ONE_AT_A_TIME" "TIMEOUT" "SOURCES;LIBS;LABELS;WINDOWS_VERSIONS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 60)
+  endif()
+  set(lock "")
+  if(T_ONE_AT_A_TIME)
+    set(lock RESOURCE_LOCK ${name})
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE kestrel_options kestrel_test_main ${T_LIBS})
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "unit;${T_LABELS}" ${lock})
+  if(KESTREL_WINDOWS AND DEFINED KESTREL_WINE_RUN)
+    foreach(version IN LISTS T_WINDOWS_VERSIONS)
+      set(copy ${name}-${version}.exe)
+      add_custom_command(TARGET ${name} POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${name}> $<TARGET_FILE_DIR:${name}>/${copy})
+      add_test(NAME ${name}-${version}
+        COMMAND /usr/bin/env KESTREL_BENCH=${KESTREL_BENCH_DIR}
+          ${KESTREL_WINE_RUN} --winver ${version} $<TARGET_FILE_DIR:${name}>/${copy})
+      set_tests_properties(${name}-${version} PROPERTIES
+        TIMEOUT ${T_TIMEOUT} LABELS "unit;${version};${T_LABELS}" ${lock})
+    endforeach()
+  endif()
+endfunction()
+
+# add_e2e_test(<name> SOURCES ... [LIBS ...] [TIMEOUT s])
+# A Windows GoogleTest program that drives our programs on the bench's display.
+# They share one screen, keyboard and system directory, so they never run at once.
+function(add_e2e_test name)
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE kestrel_options kestrel_test_main e2e_driver ${T_LIBS})
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "e2e" RESOURCE_LOCK bench_display)
+endfunction()
+
+# add_fuzz_target(<name> SOURCES ... [LIBS ...] [CORPUS dir] [SECONDS n])
+# A libFuzzer target on the native build; CI runs it for a bounded time over its corpus.
+function(add_fuzz_target name)
+  cmake_parse_arguments(F "" "CORPUS;SECONDS;SEED_FIXTURE" "SOURCES;LIBS" ${ARGN})
+  if(NOT F_SECONDS)
+    set(F_SECONDS 20)
+  endif()
+  add_executable(${name} ${F_SOURCES})
+  target_link_libraries(${name} PRIVATE kestrel_options ${F_LIBS})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set(work ${CMAKE_CURRENT_BINARY_DIR}/${name}-corpus)
+  add_test(NAME ${name}
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1
+      $<TARGET_FILE:${name}> -max_total_time=${F_SECONDS} -max_len=65536 -timeout=10
+      -print_final_stats=1 ${work} ${F_CORPUS})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS "fuzz")
+  if(F_SEED_FIXTURE)
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED ${F_SEED_FIXTURE})
+  endif()
+  file(MAKE_DIRECTORY ${work})
+endfunction()

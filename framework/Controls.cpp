@@ -1,0 +1,588 @@
+// Controls: the control tree, windowed controls over Win32 windows with one
+// dispatch chain, and the message-handler tables that classes fill by message number.
+#include "framework/Controls.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "framework/Properties.h"
+#include "framework/SysError.h"
+
+namespace {
+
+// The control whose window CreateWindowExA is making on this thread: it is bound
+// to the window at the window's first message (which comes before WM_NCCREATE).
+thread_local TWinControl* creatingControl = nullptr;
+// An exception raised while handling WM_NCCREATE or WM_CREATE of our own
+// creation: it fails the creation and is raised again by the creator.
+thread_local std::exception_ptr creationError;
+thread_local bool inCreation = false;
+
+HINSTANCE ModuleInstance() { return GetModuleHandleA(nullptr); }
+
+std::int32_t MouseX(LPARAM lParam) { return static_cast<std::int16_t>(LOWORD(lParam)); }
+std::int32_t MouseY(LPARAM lParam) { return static_cast<std::int16_t>(HIWORD(lParam)); }
+
+}  // namespace
+
+TMessageMap::Method TMessageMap::Find(UINT message) const {
+  for (const TMessageMap* map = this; map != nullptr; map = map->parent_) {
+    for (const Entry& entry : map->entries_) {
+      if (entry.message == message) return entry.method;
+    }
+  }
+  return nullptr;
+}
+
+TShiftState MouseShiftState(WPARAM keys) {
+  TShiftState shift;
+  if (keys & MK_SHIFT) shift.Include(ssShift);
+  if (keys & MK_CONTROL) shift.Include(ssCtrl);
+  if (keys & MK_LBUTTON) shift.Include(ssLeft);
+  if (keys & MK_RBUTTON) shift.Include(ssRight);
+  if (keys & MK_MBUTTON) shift.Include(ssMiddle);
+  if (GetKeyState(VK_MENU) < 0) shift.Include(ssAlt);
+  return shift;
+}
+
+TShiftState KeyShiftState() {
+  TShiftState shift;
+  if (GetKeyState(VK_SHIFT) < 0) shift.Include(ssShift);
+  if (GetKeyState(VK_CONTROL) < 0) shift.Include(ssCtrl);
+  if (GetKeyState(VK_MENU) < 0) shift.Include(ssAlt);
+  if (GetKeyState(VK_LBUTTON) < 0) shift.Include(ssLeft);
+  if (GetKeyState(VK_RBUTTON) < 0) shift.Include(ssRight);
+  if (GetKeyState(VK_MBUTTON) < 0) shift.Include(ssMiddle);
+  return shift;
+}
+
+// ---- TControl
+
+IMPLEMENT_CLASS(TControl)
+
+TControl::TControl(TComponent* owner) : TComponent(owner) {
+  font_.OnChange = [this](TObject*) { FontChanged(); };
+}
+
+TControl::~TControl() {
+  font_.OnChange = nullptr;
+  if (parent_) parent_->RemoveControl(this);
+}
+
+void TControl::DescribeClass(TClassBuilder<TControl>& c) {
+  c.Property("Left", &TControl::Left, &TControl::SetLeft);
+  c.Property("Top", &TControl::Top, &TControl::SetTop);
+  c.Property("Width", &TControl::Width, &TControl::SetWidth);
+  c.Property("Height", &TControl::Height, &TControl::SetHeight);
+  c.Property("Caption", &TControl::Caption, &TControl::SetCaption);
+  c.ColorProperty("Color", &TControl::Color, &TControl::SetColor);
+  c.Property("Font", &TControl::Font);
+  c.Property("Visible", &TControl::Visible, &TControl::SetVisible);
+  c.Property("Enabled", &TControl::Enabled, &TControl::SetEnabled);
+  c.Property("Hint", &TControl::Hint, &TControl::SetHint);
+  c.Event("OnClick", &TControl::OnClick);
+  c.Event("OnMouseDown", &TControl::OnMouseDown);
+  c.Event("OnMouseMove", &TControl::OnMouseMove);
+  c.Event("OnMouseUp", &TControl::OnMouseUp);
+}
+
+const TMessageMap& TControl::ClassMessageMap() {
+  using ThisClass = TControl;
+  static const TMessageMap map(nullptr, {
+                                            {WM_LBUTTONDOWN, &ThisClass::WMLButtonDown},
+                                            {WM_LBUTTONDBLCLK, &ThisClass::WMLButtonDblClk},
+                                            {WM_RBUTTONDOWN, &ThisClass::WMRButtonDown},
+                                            {WM_RBUTTONDBLCLK, &ThisClass::WMRButtonDblClk},
+                                            {WM_MBUTTONDOWN, &ThisClass::WMMButtonDown},
+                                            {WM_MBUTTONDBLCLK, &ThisClass::WMMButtonDblClk},
+                                            {WM_LBUTTONUP, &ThisClass::WMLButtonUp},
+                                            {WM_RBUTTONUP, &ThisClass::WMRButtonUp},
+                                            {WM_MBUTTONUP, &ThisClass::WMMButtonUp},
+                                            {WM_MOUSEMOVE, &ThisClass::WMMouseMove},
+                                        });
+  return map;
+}
+
+void TControl::SetParent(TWinControl* parent) {
+  if (parent == parent_) return;
+  if (parent == this) throw EInvalidOperation("A control cannot be its own parent");
+  if (parent_) parent_->RemoveControl(this);
+  parent_ = parent;
+  if (parent_) parent_->InsertControl(this);
+  if (auto* self = dynamic_cast<TWinControl*>(this)) {
+    if (self->HandleAllocated()) {
+      if (parent_ == nullptr) {
+        self->DestroyHandle();
+      } else {
+        ::SetParent(self->handle_, parent_->Handle());
+      }
+    } else if (parent_ && parent_->HandleAllocated() && !ComponentState().Contains(csLoading)) {
+      self->HandleNeeded();
+    }
+  }
+}
+
+void TControl::SetParentComponent(TComponent* parent) {
+  auto* windowed = dynamic_cast<TWinControl*>(parent);
+  if (windowed == nullptr) {
+    throw EInvalidOperation(Format("%s cannot hold the control %s",
+                                   {parent ? parent->ClassName() : "nothing", Name()}));
+  }
+  SetParent(windowed);
+}
+
+TComponent* TControl::GetParentComponent() const { return parent_; }
+
+void TControl::SetBoundsFields(std::int32_t left, std::int32_t top, std::int32_t width,
+                               std::int32_t height) {
+  left_ = left;
+  top_ = top;
+  width_ = std::max(width, 0);
+  height_ = std::max(height, 0);
+}
+
+void TControl::SetBounds(std::int32_t left, std::int32_t top, std::int32_t width,
+                         std::int32_t height) {
+  SetBoundsFields(left, top, width, height);
+  Invalidate();
+}
+
+TRect TControl::ClientRect() { return Rect(0, 0, width_, height_); }
+
+void TControl::SetVisible(bool visible) { visible_ = visible; }
+
+void TControl::SetEnabled(bool enabled) { enabled_ = enabled; }
+
+void TControl::SetColor(TColor color) {
+  if (color == color_) return;
+  color_ = color;
+  Invalidate();
+}
+
+void TControl::Invalidate() {
+  if (parent_) parent_->Invalidate();
+}
+
+void TControl::Repaint() {
+  Invalidate();
+  TWinControl* window = dynamic_cast<TWinControl*>(this);
+  if (window == nullptr) window = parent_;
+  if (window && window->HandleAllocated()) UpdateWindow(window->Handle());
+}
+
+void TControl::FontChanged() { Invalidate(); }
+
+LRESULT TControl::Perform(UINT message, WPARAM wParam, LPARAM lParam) {
+  TMessage record{message, wParam, lParam, 0};
+  WndProc(record);
+  return record.Result;
+}
+
+void TControl::WndProc(TMessage& message) { Dispatch(message); }
+
+void TControl::Dispatch(TMessage& message) { DispatchFrom(MessageMap(), message); }
+
+void TControl::DispatchFrom(const TMessageMap& map, TMessage& message) {
+  if (TMessageMap::Method method = map.Find(message.Msg)) {
+    (this->*method)(message);
+  } else {
+    DefaultHandler(message);
+  }
+}
+
+void TControl::DefaultHandler(TMessage& message) { message.Result = 0; }
+
+void TControl::Click() {
+  if (OnClick) OnClick(this);
+}
+
+void TControl::MouseDown(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y) {
+  if (OnMouseDown) OnMouseDown(this, button, shift, x, y);
+}
+
+void TControl::MouseMove(TShiftState shift, std::int32_t x, std::int32_t y) {
+  if (OnMouseMove) OnMouseMove(this, shift, x, y);
+}
+
+void TControl::MouseUp(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y) {
+  if (OnMouseUp) OnMouseUp(this, button, shift, x, y);
+}
+
+void TControl::ButtonDown(TMessage& message, TMouseButton button, bool doubleClick) {
+  DefaultHandler(message);
+  if (button == mbLeft) clicking_ = true;
+  TShiftState shift = MouseShiftState(message.WParam);
+  if (doubleClick) shift.Include(ssDouble);
+  MouseDown(button, shift, MouseX(message.LParam), MouseY(message.LParam));
+}
+
+void TControl::ButtonUp(TMessage& message, TMouseButton button) {
+  DefaultHandler(message);
+  std::int32_t x = MouseX(message.LParam);
+  std::int32_t y = MouseY(message.LParam);
+  if (button == mbLeft && clicking_) {
+    clicking_ = false;
+    if (ClientRect().Contains(Point(x, y))) Click();
+  }
+  MouseUp(button, MouseShiftState(message.WParam), x, y);
+}
+
+void TControl::WMLButtonDown(TMessage& message) { ButtonDown(message, mbLeft, false); }
+void TControl::WMLButtonDblClk(TMessage& message) { ButtonDown(message, mbLeft, true); }
+void TControl::WMRButtonDown(TMessage& message) { ButtonDown(message, mbRight, false); }
+void TControl::WMRButtonDblClk(TMessage& message) { ButtonDown(message, mbRight, true); }
+void TControl::WMMButtonDown(TMessage& message) { ButtonDown(message, mbMiddle, false); }
+void TControl::WMMButtonDblClk(TMessage& message) { ButtonDown(message, mbMiddle, true); }
+void TControl::WMLButtonUp(TMessage& message) { ButtonUp(message, mbLeft); }
+void TControl::WMRButtonUp(TMessage& message) { ButtonUp(message, mbRight); }
+void TControl::WMMButtonUp(TMessage& message) { ButtonUp(message, mbMiddle); }
+
+void TControl::WMMouseMove(TMessage& message) {
+  DefaultHandler(message);
+  MouseMove(MouseShiftState(message.WParam), MouseX(message.LParam), MouseY(message.LParam));
+}
+
+// ---- TControlCanvas
+
+void TControlCanvas::CreateHandle() {
+  SetWindow(control_.Handle());
+  TWindowCanvas::CreateHandle();
+}
+
+// ---- TWinControl
+
+IMPLEMENT_CLASS(TWinControl)
+
+BEGIN_MESSAGE_MAP(TWinControl)
+MESSAGE_HANDLER(WM_KEYDOWN, WMKeyDown)
+MESSAGE_HANDLER(WM_SYSKEYDOWN, WMKeyDown)
+MESSAGE_HANDLER(WM_KEYUP, WMKeyUp)
+MESSAGE_HANDLER(WM_SYSKEYUP, WMKeyUp)
+MESSAGE_HANDLER(WM_CHAR, WMChar)
+MESSAGE_HANDLER(WM_ERASEBKGND, WMEraseBkgnd)
+MESSAGE_HANDLER(WM_WINDOWPOSCHANGED, WMWindowPosChanged)
+MESSAGE_HANDLER(WM_COMMAND, WMReflect)
+MESSAGE_HANDLER(WM_NOTIFY, WMReflect)
+MESSAGE_HANDLER(WM_DRAWITEM, WMReflect)
+MESSAGE_HANDLER(WM_HSCROLL, WMReflect)
+MESSAGE_HANDLER(WM_VSCROLL, WMReflect)
+MESSAGE_HANDLER(WM_CTLCOLORBTN, WMReflect)
+MESSAGE_HANDLER(WM_CTLCOLOREDIT, WMReflect)
+MESSAGE_HANDLER(WM_CTLCOLORLISTBOX, WMReflect)
+MESSAGE_HANDLER(WM_CTLCOLORSTATIC, WMReflect)
+MESSAGE_HANDLER(WM_CTLCOLORSCROLLBAR, WMReflect)
+END_MESSAGE_MAP()
+
+TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
+
+TWinControl::~TWinControl() {
+  // Children outlive this part of us only as objects: they must not call back.
+  for (TControl* control : controls_) control->parent_ = nullptr;
+  controls_.clear();
+  if (handle_) {
+    // The rest of this object is gone: messages of the destruction go straight
+    // to the default procedure.
+    HWND window = handle_;
+    SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+    SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(defaultProc_));
+    handle_ = nullptr;
+    DestroyWindow(window);
+  }
+}
+
+void TWinControl::DescribeClass(TClassBuilder<TWinControl>& c) {
+  c.Property("TabStop", &TWinControl::TabStop, &TWinControl::SetTabStop);
+  c.Event("OnKeyDown", &TWinControl::OnKeyDown);
+  c.Event("OnKeyUp", &TWinControl::OnKeyUp);
+  c.Event("OnKeyPress", &TWinControl::OnKeyPress);
+}
+
+TWinControl* TWinControl::FromHandle(HWND window) {
+  if (window == nullptr) return nullptr;
+  auto proc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(window, GWLP_WNDPROC));
+  if (proc != &StaticWndProc) return nullptr;
+  return reinterpret_cast<TWinControl*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+}
+
+LRESULT CALLBACK TWinControl::StaticWndProc(HWND window, UINT message, WPARAM wParam,
+                                            LPARAM lParam) {
+  auto* control = reinterpret_cast<TWinControl*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+  if (control == nullptr && creatingControl != nullptr) {
+    control = std::exchange(creatingControl, nullptr);
+    control->handle_ = window;
+    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(control));
+  }
+  if (control == nullptr) return DefWindowProcA(window, message, wParam, lParam);
+
+  TCallbackScope scope;
+  TMessage record{message, wParam, lParam, 0};
+  try {
+    control->WndProc(record);
+  } catch (...) {
+    if (inCreation && (message == WM_NCCREATE || message == WM_CREATE)) {
+      creationError = std::current_exception();
+      return message == WM_NCCREATE ? FALSE : -1;
+    }
+    HandleCallbackException(control);
+    record.Result = 0;
+  }
+  if (message == WM_NCDESTROY) {
+    SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+    control->handle_ = nullptr;
+    control->HandleDestroyed();
+  }
+  return record.Result;
+}
+
+HWND TWinControl::Handle() {
+  if (handle_ == nullptr) {
+    CreateWnd();
+    HandleCreated();
+    for (TControl* control : std::vector<TControl*>(controls_)) {
+      if (auto* windowed = dynamic_cast<TWinControl*>(control)) windowed->HandleNeeded();
+    }
+  }
+  return handle_;
+}
+
+void TWinControl::DestroyHandle() {
+  if (handle_) DestroyWindow(handle_);
+  handle_ = nullptr;
+}
+
+void TWinControl::CreateParams(TCreateParams& params) {
+  params.Caption = text_;
+  params.Style = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+  if (visible_) params.Style |= WS_VISIBLE;
+  if (tabStop_) params.Style |= WS_TABSTOP;
+  if (!Enabled()) params.Style |= WS_DISABLED;
+  params.X = Left();
+  params.Y = Top();
+  params.Width = Width();
+  params.Height = Height();
+  if (Parent()) params.WndParent = Parent()->Handle();
+  params.WinClassName = std::string(ClassName());
+}
+
+void TWinControl::CreateWnd() {
+  TCreateParams params;
+  CreateParams(params);
+  if ((params.Style & WS_CHILD) && params.WndParent == nullptr) {
+    throw EInvalidOperation(Format("Control '%s' has no parent window", {Name()}));
+  }
+  HINSTANCE instance = ModuleInstance();
+  WNDCLASSEXA windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  WNDPROC defaultProc = DefWindowProcA;
+  if (!params.SystemClassName.empty()) {
+    if (!GetClassInfoExA(nullptr, params.SystemClassName.c_str(), &windowClass)) {
+      throw EOutOfResources(Format("Window class %s not found", {params.SystemClassName}));
+    }
+    defaultProc = windowClass.lpfnWndProc;
+  }
+  WNDCLASSEXA registered{};
+  registered.cbSize = sizeof registered;
+  if (!GetClassInfoExA(instance, params.WinClassName.c_str(), &registered)) {
+    if (params.SystemClassName.empty()) {
+      windowClass.style = params.ClassStyle;
+      windowClass.hCursor = params.Cursor ? params.Cursor : LoadCursorA(nullptr, IDC_ARROW);
+      windowClass.hIcon = LoadIconA(instance, "MAINICON");
+    }
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = &StaticWndProc;
+    windowClass.hInstance = instance;
+    windowClass.lpszClassName = params.WinClassName.c_str();
+    windowClass.lpszMenuName = nullptr;
+    if (!RegisterClassExA(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+      throw EOutOfResources(Format("Cannot register window class %s. %s",
+                                   {params.WinClassName, SysErrorMessage(GetLastError())}));
+    }
+  }
+  defaultProc_ = defaultProc;
+
+  TWinControl* outerCreating = std::exchange(creatingControl, this);
+  bool outerInCreation = std::exchange(inCreation, true);
+  creationError = nullptr;
+  HWND window = CreateWindowExA(params.ExStyle, params.WinClassName.c_str(), params.Caption.c_str(),
+                                params.Style, params.X, params.Y, params.Width, params.Height,
+                                params.WndParent, nullptr, instance, nullptr);
+  DWORD error = GetLastError();
+  creatingControl = outerCreating;
+  inCreation = outerInCreation;
+  if (window == nullptr) {
+    handle_ = nullptr;
+    if (std::exception_ptr raised = std::exchange(creationError, nullptr)) {
+      std::rethrow_exception(raised);
+    }
+    throw EOutOfResources(
+        Format("Error creating window %s. %s", {params.WinClassName, SysErrorMessage(error)}));
+  }
+  handle_ = window;
+  UpdateBoundsFromWindow();
+}
+
+TControl* TWinControl::Controls(int index) const {
+  if (index < 0 || index >= ControlCount()) {
+    throw EListError(Format("List index out of bounds (%d)", {std::int64_t{index}}));
+  }
+  return controls_[static_cast<std::size_t>(index)];
+}
+
+void TWinControl::InsertControl(TControl* control) { controls_.push_back(control); }
+
+void TWinControl::RemoveControl(TControl* control) {
+  controls_.erase(std::remove(controls_.begin(), controls_.end(), control), controls_.end());
+}
+
+bool TWinControl::Focused() const { return handle_ != nullptr && GetFocus() == handle_; }
+
+bool TWinControl::CanFocus() const {
+  for (const TWinControl* control = this; control != nullptr; control = control->Parent()) {
+    if (!control->Visible() || !control->Enabled()) return false;
+  }
+  return true;
+}
+
+void TWinControl::SetFocus() {
+  if (!CanFocus()) throw EInvalidOperation("Cannot focus a disabled or invisible window");
+  ::SetFocus(Handle());
+}
+
+void TWinControl::SetBounds(std::int32_t left, std::int32_t top, std::int32_t width,
+                            std::int32_t height) {
+  SetBoundsFields(left, top, width, height);
+  if (handle_) {
+    SetWindowPos(handle_, nullptr, Left(), Top(), Width(), Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
+
+void TWinControl::UpdateBoundsFromWindow() {
+  if (handle_ == nullptr || IsIconic(handle_)) return;
+  RECT r{};
+  GetWindowRect(handle_, &r);
+  if (GetWindowLongPtrA(handle_, GWL_STYLE) & WS_CHILD) {
+    MapWindowPoints(nullptr, GetParent(handle_), reinterpret_cast<POINT*>(&r), 2);
+  }
+  SetBoundsFields(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
+TRect TWinControl::ClientRect() {
+  if (handle_ == nullptr) return TControl::ClientRect();
+  RECT r{};
+  GetClientRect(handle_, &r);
+  return Rect(r.left, r.top, r.right, r.bottom);
+}
+
+void TWinControl::SetVisible(bool visible) {
+  TControl::SetVisible(visible);
+  if (handle_) ShowWindow(handle_, visible ? SW_SHOW : SW_HIDE);
+}
+
+void TWinControl::SetEnabled(bool enabled) {
+  TControl::SetEnabled(enabled);
+  if (handle_) EnableWindow(handle_, enabled);
+}
+
+void TWinControl::Invalidate() {
+  if (handle_) InvalidateRect(handle_, nullptr, TRUE);
+}
+
+std::string TWinControl::GetText() const {
+  if (handle_ == nullptr) return text_;
+  int length = GetWindowTextLengthA(handle_);
+  if (length <= 0) return std::string();
+  std::string text(static_cast<std::size_t>(length) + 1, '\0');
+  int copied = GetWindowTextA(handle_, text.data(), length + 1);
+  text.resize(static_cast<std::size_t>(std::clamp(copied, 0, length)));
+  return text;
+}
+
+void TWinControl::SetText(const std::string& text) {
+  text_ = text;
+  if (handle_) SetWindowTextA(handle_, text.c_str());
+}
+
+void TWinControl::DefaultHandler(TMessage& message) {
+  if (handle_ == nullptr) {
+    message.Result = 0;
+    return;
+  }
+  message.Result =
+      CallWindowProcA(defaultProc_, handle_, message.Msg, message.WParam, message.LParam);
+}
+
+bool TWinControl::KeyDown(std::uint16_t& key, TShiftState shift) {
+  if (OnKeyDown) OnKeyDown(this, key, shift);
+  return key != 0;
+}
+
+bool TWinControl::KeyUp(std::uint16_t& key, TShiftState shift) {
+  if (OnKeyUp) OnKeyUp(this, key, shift);
+  return key != 0;
+}
+
+bool TWinControl::KeyPress(char& key) {
+  if (OnKeyPress) OnKeyPress(this, key);
+  return key != 0;
+}
+
+void TWinControl::WMKeyDown(TMessage& message) {
+  auto key = static_cast<std::uint16_t>(message.WParam);
+  if (!KeyDown(key, KeyShiftState())) return;
+  message.WParam = key;
+  DefaultHandler(message);
+}
+
+void TWinControl::WMKeyUp(TMessage& message) {
+  auto key = static_cast<std::uint16_t>(message.WParam);
+  if (!KeyUp(key, KeyShiftState())) return;
+  message.WParam = key;
+  DefaultHandler(message);
+}
+
+void TWinControl::WMChar(TMessage& message) {
+  char key = static_cast<char>(message.WParam);
+  if (!KeyPress(key)) return;
+  message.WParam = static_cast<unsigned char>(key);
+  DefaultHandler(message);
+}
+
+void TWinControl::WMEraseBkgnd(TMessage& message) {
+  if (IsSystemClass()) return DefaultHandler(message);
+  RECT r{};
+  GetClientRect(handle_, &r);
+  HBRUSH brush = CreateSolidBrush(ColorToRGB(Color()));
+  if (brush) {
+    FillRect(reinterpret_cast<HDC>(message.WParam), &r, brush);
+    DeleteObject(brush);
+  }
+  message.Result = 1;
+}
+
+void TWinControl::WMWindowPosChanged(TMessage& message) {
+  UpdateBoundsFromWindow();
+  DefaultHandler(message);
+}
+
+// A child's notification goes back to the child when its class handles it.
+void TWinControl::WMReflect(TMessage& message) {
+  HWND child = nullptr;
+  switch (message.Msg) {
+    case WM_NOTIFY:
+      if (message.LParam) child = reinterpret_cast<NMHDR*>(message.LParam)->hwndFrom;
+      break;
+    case WM_DRAWITEM: {
+      auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(message.LParam);
+      if (item && item->CtlType != ODT_MENU) child = item->hwndItem;
+      break;
+    }
+    default:
+      child = reinterpret_cast<HWND>(message.LParam);
+  }
+  TWinControl* control = FromHandle(child);
+  if (control && control != this && control->MessageMap().Find(CN_BASE + message.Msg)) {
+    message.Result = control->Perform(CN_BASE + message.Msg, message.WParam, message.LParam);
+    return;
+  }
+  DefaultHandler(message);
+}

@@ -1,0 +1,316 @@
+// Controls: the control tree, windowed controls over Win32 windows with one
+// dispatch chain, and the message-handler tables that classes fill by message number.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "framework/Component.h"
+#include "framework/Geometry.h"
+#include "framework/Graphics.h"
+#include "framework/Messages.h"
+#include "framework/Types.h"
+
+class TControl;
+class TWinControl;
+
+// A call that does not fit the control's state ("Control has no parent window").
+DECLARE_EXCEPTION(EInvalidOperation, Exception);
+
+// Notifications a parent window receives for a child (WM_COMMAND, WM_NOTIFY,
+// WM_CTLCOLOR..., WM_DRAWITEM, scrolling) are sent back to that child as
+// CN_BASE + the message, so a control's behaviour lives in its own class.
+constexpr UINT CN_BASE = WM_APP + 0x3000;
+
+// A class's handlers by message number, chained to its parent class's table.
+// Handlers are member functions `void Handler(TMessage& Message)` of the class.
+class TMessageMap {
+ public:
+  using Method = void (TControl::*)(TMessage&);
+  struct Entry {
+    UINT message;
+    Method method;
+  };
+  TMessageMap(const TMessageMap* parent, std::initializer_list<Entry> entries)
+      : parent_(parent), entries_(entries) {}
+
+  const TMessageMap* Parent() const { return parent_; }
+  // The handler for message in this table or its ancestors', most derived first;
+  // null when there is none.
+  Method Find(UINT message) const;
+
+ private:
+  const TMessageMap* parent_;
+  std::vector<Entry> entries_;
+};
+
+// In a class body (after DECLARE_CLASS, which defines `inherited`):
+//   DECLARE_MESSAGE_MAP()
+// and in its .cpp:
+//   BEGIN_MESSAGE_MAP(TMyForm)
+//     MESSAGE_HANDLER(WM_KEYDOWN, WMKeyDown)
+//   END_MESSAGE_MAP()
+// A handler passes a message on with InheritedMessage<inherited>(Message): the
+// parent classes' handler for it, or else the window's default handling.
+#define DECLARE_MESSAGE_MAP()                  \
+ public:                                       \
+  static const TMessageMap& ClassMessageMap(); \
+  const TMessageMap& MessageMap() const override { return ClassMessageMap(); }
+
+#define BEGIN_MESSAGE_MAP(Class)                \
+  const TMessageMap& Class::ClassMessageMap() { \
+    using ThisClass = Class;                    \
+    static const TMessageMap map(&Class::inherited::ClassMessageMap(), {
+#define MESSAGE_HANDLER(message, method) \
+  TMessageMap::Entry{message, static_cast<TMessageMap::Method>(&ThisClass::method)},
+#define END_MESSAGE_MAP() \
+  });                     \
+  return map;             \
+  }
+
+// The modifier keys and mouse buttons of a mouse message's wParam, with Alt from
+// the keyboard state.
+TShiftState MouseShiftState(WPARAM keys);
+// The modifier keys held now (for key messages).
+TShiftState KeyShiftState();
+
+// Anything placed on a form: bounds, visibility, colour, font, mouse events.
+class TControl : public TComponent {
+  DECLARE_CLASS(TControl, TComponent)
+
+  explicit TControl(TComponent* owner);
+  ~TControl() override;
+  // Publishes Left, Top, Width, Height, Caption, Color, Font, Visible, Enabled,
+  // Hint, and the events OnClick, OnMouseDown, OnMouseMove, OnMouseUp.
+  static void DescribeClass(TClassBuilder<TControl>& c);
+  static const TMessageMap& ClassMessageMap();
+  virtual const TMessageMap& MessageMap() const { return ClassMessageMap(); }
+
+  TWinControl* Parent() const { return parent_; }
+  // Moves the control into parent's children (null takes it out).
+  virtual void SetParent(TWinControl* parent);
+  // A control nested in a form description becomes a child of the enclosing
+  // windowed control; raises EInvalidOperation for any other enclosing object.
+  void SetParentComponent(TComponent* parent) override;
+  TComponent* GetParentComponent() const override;
+
+  std::int32_t Left() const { return left_; }
+  std::int32_t Top() const { return top_; }
+  std::int32_t Width() const { return width_; }
+  std::int32_t Height() const { return height_; }
+  void SetLeft(std::int32_t left) { SetBounds(left, top_, width_, height_); }
+  void SetTop(std::int32_t top) { SetBounds(left_, top, width_, height_); }
+  void SetWidth(std::int32_t width) { SetBounds(left_, top_, width, height_); }
+  void SetHeight(std::int32_t height) { SetBounds(left_, top_, width_, height); }
+  // Moves and sizes the control (a window is moved at once); negative sizes count as 0.
+  virtual void SetBounds(std::int32_t left, std::int32_t top, std::int32_t width,
+                         std::int32_t height);
+  TRect BoundsRect() const { return Bounds(left_, top_, width_, height_); }
+  // The client area in the control's own coordinates.
+  virtual TRect ClientRect();
+  std::int32_t ClientWidth() { return ClientRect().Width(); }
+  std::int32_t ClientHeight() { return ClientRect().Height(); }
+
+  bool Visible() const { return visible_; }
+  virtual void SetVisible(bool visible);
+  void Show() { SetVisible(true); }
+  void Hide() { SetVisible(false); }
+  bool Enabled() const { return enabled_; }
+  virtual void SetEnabled(bool enabled);
+  std::string Caption() const { return GetText(); }
+  void SetCaption(const std::string& caption) { SetText(caption); }
+  TColor Color() const { return color_; }
+  virtual void SetColor(TColor color);
+  TFont* Font() { return &font_; }
+  const std::string& Hint() const { return hint_; }
+  void SetHint(const std::string& hint) { hint_ = hint; }
+
+  // Redraws the control (soon, or at once with Repaint).
+  virtual void Invalidate();
+  void Repaint();
+
+  // Sends a message through the control's own dispatch chain, without the queue.
+  LRESULT Perform(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+  // The whole chain: WndProc (virtual, may be overridden) → the handler table →
+  // DefaultHandler.
+  virtual void WndProc(TMessage& message);
+  void Dispatch(TMessage& message);
+  // What happens to a message that no table handles; nothing here (Result 0).
+  virtual void DefaultHandler(TMessage& message);
+  template <class Base>
+  void InheritedMessage(TMessage& message) {
+    DispatchFrom(Base::ClassMessageMap(), message);
+  }
+
+  TNotifyEvent OnClick;
+  TMouseEvent OnMouseDown;
+  TMouseMoveEvent OnMouseMove;
+  TMouseEvent OnMouseUp;
+
+ protected:
+  void DispatchFrom(const TMessageMap& map, TMessage& message);
+  virtual std::string GetText() const { return text_; }
+  virtual void SetText(const std::string& text) { text_ = text; }
+  // Called after the font changed (the default repaints).
+  virtual void FontChanged();
+  // The events, as overridable steps.
+  virtual void Click();
+  virtual void MouseDown(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y);
+  virtual void MouseMove(TShiftState shift, std::int32_t x, std::int32_t y);
+  virtual void MouseUp(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y);
+
+  // Mouse handlers of the table (windowed controls get these from their window).
+  void WMLButtonDown(TMessage& message);
+  void WMLButtonDblClk(TMessage& message);
+  void WMRButtonDown(TMessage& message);
+  void WMRButtonDblClk(TMessage& message);
+  void WMMButtonDown(TMessage& message);
+  void WMMButtonDblClk(TMessage& message);
+  void WMLButtonUp(TMessage& message);
+  void WMRButtonUp(TMessage& message);
+  void WMMButtonUp(TMessage& message);
+  void WMMouseMove(TMessage& message);
+
+  void SetBoundsFields(std::int32_t left, std::int32_t top, std::int32_t width,
+                       std::int32_t height);
+  bool visible_ = true;
+  std::string text_;
+
+ private:
+  friend class TWinControl;
+  void ButtonDown(TMessage& message, TMouseButton button, bool doubleClick);
+  void ButtonUp(TMessage& message, TMouseButton button);
+
+  TWinControl* parent_ = nullptr;
+  std::int32_t left_ = 0;
+  std::int32_t top_ = 0;
+  std::int32_t width_ = 0;
+  std::int32_t height_ = 0;
+  bool enabled_ = true;
+  bool clicking_ = false;
+  TColor color_ = clWindow;
+  TFont font_;
+  std::string hint_;
+};
+
+// What a windowed control's window is made from; CreateParams fills it and a
+// class may override it to change styles (call the inherited one first).
+struct TCreateParams {
+  std::string Caption;
+  DWORD Style = 0;
+  DWORD ExStyle = 0;
+  std::int32_t X = 0;
+  std::int32_t Y = 0;
+  std::int32_t Width = 0;
+  std::int32_t Height = 0;
+  HWND WndParent = nullptr;
+  // Class style bits, cursor and window class name (the C++ class's name by default).
+  UINT ClassStyle = CS_DBLCLKS;
+  HCURSOR Cursor = nullptr;
+  std::string WinClassName;
+  // When set, the window class is made from this system class ("EDIT",
+  // "BUTTON" ...), whose window procedure then does the default handling.
+  std::string SystemClassName;
+};
+
+// A canvas over a windowed control's client area, which creates the control's
+// window when it is first needed.
+class TControlCanvas : public TWindowCanvas {
+ public:
+  explicit TControlCanvas(TWinControl& control) : control_(control) {}
+
+ protected:
+  void CreateHandle() override;
+
+ private:
+  TWinControl& control_;
+};
+
+// A control with a window of its own: one static window procedure hands each
+// message to the object's WndProc; unhandled ones go to the default procedure.
+// No exception leaves the window procedure: it goes to the application's handler.
+class TWinControl : public TControl {
+  DECLARE_CLASS(TWinControl, TControl)
+  DECLARE_MESSAGE_MAP()
+
+  explicit TWinControl(TComponent* owner);
+  // The window is destroyed, its children are told they have no parent any more.
+  ~TWinControl() override;
+  // Publishes TabStop and the events OnKeyDown, OnKeyUp, OnKeyPress.
+  static void DescribeClass(TClassBuilder<TWinControl>& c);
+
+  // The window, made on first use (with the parent's, when there is one). Raises
+  // EOutOfResources "Error creating window ..." when the system refuses it, or the
+  // exception raised while the window was being created.
+  HWND Handle();
+  bool HandleAllocated() const { return handle_ != nullptr; }
+  void HandleNeeded() { Handle(); }
+  // Destroys the window (a later Handle makes a new one).
+  void DestroyHandle();
+
+  int ControlCount() const { return static_cast<int>(controls_.size()); }
+  // Raises EListError for a bad index.
+  TControl* Controls(int index) const;
+
+  bool Focused() const;
+  virtual bool CanFocus() const;
+  // Raises EInvalidOperation "Cannot focus a disabled or invisible window".
+  virtual void SetFocus();
+  bool TabStop() const { return tabStop_; }
+  void SetTabStop(bool tabStop) { tabStop_ = tabStop; }
+
+  void SetBounds(std::int32_t left, std::int32_t top, std::int32_t width,
+                 std::int32_t height) override;
+  TRect ClientRect() override;
+  void SetVisible(bool visible) override;
+  void SetEnabled(bool enabled) override;
+  void Invalidate() override;
+  void DefaultHandler(TMessage& message) override;
+
+  // Our control for a window; null for windows that are not ours.
+  static TWinControl* FromHandle(HWND window);
+
+  TKeyEvent OnKeyDown;
+  TKeyEvent OnKeyUp;
+  TKeyPressEvent OnKeyPress;
+
+  // The events as overridable steps; each returns false when a handler set the
+  // key to 0 (the key is then consumed).
+  virtual bool KeyDown(std::uint16_t& key, TShiftState shift);
+  virtual bool KeyUp(std::uint16_t& key, TShiftState shift);
+  virtual bool KeyPress(char& key);
+
+ protected:
+  virtual void CreateParams(TCreateParams& params);
+  // Registers the window class and creates the window from CreateParams.
+  virtual void CreateWnd();
+  // Told after the window was made / before the object forgets a destroyed window.
+  virtual void HandleCreated() {}
+  virtual void HandleDestroyed() {}
+  std::string GetText() const override;
+  void SetText(const std::string& text) override;
+  bool IsSystemClass() const { return defaultProc_ != DefWindowProcA; }
+
+  void WMKeyDown(TMessage& message);
+  void WMKeyUp(TMessage& message);
+  void WMChar(TMessage& message);
+  void WMEraseBkgnd(TMessage& message);
+  void WMWindowPosChanged(TMessage& message);
+  void WMReflect(TMessage& message);
+
+ private:
+  friend class TControl;
+  static LRESULT CALLBACK StaticWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  void InsertControl(TControl* control);
+  void RemoveControl(TControl* control);
+  void UpdateBoundsFromWindow();
+
+  HWND handle_ = nullptr;
+  WNDPROC defaultProc_ = DefWindowProcA;
+  std::vector<TControl*> controls_;
+  bool tabStop_ = false;
+};

@@ -1,0 +1,62 @@
+// Exceptions of the component library: a message and a help context, and the
+// common failures every program meets (silent abort, conversion, streams).
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <initializer_list>
+
+// Root of every failure the programs raise. The message is 8-bit ANSI text.
+class Exception : public std::exception {
+ public:
+  explicit Exception(std::string message, int helpContext = 0);
+  ~Exception() override;
+
+  const std::string& Message() const noexcept { return message_; }
+  void SetMessage(std::string message) { message_ = std::move(message); }
+  int HelpContext() const noexcept { return helpContext_; }
+  const char* what() const noexcept override { return message_.c_str(); }
+
+ private:
+  std::string message_;
+  int helpContext_;
+};
+
+// Declares an exception class that adds nothing but its name.
+#define DECLARE_EXCEPTION(Name, Parent)        \
+  class Name : public Parent {                 \
+   public:                                     \
+    using Parent::Parent;                      \
+  }
+
+// The silent abort: raised to skip a step; the application shows nothing for it.
+class EAbort : public Exception {
+ public:
+  EAbort();
+  using Exception::Exception;
+};
+
+// Raises EAbort.
+[[noreturn]] void Abort();
+
+DECLARE_EXCEPTION(EConvertError, Exception);
+DECLARE_EXCEPTION(EStreamError, Exception);
+DECLARE_EXCEPTION(EFileStreamError, EStreamError);
+DECLARE_EXCEPTION(EFOpenError, EFileStreamError);    // "Cannot open file \"%s\". %s"
+DECLARE_EXCEPTION(EFCreateError, EFileStreamError);  // "Cannot create file \"%s\". %s"
+DECLARE_EXCEPTION(EReadError, EStreamError);         // "Stream read error"
+DECLARE_EXCEPTION(EWriteError, EStreamError);        // "Stream write error"
+DECLARE_EXCEPTION(EResNotFound, Exception);          // "Resource %s not found"
+DECLARE_EXCEPTION(EOutOfResources, Exception);       // a window, DC or GDI object could not be made
+
+// One argument of Format.
+using FormatArg = std::variant<std::int64_t, std::uint64_t, double, std::string_view, char>;
+
+// Formats like the classic library's Format: %s %d %u %x %X %f %e %g %c %p %%,
+// with optional index ("%1:s"), "-" flag, width and precision ("%-8.3f", "%*d" is
+// not supported). A placeholder that has no argument, or whose kind does not fit
+// its argument, raises EConvertError and never reads past the argument list.
+std::string Format(std::string_view format, std::initializer_list<FormatArg> args);

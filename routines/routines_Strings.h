@@ -1,0 +1,31 @@
+// Text routines for paths and separated lists: trailing backslashes, tokens, file-name cleaning.
+// All are pure functions over 8-bit ANSI texts and never raise.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class TStrings;
+
+// The text with exactly one "\" at its end; the empty text stays empty.
+std::string AddTrailingBackslash(std::string_view text);
+// The text without one trailing "\" (only one is removed).
+std::string RemoveTrailingBackslash(std::string_view text);
+
+// Number of separator-delimited tokens: a trailing separator opens no empty last token, a
+// leading or doubled one does produce empty tokens; the empty text has none.
+std::int32_t CountTokens(std::string_view text, char separator);
+// The index-th token, counted from 1 (an index of 0 or less gives the first); the empty text
+// when there are fewer tokens.
+std::string GetToken(std::string_view text, std::int32_t index, char separator);
+// Clears list and adds every token of text in order, empty tokens as empty lines.
+void SplitString(std::string_view text, char separator, TStrings& list);
+
+// The text after its first ":" ('C:\Windows' gives '\Windows'). A text without ":" carries no
+// drive, so it is returned whole: it already is the path without its drive.
+std::string TextAfterColon(std::string_view text);
+
+// The text with "/" turned into "-" and the characters " * : ; < > ? \ | dropped; every other
+// character is kept.
+std::string MakeValidFileName(std::string_view text);

@@ -1,0 +1,45 @@
+// kestrel.scr: reads the start-up mode, then runs the full-screen window, the
+// settings dialog, the preview or the password change, and ends.
+#include <windows.h>
+
+#include "framework/Application.h"
+#include "saver/savInit.h"
+#include "saver/savRun.h"
+
+namespace {
+
+void RegisterFormClasses() { RegisterClasses<TTimer, TfrmFullScreen>(); }
+
+void RunFullScreen() {
+  Application->CreateForm<TfrmFullScreen>();
+  Application->Run();
+  if (SavedForegroundWindow != nullptr) SetForegroundWindow(SavedForegroundWindow);
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  ParseSaverMode();
+  try {
+    Application->Initialize();
+    RegisterFormClasses();
+    switch (SaverMode) {
+      case modeFullScreen:
+        RunFullScreen();
+        break;
+      case modeSettings:
+      case modeConfigure:
+        // The settings dialog is not part of the program yet.
+        break;
+      case modePreview:
+      case modeChangePassword:
+        // Preview and password change are not part of the program yet; without a
+        // parent window both do nothing anyway.
+        break;
+    }
+  } catch (const Exception& e) {
+    Application->ShowException(e);
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,142 @@
+// Programs under test, owned by the test so none outlives it.
+#include "tests/e2e/driver/Process.h"
+
+#include <utility>
+#include <vector>
+
+#include "tests/e2e/driver/Error.h"
+
+namespace e2e {
+
+namespace {
+
+// Starts the process; returns its handle (the caller owns it) and id.
+std::pair<HANDLE, std::uint32_t> StartProcess(const std::string& exe,
+                                              const std::string& commandLine,
+                                              const std::string& workingDirectory) {
+  if (exe.empty()) throw DriverError("cannot start a process: no program given");
+  // CreateProcessA may write into the command line, so it gets a private copy.
+  std::vector<char> line(commandLine.begin(), commandLine.end());
+  line.push_back('\0');
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info = {};
+  if (!CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      workingDirectory.empty() ? nullptr : workingDirectory.c_str(), &startup,
+                      &info)) {
+    ThrowLastError("cannot start \"" + commandLine + "\"");
+  }
+  CloseHandle(info.hThread);
+  return {info.hProcess, info.dwProcessId};
+}
+
+}  // namespace
+
+Process Process::Start(const std::string& exe, const std::string& tail,
+                       const std::string& workingDirectory) {
+  std::string commandLine = "\"" + exe + "\"";
+  if (!tail.empty()) commandLine += " " + tail;
+  return StartWithCommandLine(exe, commandLine, workingDirectory);
+}
+
+Process Process::StartWithCommandLine(const std::string& exe, const std::string& commandLine,
+                                      const std::string& workingDirectory) {
+  auto [handle, id] = StartProcess(exe, commandLine, workingDirectory);
+  return Process(handle, id);
+}
+
+Process Process::Adopt(std::uint32_t processId) {
+  HANDLE handle =
+      OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, processId);
+  if (!handle) ThrowLastError("cannot open process " + std::to_string(processId));
+  return Process(handle, processId);
+}
+
+Process::Process(Process&& other) noexcept
+    : handle_(std::exchange(other.handle_, nullptr)), id_(std::exchange(other.id_, 0)) {}
+
+Process& Process::operator=(Process&& other) noexcept {
+  if (this != &other) {
+    Release();
+    handle_ = std::exchange(other.handle_, nullptr);
+    id_ = std::exchange(other.id_, 0);
+  }
+  return *this;
+}
+
+Process::~Process() { Release(); }
+
+void Process::Release() noexcept {
+  if (!handle_) return;
+  if (WaitForSingleObject(handle_, 0) == WAIT_TIMEOUT) {
+    TerminateProcess(handle_, 1);
+    WaitForSingleObject(handle_, kReapTimeoutMs);
+  }
+  CloseHandle(handle_);
+  handle_ = nullptr;
+}
+
+bool Process::IsRunning() const {
+  if (!handle_) return false;
+  DWORD result = WaitForSingleObject(handle_, 0);
+  if (result == WAIT_FAILED) ThrowLastError("cannot query process " + std::to_string(id_));
+  return result == WAIT_TIMEOUT;
+}
+
+std::optional<std::uint32_t> Process::WaitForExit(std::uint32_t timeoutMs) const {
+  if (!handle_) throw DriverError("no process to wait for");
+  DWORD result = WaitForSingleObject(handle_, timeoutMs);
+  if (result == WAIT_TIMEOUT) return std::nullopt;
+  if (result != WAIT_OBJECT_0) ThrowLastError("cannot wait for process " + std::to_string(id_));
+  DWORD code = 0;
+  if (!GetExitCodeProcess(handle_, &code)) {
+    ThrowLastError("cannot read the exit code of process " + std::to_string(id_));
+  }
+  return code;
+}
+
+std::uint32_t Process::ExitCode(std::uint32_t timeoutMs) const {
+  std::optional<std::uint32_t> code = WaitForExit(timeoutMs);
+  if (!code) {
+    throw TimeoutError("process " + std::to_string(id_) + " still runs after " +
+                       std::to_string(timeoutMs) + " ms");
+  }
+  return *code;
+}
+
+bool Process::WaitForInputIdle(std::uint32_t timeoutMs) const {
+  if (!handle_) throw DriverError("no process to wait for");
+  return ::WaitForInputIdle(handle_, timeoutMs) == 0;
+}
+
+void Process::Terminate(std::uint32_t exitCode, std::uint32_t timeoutMs) const {
+  if (!IsRunning()) return;
+  if (!TerminateProcess(handle_, exitCode) && IsRunning()) {
+    ThrowLastError("cannot terminate process " + std::to_string(id_));
+  }
+  if (!WaitForExit(timeoutMs)) {
+    throw TimeoutError("process " + std::to_string(id_) + " still runs " +
+                       std::to_string(timeoutMs) + " ms after it was terminated");
+  }
+}
+
+std::string QuoteArgument(const std::string& argument) {
+  if (!argument.empty() && argument.find_first_of(" \t\"") == std::string::npos) return argument;
+  std::string quoted = "\"";
+  std::size_t backslashes = 0;
+  for (char c : argument) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    // Backslashes double only where a quote follows them.
+    quoted.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(backslashes * 2, '\\');
+  quoted += '"';
+  return quoted;
+}
+
+}  // namespace e2e

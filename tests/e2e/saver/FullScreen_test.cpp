@@ -1,0 +1,293 @@
+// The full-screen run as a user meets it: the switches that start it, the window
+// it shows, what ends it, the password check, and packages that are missing or bad.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "tests/e2e/driver/Files.h"
+#include "tests/e2e/driver/Input.h"
+#include "tests/e2e/driver/Process.h"
+#include "tests/e2e/driver/Registry.h"
+#include "tests/e2e/driver/Wait.h"
+#include "tests/e2e/driver/Window.h"
+#include "tools/PackageWriter.h"
+
+namespace {
+
+constexpr const char* kCaption = "Full Screen - Screen Saver Window ";
+constexpr std::uint32_t kStartMs = 10000;
+constexpr std::uint32_t kEndMs = 5000;
+
+// Asked through a new process: a process keeps the system parameters it has read.
+bool ScreenSaverRunning() {
+  e2e::Process probe = e2e::Process::Start(e2e::UnixToWindowsPath(SAVER_RUNNING_PROBE));
+  const std::uint32_t answer = probe.ExitCode(5000);
+  if (answer > 1) throw std::runtime_error("the probe could not read the flag");
+  return answer == 1;
+}
+
+// A copy of kestrel.scr under a name of its own, in a folder of its own, with its
+// package (named after the copy) in the system directory; both go at the end.
+class FullScreenRun : public testing::Test {
+ protected:
+  void SetUp() override {
+    program_ = folder_.File("e2efull.scr");
+    e2e::CopyFileTo(e2e::UnixToWindowsPath(KESTREL_SCR), program_);
+    package_ = e2e::JoinPath(e2e::SystemDirectory(), "e2efull.vpk");
+    // Park the pointer away from where the window appears; moves are counted.
+    e2e::MoveMouseTo(1000, 700);
+  }
+  void TearDown() override { e2e::RemoveFile(package_); }
+
+  void WritePackage(TFileBytes bytes) {
+    e2e::WriteWholeFile(package_, std::string(bytes.begin(), bytes.end()));
+  }
+  void WriteSamplePackage() {
+    TPackageWriter writer;
+    writer.Header.SoundOff = 1;
+    writer.AddPicture("Blue.bmp", TFileBytes(64, 0x11));
+    WritePackage(writer.Build());
+  }
+
+  e2e::Process Start(const std::string& arguments) { return e2e::Process::Start(program_, arguments); }
+
+  HWND WaitForFullScreen(const e2e::Process& saver) {
+    return e2e::WaitForTopLevel({.caption = kCaption, .processId = saver.Id()}, kStartMs);
+  }
+
+  // Lets a timer tick reset the mouse allowance: no movement for longer than a period.
+  static void LetAllowanceReset() { e2e::Pause(2300); }
+
+  e2e::TempFolder folder_{"fullscreen"};
+  std::string program_;
+  std::string package_;
+};
+
+TEST_F(FullScreenRun, SwitchesThatRunFullScreenShowTheWindowAndAKeyEndsIt) {
+  WriteSamplePackage();
+  for (const char* arguments : {"/s", "-S", "x", "/p"}) {
+    SCOPED_TRACE(arguments);
+    e2e::Process saver = Start(arguments);
+    HWND window = WaitForFullScreen(saver);
+    e2e::Activate(window, 3000);
+    e2e::PressKey(VK_SPACE);
+    EXPECT_EQ(saver.ExitCode(kEndMs), 0u);
+  }
+}
+
+TEST_F(FullScreenRun, SettingsAndPreviewSwitchesDoNotRunFullScreen) {
+  WriteSamplePackage();
+  // '/p abc' names no window and ends at once; the settings switches do not
+  // open the full-screen window either.
+  for (const char* arguments : {"/p abc", "/c", "/C:1234", ""}) {
+    SCOPED_TRACE(arguments);
+    e2e::Process saver = Start(arguments);
+    const auto exitCode = saver.WaitForExit(kStartMs);
+    ASSERT_TRUE(exitCode.has_value());
+    EXPECT_EQ(*exitCode, 0u);
+    EXPECT_EQ(e2e::FindTopLevel({.caption = kCaption}), nullptr);
+  }
+}
+
+TEST_F(FullScreenRun, WindowIsTopmostCoversTheScreenAndTellsWindowsASaverRuns) {
+  WriteSamplePackage();
+  ASSERT_FALSE(ScreenSaverRunning());
+  e2e::Process saver = Start("/s");
+  HWND window = WaitForFullScreen(saver);
+
+  EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::IsVisible(window); }, 3000));
+  EXPECT_TRUE(e2e::IsTopmost(window));
+  const RECT rect = e2e::WindowRectOf(window);
+  EXPECT_EQ(rect.left, 0);
+  EXPECT_EQ(rect.top, 0);
+  EXPECT_EQ(rect.right, GetSystemMetrics(SM_CXSCREEN));
+  EXPECT_EQ(rect.bottom, GetSystemMetrics(SM_CYSCREEN));
+  EXPECT_EQ(e2e::StyleOf(window) & (WS_CAPTION | WS_THICKFRAME), 0);
+  EXPECT_TRUE(e2e::WaitUntil(ScreenSaverRunning, 2000));
+
+  // Windows asking for a screen saver while one runs is refused.
+  DWORD_PTR answer = 0;
+  ASSERT_NE(SendMessageTimeoutA(window, WM_SYSCOMMAND, SC_SCREENSAVE, 0, SMTO_ABORTIFHUNG, 2000,
+                                &answer),
+            0);
+  EXPECT_EQ(answer, 1u);
+  EXPECT_TRUE(saver.IsRunning());
+
+  e2e::Activate(window, 3000);
+  e2e::PressKey('Q');
+  EXPECT_EQ(saver.ExitCode(kEndMs), 0u);
+  EXPECT_FALSE(ScreenSaverRunning());
+}
+
+TEST_F(FullScreenRun, TheRunningFlagIsClearedWhateverEndsTheRun) {
+  WriteSamplePackage();
+  for (bool byMouse : {false, true}) {
+    SCOPED_TRACE(byMouse ? "mouse button" : "key");
+    e2e::Process saver = Start("/s");
+    HWND window = WaitForFullScreen(saver);
+    ASSERT_TRUE(e2e::WaitUntil(ScreenSaverRunning, 3000));
+    e2e::Activate(window, 3000);
+    if (byMouse) {
+      LetAllowanceReset();
+      e2e::Click(e2e::MouseButton::Left);
+    } else {
+      e2e::PressKey(VK_ESCAPE);
+    }
+    EXPECT_EQ(saver.ExitCode(kEndMs), 0u);
+    EXPECT_FALSE(ScreenSaverRunning());
+  }
+}
+
+TEST_F(FullScreenRun, AMouseButtonEndsTheRunAtOnce) {
+  WriteSamplePackage();
+  for (e2e::MouseButton button : {e2e::MouseButton::Left, e2e::MouseButton::Right}) {
+    e2e::Process saver = Start("/s");
+    HWND window = WaitForFullScreen(saver);
+    e2e::Activate(window, 3000);
+    LetAllowanceReset();
+    e2e::MouseDown(button);
+    EXPECT_TRUE(saver.WaitForExit(kEndMs).has_value());
+    e2e::MouseUp(button);
+  }
+}
+
+TEST_F(FullScreenRun, SixQuickMouseMovesAreToleratedTheSeventhEndsTheRun) {
+  WriteSamplePackage();
+  e2e::Process saver = Start("/s");
+  HWND window = WaitForFullScreen(saver);
+  e2e::Activate(window, 3000);
+
+  // A timer tick may fall inside a burst and grant a fresh allowance; then the
+  // burst is tried again after a quiet period, which always starts at six.
+  bool endedOnSeventh = false;
+  for (int attempt = 0; attempt < 4 && !endedOnSeventh; ++attempt) {
+    SCOPED_TRACE(attempt);
+    LetAllowanceReset();
+    for (int move = 1; move <= 6; ++move) {
+      e2e::MoveMouseTo(500 + (move % 2) * 20, 400);
+      e2e::Pause(40);
+    }
+    e2e::Pause(300);
+    ASSERT_TRUE(saver.IsRunning()) << "six movements ended the run";
+    e2e::MoveMouseTo(560, 420);
+    endedOnSeventh = saver.WaitForExit(1500).has_value();
+  }
+  EXPECT_TRUE(endedOnSeventh);
+}
+
+TEST_F(FullScreenRun, SlowMouseMovementNeverEndsTheRun) {
+  WriteSamplePackage();
+  e2e::Process saver = Start("/s");
+  HWND window = WaitForFullScreen(saver);
+  e2e::Activate(window, 3000);
+  LetAllowanceReset();
+  // Three moves per timer period, for three periods.
+  for (int move = 0; move < 9; ++move) {
+    e2e::MoveMouseTo(300 + (move % 2) * 30, 300);
+    e2e::Pause(700);
+  }
+  EXPECT_TRUE(saver.IsRunning());
+}
+
+class PasswordCheck : public FullScreenRun {
+ protected:
+  void SetUp() override {
+    FullScreenRun::SetUp();
+    cpl_ = e2e::JoinPath(e2e::SystemDirectory(), "PASSWORD.CPL");
+    e2e::CopyFileTo(e2e::UnixToWindowsPath(PASSWORD_CPL), cpl_);
+    e2e::DeleteKeyTree(HKEY_CURRENT_USER, kCplKey);
+  }
+  void TearDown() override {
+    e2e::RemoveFile(cpl_);
+    e2e::DeleteKeyTree(HKEY_CURRENT_USER, kCplKey);
+    FullScreenRun::TearDown();
+  }
+  void Answer(DWORD accept) { e2e::WriteDword(HKEY_CURRENT_USER, kCplKey, "Answer", accept); }
+  DWORD Calls() { return e2e::ReadDword(HKEY_CURRENT_USER, kCplKey, "Calls").value_or(0); }
+
+  static constexpr const char* kCplKey = "Software\\KestrelTests\\PasswordCpl";
+  e2e::ScopedRegistryValue usePassword_{HKEY_CURRENT_USER, "Control Panel\\desktop",
+                                "ScreenSaveUsePassword"};
+  std::string cpl_;
+};
+
+TEST_F(PasswordCheck, ARefusedPasswordKeepsTheRunGoingAnAcceptedOneEndsIt) {
+  WriteSamplePackage();
+  e2e::WriteDword(HKEY_CURRENT_USER, "Control Panel\\desktop", "ScreenSaveUsePassword", 1);
+  Answer(0);
+  e2e::Process saver = Start("/s");
+  HWND window = WaitForFullScreen(saver);
+  e2e::Activate(window, 3000);
+
+  e2e::PressKey(VK_SPACE);
+  ASSERT_TRUE(e2e::WaitUntil([&] { return Calls() == 1; }, kEndMs));
+  e2e::Pause(500);
+  EXPECT_TRUE(saver.IsRunning()) << "a refused password ended the run";
+  EXPECT_EQ(e2e::ReadDword(HKEY_CURRENT_USER, kCplKey, "Owner").value_or(0),
+            static_cast<DWORD>(reinterpret_cast<UINT_PTR>(window)));
+
+  Answer(1);
+  e2e::Activate(window, 3000);
+  e2e::PressKey(VK_SPACE);
+  EXPECT_EQ(saver.ExitCode(kEndMs), 0u);
+  EXPECT_EQ(Calls(), 2u);
+}
+
+TEST_F(PasswordCheck, WithoutThePasswordFlagTheLibraryIsNotAsked) {
+  WriteSamplePackage();
+  e2e::WriteDword(HKEY_CURRENT_USER, "Control Panel\\desktop", "ScreenSaveUsePassword", 0);
+  Answer(0);
+  e2e::Process saver = Start("/s");
+  HWND window = WaitForFullScreen(saver);
+  e2e::Activate(window, 3000);
+  e2e::PressKey(VK_SPACE);
+  EXPECT_EQ(saver.ExitCode(kEndMs), 0u);
+  EXPECT_EQ(Calls(), 0u);
+}
+
+TEST_F(FullScreenRun, WithoutAPackageTheProgramEndsWithCodeOneShowingNothing) {
+  e2e::RemoveFile(package_);
+  e2e::Process saver = Start("/s");
+  EXPECT_EQ(saver.ExitCode(kStartMs), 1u);
+  EXPECT_EQ(e2e::FindTopLevel({.caption = kCaption}), nullptr);
+}
+
+TEST_F(FullScreenRun, BrokenPackagesStillGiveARunThatEndsOnInput) {
+  TPackageWriter writer;
+  writer.AddPicture("A.bmp", TFileBytes(100, 1));
+  writer.AddMusic("Song.mp3", TFileBytes(100, 2));
+  const TFileBytes good = writer.Build();
+
+  struct Case {
+    const char* name;
+    TFileBytes bytes;
+  };
+  TFileBytes lyingCount = good;
+  PatchInt32(lyingCount, 1096 + 8, 0x7FFFFFFF);  // music count
+  TFileBytes negativeCount = good;
+  PatchInt32(negativeCount, 1096, -5);  // picture count
+  TFileBytes dataBeyondEnd = good;
+  PatchInt32(dataBeyondEnd, 1108 + 96 + 8, 0x7FFFFFF0);  // the music entry's size
+  const Case cases[] = {
+      {"empty file", {}},
+      {"header cut short", TFileBytes(good.begin(), good.begin() + 500)},
+      {"directory cut short", TFileBytes(good.begin(), good.begin() + 1150)},
+      {"lying music count", lyingCount},
+      {"negative picture count", negativeCount},
+      {"music data beyond the end", dataBeyondEnd},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WritePackage(c.bytes);
+    e2e::Process saver = Start("/s");
+    HWND window = WaitForFullScreen(saver);
+    e2e::Activate(window, 3000);
+    e2e::PressKey(VK_SPACE);
+    EXPECT_EQ(saver.ExitCode(kEndMs), 0u);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,197 @@
+// Processes: exit codes, raw command lines, bounded waits, and the guard that ends them.
+#include "tests/e2e/selftest/SelfTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <shellapi.h>
+
+#include <optional>
+#include <stdexcept>
+
+namespace {
+
+using selftest::FixturePath;
+using selftest::kStartMs;
+
+// A handle of our own to the process, to see it end after the driver's object is gone.
+struct Watch {
+  explicit Watch(std::uint32_t id) : handle(OpenProcess(SYNCHRONIZE, FALSE, id)) {}
+  ~Watch() {
+    if (handle) CloseHandle(handle);
+  }
+  bool Ended(DWORD waitMs) const { return WaitForSingleObject(handle, waitMs) == WAIT_OBJECT_0; }
+  HANDLE handle;
+};
+
+TEST(ProcessTest, ExitCodeComesBackWhole) {
+  const struct {
+    const char* tail;
+    std::uint32_t code;
+  } cases[] = {
+      {"/exit 0", 0},
+      {"/exit 7", 7},
+      {"/exit 255", 255},
+      {"/exit 256", 256},  // more than a Unix exit status holds
+      {"/exit 0x12345678", 0x12345678},
+      {"/sleep 200 /exit 3", 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tail);
+    e2e::Process process = e2e::Process::Start(FixturePath(), c.tail);
+    EXPECT_NE(process.Id(), 0u);
+    EXPECT_EQ(process.ExitCode(kStartMs), c.code);
+    EXPECT_FALSE(process.IsRunning());
+  }
+}
+
+TEST(ProcessTest, WaitForExitIsBoundedWhileTheProgramRuns) {
+  e2e::Process process = e2e::Process::Start(FixturePath(), "/sleep 1500 /exit 4");
+  const std::uint64_t start = e2e::NowMs();
+  EXPECT_EQ(process.WaitForExit(100), std::nullopt);
+  const std::uint64_t elapsed = e2e::NowMs() - start;
+  EXPECT_GE(elapsed, 90u);
+  EXPECT_LT(elapsed, 1000u);
+  EXPECT_TRUE(process.IsRunning());
+  EXPECT_THROW(process.ExitCode(50), e2e::TimeoutError);
+  EXPECT_EQ(process.ExitCode(kStartMs), 4u);
+  EXPECT_FALSE(process.IsRunning());
+}
+
+TEST(ProcessTest, RawTailReachesTheProgramUnchanged) {
+  // The fixture shows its raw tail in its edit control.
+  const char* tails[] = {
+      "/code 1",
+      "/caption \"two words\" /x",
+      "-s\"C:\\Temp\\\" -c",  // one argument to MinGW's argv; our programs see it raw
+      "a  b\t c",
+      "",
+  };
+  for (const char* tail : tails) {
+    SCOPED_TRACE(tail);
+    selftest::Fixture fixture = selftest::StartFixture(tail, false);
+    HWND edit = e2e::FindChild(fixture.window, {.controlId = selftest::kEditId});
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(e2e::TextOf(edit), tail);
+  }
+}
+
+TEST(ProcessTest, WholeCommandLineIsTheCallersToSpell) {
+  // An unquoted program name, the way Windows 95 starts a screen saver.
+  const std::string exe = FixturePath();
+  ASSERT_EQ(exe.find(' '), std::string::npos) << "the build path must have no blanks";
+  e2e::Process process = e2e::Process::StartWithCommandLine(exe, exe + " /exit 12");
+  EXPECT_EQ(process.ExitCode(kStartMs), 12u);
+}
+
+TEST(ProcessTest, CaptionArgumentIsHonoured) {
+  selftest::Fixture fixture = selftest::StartFixture("/caption \"Started With Args\"", false);
+  EXPECT_EQ(e2e::TextOf(fixture.window), "Started With Args");
+}
+
+TEST(ProcessTest, StartFailsClearlyForAMissingProgram) {
+  try {
+    e2e::Process::Start("C:\\no\\such\\program.exe", "/x");
+    FAIL() << "no DriverError";
+  } catch (const e2e::DriverError& e) {
+    EXPECT_NE(std::string(e.what()).find("program.exe"), std::string::npos) << e.what();
+  }
+  EXPECT_THROW(e2e::Process::Start(""), e2e::DriverError);
+}
+
+TEST(ProcessTest, TerminateEndsTheProgramWithTheGivenCode) {
+  selftest::Fixture fixture = selftest::StartFixture();
+  EXPECT_TRUE(fixture.process.IsRunning());
+  fixture.process.Terminate(42, kStartMs);
+  EXPECT_FALSE(fixture.process.IsRunning());
+  EXPECT_EQ(fixture.process.ExitCode(0), 42u);
+  EXPECT_TRUE(e2e::WaitUntilGone(fixture.window, kStartMs));
+  // Terminating what has already ended changes nothing.
+  EXPECT_NO_THROW(fixture.process.Terminate(43, 100));
+  EXPECT_EQ(fixture.process.ExitCode(0), 42u);
+}
+
+TEST(ProcessTest, GuardEndsTheProgramWhenTheTestLeavesItsScope) {
+  std::optional<Watch> watch;
+  {
+    e2e::Process process = e2e::Process::Start(FixturePath(), "/sleep 60000 /exit 0");
+    watch.emplace(process.Id());
+    ASSERT_NE(watch->handle, nullptr);
+    EXPECT_FALSE(watch->Ended(0));
+  }
+  EXPECT_TRUE(watch->Ended(0)) << "the guard returned before the process was gone";
+}
+
+TEST(ProcessTest, GuardEndsTheProgramWhenTheTestFails) {
+  std::optional<Watch> watch;
+  try {
+    e2e::Process process = e2e::Process::Start(FixturePath(), "/sleep 60000 /exit 0");
+    watch.emplace(process.Id());
+    throw std::runtime_error("a failing step");
+  } catch (const std::runtime_error&) {
+  }
+  ASSERT_TRUE(watch);
+  EXPECT_TRUE(watch->Ended(0));
+}
+
+TEST(ProcessTest, MovedGuardOwnsTheProgramOnce) {
+  e2e::Process first = e2e::Process::Start(FixturePath(), "/sleep 60000 /exit 0");
+  Watch firstWatch(first.Id());
+  e2e::Process second = std::move(first);
+  EXPECT_EQ(first.Handle(), nullptr);
+  EXPECT_FALSE(first.IsRunning());
+  EXPECT_TRUE(second.IsRunning());
+  // Assigning over a guard ends the program it held.
+  second = e2e::Process::Start(FixturePath(), "/sleep 60000 /exit 0");
+  EXPECT_TRUE(firstWatch.Ended(0));
+  EXPECT_TRUE(second.IsRunning());
+}
+
+TEST(ProcessTest, AdoptedProcessIsEndedToo) {
+  e2e::Process started = e2e::Process::Start(FixturePath(), "/sleep 60000 /exit 0");
+  {
+    e2e::Process adopted = e2e::Process::Adopt(started.Id());
+    EXPECT_EQ(adopted.Id(), started.Id());
+    EXPECT_TRUE(adopted.IsRunning());
+  }
+  EXPECT_EQ(started.WaitForExit(kStartMs), std::optional<std::uint32_t>(1));
+  EXPECT_THROW(e2e::Process::Adopt(0xFFFFFFF0u), e2e::DriverError);
+}
+
+TEST(ProcessTest, WaitForInputIdleSeesTheWindowUp) {
+  e2e::Process process = e2e::Process::Start(FixturePath());
+  EXPECT_TRUE(process.WaitForInputIdle(kStartMs));
+  e2e::WindowQuery query{.className = selftest::kFixtureClass, .processId = process.Id()};
+  EXPECT_NE(e2e::WaitForTopLevel(query, kStartMs), nullptr);
+}
+
+TEST(ProcessTest, QuotedArgumentsParseBackToThemselves) {
+  const struct {
+    const char* argument;
+    const char* quoted;
+  } cases[] = {
+      {"plain", "plain"},
+      {"C:\\Temp\\", "C:\\Temp\\"},
+      {"", "\"\""},
+      {"two words", "\"two words\""},
+      {"C:\\My Dir\\", "\"C:\\My Dir\\\\\""},
+      {"say \"hi\"", "\"say \\\"hi\\\"\""},
+      {"a\\\\\"b", "\"a\\\\\\\\\\\"b\""},
+      {"tab\there", "\"tab\there\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.argument);
+    const std::string quoted = e2e::QuoteArgument(c.argument);
+    EXPECT_EQ(quoted, c.quoted);
+    // The system's own splitter must give the argument back.
+    const std::string line = "prog.exe " + quoted;
+    std::wstring wide(line.begin(), line.end());
+    int count = 0;
+    LPWSTR* argv = CommandLineToArgvW(wide.c_str(), &count);
+    ASSERT_NE(argv, nullptr);
+    ASSERT_EQ(count, 2);
+    const std::wstring back = argv[1];
+    LocalFree(argv);
+    EXPECT_EQ(std::string(back.begin(), back.end()), c.argument);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+// Text routines: backslashes, tokens, the drive strip and file-name cleaning, over tables of
+// the cases their callers meet.
+#include "routines/routines_Strings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/Strings.h"
+
+namespace {
+
+struct TextCase {
+  const char* text;
+  const char* expected;
+};
+
+}  // namespace
+
+TEST(RoutinesStrings, TrailingBackslashes) {
+  const TextCase adds[] = {
+      {"", ""},           {"C:\\", "C:\\"}, {"C:\\Windows", "C:\\Windows\\"},
+      {"a\\\\", "a\\\\"}, {"\\", "\\"},
+  };
+  for (const TextCase& c : adds) {
+    SCOPED_TRACE(std::string("AddTrailingBackslash '") + c.text + "'");
+    EXPECT_EQ(AddTrailingBackslash(c.text), c.expected);
+  }
+  const TextCase removes[] = {
+      {"", ""}, {"C:\\", "C:"}, {"a\\\\", "a\\"}, {"C:\\Windows", "C:\\Windows"}, {"\\", ""},
+  };
+  for (const TextCase& c : removes) {
+    SCOPED_TRACE(std::string("RemoveTrailingBackslash '") + c.text + "'");
+    EXPECT_EQ(RemoveTrailingBackslash(c.text), c.expected);
+  }
+}
+
+TEST(RoutinesStrings, CountTokensOpensNoTokenAfterATrailingSeparator) {
+  const struct {
+    const char* text;
+    char separator;
+    std::int32_t expected;
+  } cases[] = {
+      {"", ';', 0},     {"a", ';', 1},     {"a;b;", ';', 2},      {";", ';', 1},
+      {"a;;b", ';', 3}, {";a", ';', 2},    {"1.2.3", '.', 3},     {"a;b", '.', 1},
+      {";;", ';', 2},   {"a;b;c", ';', 3}, {"C:\\x.y.z", '.', 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("'") + c.text + "' by '" + c.separator + "'");
+    EXPECT_EQ(CountTokens(c.text, c.separator), c.expected);
+  }
+}
+
+TEST(RoutinesStrings, GetTokenCountsFromOneAndGivesEmptyBeyondTheLast) {
+  const struct {
+    const char* text;
+    std::int32_t index;
+    char separator;
+    const char* expected;
+  } cases[] = {
+      {"a;b", 3, ';', ""},    {"a;b;", 3, ';', ""},  {"abc", 1, ';', "abc"}, {"1.2.3", 2, '.', "2"},
+      {"1.2.3", 3, '.', "3"}, {"1.2.3", 4, '.', ""}, {"a;;b", 2, ';', ""},   {"a;;b", 3, ';', "b"},
+      {";a", 1, ';', ""},     {"a;b", 0, ';', "a"},  {"a;b", -5, ';', "a"},  {"", 1, ';', ""},
+      {"a;b;", 2, ';', "b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("token ") + std::to_string(c.index) + " of '" + c.text + "' by '" +
+                 c.separator + "'");
+    EXPECT_EQ(GetToken(c.text, c.index, c.separator), c.expected);
+  }
+}
+
+TEST(RoutinesStrings, SplitStringReplacesTheListWithEveryToken) {
+  const struct {
+    const char* text;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"a;;b", {"a", "", "b"}}, {";a", {"", "a"}}, {"", {}}, {"a;b;", {"a", "b"}}, {";", {""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("'") + c.text + "'");
+    TStringList list;
+    list.Add("left over");  // SplitString clears what was there
+    SplitString(c.text, ';', list);
+    std::vector<std::string> lines;
+    for (int i = 0; i < list.Count(); ++i) lines.push_back(list.Strings(i));
+    EXPECT_EQ(lines, c.expected);
+  }
+}
+
+TEST(RoutinesStrings, TextAfterColonStripsTheDrive) {
+  // Without a colon there is no drive to strip, so the path comes back whole.
+  const TextCase cases[] = {
+      {"C:\\Windows", "\\Windows"},
+      {"C:", ""},
+      {"\\Windows\\System", "\\Windows\\System"},
+      {"", ""},
+      {"a:b:c", "b:c"},
+  };
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(std::string("'") + c.text + "'");
+    EXPECT_EQ(TextAfterColon(c.text), c.expected);
+  }
+}
+
+TEST(RoutinesStrings, MakeValidFileNameDropsReservedCharactersAndKeepsTheRest) {
+  const TextCase cases[] = {
+      {"a/b:c?.txt", "a-bc.txt"},
+      {"\"*:;<>?\\|", ""},
+      {"x//y", "x--y"},
+      {"Caf\xE9 \x01\x7F.bmp", "Caf\xE9 \x01\x7F.bmp"},  // control and high characters stay
+      {"", ""},
+  };
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(std::string("'") + c.text + "'");
+    EXPECT_EQ(MakeValidFileName(c.text), c.expected);
+  }
+}
