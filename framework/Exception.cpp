@@ -160,7 +160,8 @@ std::string GroupThousands(std::string fixed) {
   return fixed;
 }
 
-std::string FormatOne(const Placeholder& placeholder, const FormatArg& arg, std::string_view format) {
+std::string FormatOne(const Placeholder& placeholder, const FormatArg& arg,
+                      std::string_view format) {
   switch (placeholder.type) {
     case 'd':
     case 'u':
@@ -185,7 +186,8 @@ std::string FormatOne(const Placeholder& placeholder, const FormatArg& arg, std:
       const auto* value = std::get_if<double>(&arg);
       if (value == nullptr) Invalid(format);
       if (placeholder.type == 'f') return FormatFixed(*value, placeholder.precision);
-      if (placeholder.type == 'e') return FormatExponent(*value, placeholder.precision < 0 ? 15 : placeholder.precision);
+      if (placeholder.type == 'e')
+        return FormatExponent(*value, placeholder.precision < 0 ? 15 : placeholder.precision);
       return FormatGeneral(*value, placeholder.precision);
     }
     case 's': {
@@ -197,7 +199,8 @@ std::string FormatOne(const Placeholder& placeholder, const FormatArg& arg, std:
       } else {
         Invalid(format);
       }
-      if (placeholder.precision >= 0 && static_cast<std::size_t>(placeholder.precision) < text.size()) {
+      if (placeholder.precision >= 0 &&
+          static_cast<std::size_t>(placeholder.precision) < text.size()) {
         text.resize(static_cast<std::size_t>(placeholder.precision));
       }
       return text;

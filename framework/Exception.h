@@ -26,10 +26,10 @@ class Exception : public std::exception {
 };
 
 // Declares an exception class that adds nothing but its name.
-#define DECLARE_EXCEPTION(Name, Parent)        \
-  class Name : public Parent {                 \
-   public:                                     \
-    using Parent::Parent;                      \
+#define DECLARE_EXCEPTION(Name, Parent) \
+  class Name : public Parent {          \
+   public:                              \
+    using Parent::Parent;               \
   }
 
 // The silent abort: raised to skip a step; the application shows nothing for it.

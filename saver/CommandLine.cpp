@@ -40,9 +40,9 @@ std::vector<std::string> SplitArguments(std::string_view commandLine) {
 TStartup ChooseSaverMode(const std::vector<std::string>& arguments) {
   if (arguments.empty()) return {modeSettings, false};
   const std::string& first = arguments[0];
-  const char decisive =
-      first.size() >= 2 ? static_cast<char>(std::toupper(static_cast<unsigned char>(first[1])))
-                        : '\0';
+  const char decisive = first.size() >= 2
+                            ? static_cast<char>(std::toupper(static_cast<unsigned char>(first[1])))
+                            : '\0';
   const bool hasSecond = arguments.size() >= 2;
   switch (decisive) {
     case 'C':

@@ -9,8 +9,8 @@
 
 // Start-up modes, numbered as the program has always numbered them.
 enum TSaverMode : std::uint8_t {
-  modeSettings = 1,        // started without arguments
-  modeConfigure = 2,       // the settings switch
+  modeSettings = 1,   // started without arguments
+  modeConfigure = 2,  // the settings switch
   modeFullScreen = 3,
   modePreview = 4,
   modeChangePassword = 5,

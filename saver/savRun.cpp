@@ -121,9 +121,7 @@ void TfrmFullScreen::FormMouseDown(TObject*, TMouseButton, TShiftState, int, int
 
 void TfrmFullScreen::FormMouseMove(TObject*, TShiftState, int, int) { MouseActivity(); }
 
-void TfrmFullScreen::FormMouseUp(TObject*, TMouseButton, TShiftState, int, int) {
-  MouseActivity();
-}
+void TfrmFullScreen::FormMouseUp(TObject*, TMouseButton, TShiftState, int, int) { MouseActivity(); }
 
 void TfrmFullScreen::Timer1Timer(TObject*) { MouseCountdown = kMouseAllowance; }
 

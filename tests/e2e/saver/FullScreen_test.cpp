@@ -52,7 +52,9 @@ class FullScreenRun : public testing::Test {
     WritePackage(writer.Build());
   }
 
-  e2e::Process Start(const std::string& arguments) { return e2e::Process::Start(program_, arguments); }
+  e2e::Process Start(const std::string& arguments) {
+    return e2e::Process::Start(program_, arguments);
+  }
 
   HWND WaitForFullScreen(const e2e::Process& saver) {
     return e2e::WaitForTopLevel({.caption = kCaption, .processId = saver.Id()}, kStartMs);
@@ -110,9 +112,9 @@ TEST_F(FullScreenRun, WindowIsTopmostCoversTheScreenAndTellsWindowsASaverRuns) {
 
   // Windows asking for a screen saver while one runs is refused.
   DWORD_PTR answer = 0;
-  ASSERT_NE(SendMessageTimeoutA(window, WM_SYSCOMMAND, SC_SCREENSAVE, 0, SMTO_ABORTIFHUNG, 2000,
-                                &answer),
-            0);
+  ASSERT_NE(
+      SendMessageTimeoutA(window, WM_SYSCOMMAND, SC_SCREENSAVE, 0, SMTO_ABORTIFHUNG, 2000, &answer),
+      0);
   EXPECT_EQ(answer, 1u);
   EXPECT_TRUE(saver.IsRunning());
 
@@ -210,7 +212,7 @@ class PasswordCheck : public FullScreenRun {
 
   static constexpr const char* kCplKey = "Software\\KestrelTests\\PasswordCpl";
   e2e::ScopedRegistryValue usePassword_{HKEY_CURRENT_USER, "Control Panel\\desktop",
-                                "ScreenSaveUsePassword"};
+                                        "ScreenSaveUsePassword"};
   std::string cpl_;
 };
 

@@ -126,8 +126,8 @@ class TTestForm : public TForm {
 IMPLEMENT_CLASS(TTestForm)
 
 BEGIN_MESSAGE_MAP(TTestForm)
-MESSAGE_HANDLER(WM_KEYDOWN, WMKeyDown)
-MESSAGE_HANDLER(WM_SYSCOMMAND, WMSysCommand)
+  MESSAGE_HANDLER(WM_KEYDOWN, WMKeyDown)
+  MESSAGE_HANDLER(WM_SYSCOMMAND, WMSysCommand)
 END_MESSAGE_MAP()
 
 // A windowed control over the system's edit control.
@@ -159,7 +159,7 @@ class TRefusingForm : public TForm {
 IMPLEMENT_CLASS(TRefusingForm)
 
 BEGIN_MESSAGE_MAP(TRefusingForm)
-MESSAGE_HANDLER(WM_CREATE, WMCreate)
+  MESSAGE_HANDLER(WM_CREATE, WMCreate)
 END_MESSAGE_MAP()
 
 // Handles messages until done() holds or the time is up.
