@@ -33,20 +33,30 @@ function(add_windows_program target kind)
 endfunction()
 
 # add_unit_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s] [WINDOWS_VERSIONS v ...]
-#               [ONE_AT_A_TIME])
+#               [ONE_AT_A_TIME] [USES_DISPLAY])
 # A GoogleTest program; on Windows builds it runs under the Wine bench. CTest runs
 # every test case as a process of its own, in parallel; ONE_AT_A_TIME keeps the
-# cases of a program that share files (e.g. in the system directory) apart. Each of
+# cases of a program that share files (e.g. in the system directory) apart, and
+# USES_DISPLAY gives the bench's screen to one test at a time (with the e2e tests). Each of
 # WINDOWS_VERSIONS (e.g. win98) also runs a copy of the whole program with Wine
 # reporting that Windows version to it.
 function(add_unit_test name)
-  cmake_parse_arguments(T "ONE_AT_A_TIME" "TIMEOUT" "SOURCES;LIBS;LABELS;WINDOWS_VERSIONS" ${ARGN})
+  cmake_parse_arguments(T "ONE_AT_A_TIME;USES_DISPLAY" "TIMEOUT" "SOURCES;LIBS;LABELS;WINDOWS_VERSIONS"
+    ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 60)
   endif()
-  set(lock "")
+  set(locks "")
   if(T_ONE_AT_A_TIME)
-    set(lock RESOURCE_LOCK ${name})
+    list(APPEND locks ${name})
+  endif()
+  if(T_USES_DISPLAY)
+    list(APPEND locks bench_display)
+    list(APPEND T_LABELS display)
+  endif()
+  set(lock "")
+  if(locks)
+    set(lock RESOURCE_LOCK "${locks}")
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE kestrel_options kestrel_test_main ${T_LIBS})
