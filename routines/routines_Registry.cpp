@@ -24,6 +24,8 @@ constexpr int kMaxKeyDepth = 512;
 // Only the root itself has no name once its backslashes are gone.
 bool NamesRoot(const std::string& key) { return key.find_first_not_of('\\') == std::string::npos; }
 
+bool HasIndex(TRegistryRoot root) { return root < std::size(kRootKeys); }
+
 void DeleteTree(TRegistryRoot root, const std::string& key, int depth) {
   if (depth > kMaxKeyDepth) return;
   try {
@@ -56,7 +58,7 @@ TRegistryRoot RootKeyToIndex(HKEY rootKey, TRegistryRoot defaultRoot) {
 }
 
 void SetRegistryRoot(TRegistry& registry, TRegistryRoot root) {
-  if (root < std::size(kRootKeys)) registry.SetRootKey(kRootKeys[root]);
+  if (HasIndex(root)) registry.SetRootKey(kRootKeys[root]);
 }
 
 void WriteRegistryString(TRegistryRoot root, const std::string& key, const std::string& ident,
@@ -116,12 +118,14 @@ std::int32_t ReadRegistryInteger(TRegistryRoot root, const std::string& key,
 }
 
 void DeleteRegistryKeyTree(TRegistryRoot root, const std::string& key) {
-  // The paths come from the uninstall record: an empty one must not become the whole hive.
-  if (NamesRoot(key)) return;
+  // Root and path come from the uninstall record: an empty path must not become the whole hive,
+  // and a root without index must not fall back to the current user's.
+  if (!HasIndex(root) || NamesRoot(key)) return;
   DeleteTree(root, key, 0);
 }
 
 void DeleteRegistryValue(TRegistryRoot root, const std::string& key, const std::string& name) {
+  if (!HasIndex(root)) return;  // as for key trees: never another root than the one named
   try {
     TRegistry registry;
     SetRegistryRoot(registry, root);

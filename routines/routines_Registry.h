@@ -50,9 +50,11 @@ std::int32_t ReadRegistryInteger(TRegistryRoot root, const std::string& key,
 
 // Deletes key with everything below it, subkeys before the key that holds them. A key that
 // cannot be opened is left in place. An empty path or one of backslashes only names the root
-// itself and is refused: a hive is never emptied. Raises and reports nothing.
+// itself and is refused: a hive is never emptied. A root outside 0 to 5 deletes nothing.
+// Raises and reports nothing.
 void DeleteRegistryKeyTree(TRegistryRoot root, const std::string& key);
-// Deletes one value when the key exists; raises and reports nothing.
+// Deletes one value when the key exists (nothing for a root outside 0 to 5); raises and
+// reports nothing.
 void DeleteRegistryValue(TRegistryRoot root, const std::string& key, const std::string& name);
 
 // Registers command to run once at the next start of Windows (HKEY_LOCAL_MACHINE RunOnce) and
