@@ -18,33 +18,35 @@
 namespace {
 
 // Each language with its Windows identifier, in the enumeration's order.
-#define VERSION_LANGUAGES(X)                                                                       \
-  X(lnArabic, 0x0401)                                                                              \
-  X(lnBulgarian, 0x0402)                                                                           \
-  X(lnCatalan, 0x0403)                                                                             \
-  X(lnTraditionalChinese, 0x0404)                                                                  \
-  X(lnCzech, 0x0405) X(lnDanish, 0x0406) X(lnGerman, 0x0407) X(lnGreek, 0x0408) X(                 \
-      lnUSEnglish, 0x0409) X(lnCastilianSpanish, 0x040A) X(lnFinnish, 0x040B) X(lnFrench, 0x040C)  \
-      X(lnHebrew, 0x040D) X(lnHungarian, 0x040E) X(lnIcelandic, 0x040F) X(lnItalian, 0x0410) X(    \
-          lnJapanese, 0x0411) X(lnKorean, 0x0412) X(lnDutch, 0x0413) X(lnNorwegianBokmal, 0x0414)  \
-          X(lnPolish, 0x0415) X(lnBrazilianPortuguese, 0x0416) X(lnRhaetoRomanic, 0x0417)          \
-              X(lnRomanian, 0x0418) X(lnRussian, 0x0419) X(lnCroatoSerbian, 0x041A)                \
-                  X(lnSlovak, 0x041B) X(lnAlbanian, 0x041C) X(lnSwedish, 0x041D) X(lnThai, 0x041E) \
-                      X(lnTurkish, 0x041F) X(lnUrdu, 0x0420) X(lnBahasa, 0x0421)                   \
-                          X(lnSimplifiedChinese, 0x0804) X(lnSwissGerman, 0x0807)                  \
-                              X(lnUKEnglish, 0x0809) X(lnMexicanSpanish, 0x080A)                   \
-                                  X(lnBelgianFrench, 0x080C) X(lnSwissItalian, 0x0810)             \
-                                      X(lnBelgianDutch, 0x0813) X(lnNorwegianNynorsk, 0x0814)      \
-                                          X(lnPortuguese, 0x0816) X(lnSerboCroatian, 0x081A)       \
-                                              X(lnCanadianFrench, 0x0C0C) X(lnSwissFrench, 0x100C)
+#define VERSION_LANGUAGES(X)                                                                      \
+  X(lnArabic, 0x0401)                                                                             \
+  X(lnBulgarian, 0x0402)                                                                          \
+  X(lnCatalan, 0x0403)                                                                            \
+  X(lnTraditionalChinese, 0x0404)                                                                 \
+  X(lnCzech, 0x0405)                                                                              \
+  X(lnDanish, 0x0406) X(lnGerman, 0x0407) X(lnGreek, 0x0408) X(lnUSEnglish, 0x0409) X(            \
+      lnCastilianSpanish, 0x040A) X(lnFinnish, 0x040B) X(lnFrench, 0x040C) X(lnHebrew, 0x040D)    \
+      X(lnHungarian, 0x040E) X(lnIcelandic, 0x040F) X(lnItalian, 0x0410) X(lnJapanese, 0x0411)    \
+          X(lnKorean, 0x0412) X(lnDutch, 0x0413) X(lnNorwegianBokmal, 0x0414) X(lnPolish, 0x0415) \
+              X(lnBrazilianPortuguese, 0x0416) X(lnRhaetoRomanic, 0x0417) X(lnRomanian, 0x0418)   \
+                  X(lnRussian, 0x0419) X(lnCroatoSerbian, 0x041A) X(lnSlovak, 0x041B)             \
+                      X(lnAlbanian, 0x041C) X(lnSwedish, 0x041D) X(lnThai, 0x041E)                \
+                          X(lnTurkish, 0x041F) X(lnUrdu, 0x0420) X(lnBahasa, 0x0421)              \
+                              X(lnSimplifiedChinese, 0x0804) X(lnSwissGerman, 0x0807)             \
+                                  X(lnUKEnglish, 0x0809) X(lnMexicanSpanish, 0x080A)              \
+                                      X(lnBelgianFrench, 0x080C) X(lnSwissItalian, 0x0810)        \
+                                          X(lnBelgianDutch, 0x0813) X(lnNorwegianNynorsk, 0x0814) \
+                                              X(lnPortuguese, 0x0816) X(lnSerboCroatian, 0x081A)  \
+                                                  X(lnCanadianFrench, 0x0C0C)                     \
+                                                      X(lnSwissFrench, 0x100C)
 
-#define VERSION_CHARACTER_SETS(X)                                                   \
-  X(csASCII, 0)                                                                     \
-  X(csJapan, 932)                                                                   \
-  X(csKorea, 949)                                                                   \
-  X(csTaiwan, 950) X(csUnicode, 1200) X(csLatin2, 1250) X(csCyrillic, 1251)         \
-      X(csMultilingual, 1252) X(csGreek, 1253) X(csTurkish, 1254) X(csHebrew, 1255) \
-          X(csArabic, 1256)
+#define VERSION_CHARACTER_SETS(X)                                                  \
+  X(csASCII, 0)                                                                    \
+  X(csJapan, 932)                                                                  \
+  X(csKorea, 949)                                                                  \
+  X(csTaiwan, 950)                                                                 \
+  X(csUnicode, 1200) X(csLatin2, 1250) X(csCyrillic, 1251) X(csMultilingual, 1252) \
+      X(csGreek, 1253) X(csTurkish, 1254) X(csHebrew, 1255) X(csArabic, 1256)
 
 #define ENUM_MEMBER(name, number) {#name, name},
 #define ENUM_NUMBER(name, number) number,
