@@ -1,6 +1,8 @@
 // The package file's layout, read and written field by field with every value checked.
 #include "saver/PackageFile.h"
 
+#include "framework/ByteFields.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -8,32 +10,10 @@
 
 namespace {
 
-std::int32_t Get32(const std::uint8_t* bytes, std::int32_t offset) {
-  const std::uint8_t* p = bytes + offset;
-  const std::uint32_t value =
-      static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-      static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-  return static_cast<std::int32_t>(value);
-}
-
-void Put32(std::uint8_t* bytes, std::int32_t offset, std::int32_t value) {
-  const auto v = static_cast<std::uint32_t>(value);
-  std::uint8_t* p = bytes + offset;
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-  p[2] = static_cast<std::uint8_t>(v >> 16);
-  p[3] = static_cast<std::uint8_t>(v >> 24);
-}
-
-template <typename Field>
-void GetField(const std::uint8_t* bytes, std::int32_t offset, Field& field) {
-  std::memcpy(field.data(), bytes + offset, field.size());
-}
-
-template <typename Field>
-void PutField(std::uint8_t* bytes, std::int32_t offset, const Field& field) {
-  std::memcpy(bytes + offset, field.data(), field.size());
-}
+using byte_fields::Get32;
+using byte_fields::GetField;
+using byte_fields::Put32;
+using byte_fields::PutField;
 
 // A stored name as it may appear in a message: control characters shown as "?".
 std::string Printable(std::string_view text) {
