@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,3 +30,7 @@ std::string TextAfterColon(std::string_view text);
 // The text with "/" turned into "-" and the characters " * : ; < > ? \ | dropped; every other
 // character is kept.
 std::string MakeValidFileName(std::string_view text);
+
+// A whole decimal number with an optional sign that fits 32 bits, nothing else (no
+// blanks, no second sign); nullopt for any other text.
+std::optional<std::int32_t> StrictInt32(std::string_view text);

@@ -34,24 +34,6 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
-// A decimal 32-bit integer with an optional sign and nothing else (no blanks); nullopt for
-// anything else, including a number out of range.
-std::optional<std::int32_t> StrictInt32(std::string_view text) {
-  bool negative = false;
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
-  // from_chars would take a second sign; only digits may follow.
-  if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
-  std::int64_t magnitude = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  const std::int64_t value = negative ? -magnitude : magnitude;
-  if (value < INT32_MIN || value > INT32_MAX) return std::nullopt;
-  return static_cast<std::int32_t>(value);
-}
-
 [[noreturn]] void RaiseLine(std::string_view message, int index, std::string_view line) {
   throw Exception(Format(message, {std::int64_t{index}, line}));
 }

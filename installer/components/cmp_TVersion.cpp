@@ -24,11 +24,12 @@ namespace {
   X(lnCatalan, 0x0403)                                                                            \
   X(lnTraditionalChinese, 0x0404)                                                                 \
   X(lnCzech, 0x0405)                                                                              \
-  X(lnDanish, 0x0406) X(lnGerman, 0x0407) X(lnGreek, 0x0408) X(lnUSEnglish, 0x0409) X(            \
-      lnCastilianSpanish, 0x040A) X(lnFinnish, 0x040B) X(lnFrench, 0x040C) X(lnHebrew, 0x040D)    \
-      X(lnHungarian, 0x040E) X(lnIcelandic, 0x040F) X(lnItalian, 0x0410) X(lnJapanese, 0x0411)    \
-          X(lnKorean, 0x0412) X(lnDutch, 0x0413) X(lnNorwegianBokmal, 0x0414) X(lnPolish, 0x0415) \
-              X(lnBrazilianPortuguese, 0x0416) X(lnRhaetoRomanic, 0x0417) X(lnRomanian, 0x0418)   \
+  X(lnDanish, 0x0406)                                                                             \
+  X(lnGerman, 0x0407) X(lnGreek, 0x0408) X(lnUSEnglish, 0x0409) X(lnCastilianSpanish, 0x040A)     \
+      X(lnFinnish, 0x040B) X(lnFrench, 0x040C) X(lnHebrew, 0x040D) X(lnHungarian, 0x040E)         \
+          X(lnIcelandic, 0x040F) X(lnItalian, 0x0410) X(lnJapanese, 0x0411) X(lnKorean, 0x0412)   \
+              X(lnDutch, 0x0413) X(lnNorwegianBokmal, 0x0414) X(lnPolish, 0x0415) X(              \
+                  lnBrazilianPortuguese, 0x0416) X(lnRhaetoRomanic, 0x0417) X(lnRomanian, 0x0418) \
                   X(lnRussian, 0x0419) X(lnCroatoSerbian, 0x041A) X(lnSlovak, 0x041B)             \
                       X(lnAlbanian, 0x041C) X(lnSwedish, 0x041D) X(lnThai, 0x041E)                \
                           X(lnTurkish, 0x041F) X(lnUrdu, 0x0420) X(lnBahasa, 0x0421)              \
@@ -40,13 +41,14 @@ namespace {
                                                   X(lnCanadianFrench, 0x0C0C)                     \
                                                       X(lnSwissFrench, 0x100C)
 
-#define VERSION_CHARACTER_SETS(X)                                                  \
-  X(csASCII, 0)                                                                    \
-  X(csJapan, 932)                                                                  \
-  X(csKorea, 949)                                                                  \
-  X(csTaiwan, 950)                                                                 \
-  X(csUnicode, 1200) X(csLatin2, 1250) X(csCyrillic, 1251) X(csMultilingual, 1252) \
-      X(csGreek, 1253) X(csTurkish, 1254) X(csHebrew, 1255) X(csArabic, 1256)
+#define VERSION_CHARACTER_SETS(X)                                                \
+  X(csASCII, 0)                                                                  \
+  X(csJapan, 932)                                                                \
+  X(csKorea, 949)                                                                \
+  X(csTaiwan, 950)                                                               \
+  X(csUnicode, 1200)                                                             \
+  X(csLatin2, 1250) X(csCyrillic, 1251) X(csMultilingual, 1252) X(csGreek, 1253) \
+      X(csTurkish, 1254) X(csHebrew, 1255) X(csArabic, 1256)
 
 #define ENUM_MEMBER(name, number) {#name, name},
 #define ENUM_NUMBER(name, number) number,
@@ -55,22 +57,6 @@ constexpr std::uint16_t kLanguageIds[] = {VERSION_LANGUAGES(ENUM_NUMBER)};
 constexpr std::uint16_t kCodePages[] = {VERSION_CHARACTER_SETS(ENUM_NUMBER)};
 static_assert(std::size(kLanguageIds) == lnSwissFrench + 1);
 static_assert(std::size(kCodePages) == csArabic + 1);
-
-// A whole decimal number in 32 bits with an optional sign; nullopt otherwise.
-std::optional<std::int64_t> WholeNumber(std::string_view text) {
-  bool negative = false;
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
-  if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
-  std::int64_t magnitude = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  const std::int64_t value = negative ? -magnitude : magnitude;
-  if (value < INT32_MIN || value > INT32_MAX) return std::nullopt;
-  return value;
-}
 
 std::string Hex4(std::uint16_t value) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -267,8 +253,8 @@ std::uint8_t TVersionResource::CompareVersions(std::string_view a, std::string_v
       if (partA.empty() && partB.empty()) return 0;
       return partB.empty() ? 1 : 2;
     }
-    const std::optional<std::int64_t> numberA = WholeNumber(partA);
-    const std::optional<std::int64_t> numberB = WholeNumber(partB);
+    const std::optional<std::int32_t> numberA = StrictInt32(partA);
+    const std::optional<std::int32_t> numberB = StrictInt32(partB);
     if (numberA && numberB) {
       if (*numberB > *numberA) return 2;
       if (*numberA > *numberB) return 1;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -117,3 +119,33 @@ TEST(RoutinesStrings, MakeValidFileNameDropsReservedCharactersAndKeepsTheRest) {
     EXPECT_EQ(MakeValidFileName(c.text), c.expected);
   }
 }
+
+namespace {
+
+TEST(StrictInt32, TakesOnlyWholeSignedNumbersThatFit) {
+  struct Case {
+    const char* text;
+    std::optional<std::int32_t> value;
+  } cases[] = {
+      {"0", 0},
+      {"42", 42},
+      {"-7", -7},
+      {"+7", 7},
+      {"2147483647", 2147483647},
+      {"-2147483648", INT32_MIN},
+      {"2147483648", std::nullopt},
+      {"", std::nullopt},
+      {"-", std::nullopt},
+      {"--5", std::nullopt},
+      {" 5", std::nullopt},
+      {"5 ", std::nullopt},
+      {"0x10", std::nullopt},
+      {"12345678901234567890123", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(StrictInt32(c.text), c.value);
+  }
+}
+
+}  // namespace
