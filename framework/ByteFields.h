@@ -2,8 +2,12 @@
 // byte buffer whose size the caller has checked.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 namespace byte_fields {
 
@@ -47,3 +51,25 @@ void PutField(std::uint8_t* bytes, std::int32_t offset, const Field& field) {
 }
 
 }  // namespace byte_fields
+
+// A short string in a fixed field of a stored format: a length byte, then Max
+// character bytes. The raw field is kept, so bytes behind the text survive a read
+// and rewrite of a record that does not change the text.
+template <std::size_t Max>
+struct TShortStringField {
+  std::array<std::uint8_t, Max + 1> Bytes{};
+
+  // The text; a length byte beyond the field is taken as the field's maximum.
+  std::string Text() const {
+    const std::size_t length = Bytes[0] < Max ? Bytes[0] : Max;
+    return std::string(reinterpret_cast<const char*>(Bytes.data() + 1), length);
+  }
+  // Stores text cut to Max characters, the rest of the field zero.
+  void SetText(std::string_view text) {
+    Bytes.fill(0);
+    const std::size_t length = text.size() < Max ? text.size() : Max;
+    Bytes[0] = static_cast<std::uint8_t>(length);
+    for (std::size_t i = 0; i < length; ++i) Bytes[1 + i] = static_cast<std::uint8_t>(text[i]);
+  }
+  bool operator==(const TShortStringField&) const = default;
+};

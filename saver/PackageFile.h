@@ -9,6 +9,7 @@
 
 #include "framework/Exception.h"
 #include "framework/Stream.h"
+#include "framework/ByteFields.h"
 
 // A package that does not hold what its header, counts or directory promise.
 DECLARE_EXCEPTION(EPackageError, Exception);
@@ -79,26 +80,6 @@ enum TEffectFlag : std::int32_t {
   efWipeUp,
   efWipeLeft,
   efWipeRight,
-};
-
-// A short string in a fixed field: a length byte, then the characters. The raw field is kept,
-// so the bytes behind the text survive a rewrite of the header.
-template <std::size_t Max>
-struct TShortStringField {
-  std::array<std::uint8_t, Max + 1> Bytes{};
-
-  // The text; a length byte beyond the field is taken as the field's maximum.
-  std::string Text() const {
-    const std::size_t length = Bytes[0] < Max ? Bytes[0] : Max;
-    return std::string(reinterpret_cast<const char*>(Bytes.data() + 1), length);
-  }
-  // Stores text, cut at Max characters; bytes behind it are left as they are.
-  void SetText(std::string_view text) {
-    const std::size_t length = text.size() < Max ? text.size() : Max;
-    Bytes[0] = static_cast<std::uint8_t>(length);
-    for (std::size_t i = 0; i < length; ++i) Bytes[1 + i] = static_cast<std::uint8_t>(text[i]);
-  }
-  bool operator==(const TShortStringField&) const = default;
 };
 
 using TAuthorText = TShortStringField<kAuthorTextMax>;

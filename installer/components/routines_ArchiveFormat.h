@@ -11,6 +11,7 @@
 
 #include "framework/Stream.h"
 #include "routines/exceptions_Tamberly.h"
+#include "framework/ByteFields.h"
 
 // Sizes of the stored records.
 constexpr std::int32_t kDirectoryStartSize = 5;
@@ -58,27 +59,6 @@ inline constexpr char kTooManyDisksMessage[] =
 inline constexpr char kArchiveTooLargeMessage[] =
     "The archive would grow beyond 2147483647 bytes, which its positions cannot describe";
 
-// A short string in a fixed field: a length byte, then Max character bytes. The raw field is
-// kept, so the bytes behind the text survive a read and rewrite of the header.
-template <std::size_t Max>
-struct TArchiveShortString {
-  std::array<std::uint8_t, Max + 1> Bytes{};
-
-  // The text; a length byte beyond the field is taken as the field's maximum.
-  std::string Text() const {
-    const std::size_t length = Bytes[0] < Max ? Bytes[0] : Max;
-    return std::string(reinterpret_cast<const char*>(Bytes.data() + 1), length);
-  }
-  // Stores text cut to Max characters, the rest of the field zero.
-  void SetText(std::string_view text) {
-    Bytes.fill(0);
-    const std::size_t length = text.size() < Max ? text.size() : Max;
-    Bytes[0] = static_cast<std::uint8_t>(length);
-    for (std::size_t i = 0; i < length; ++i) Bytes[1 + i] = static_cast<std::uint8_t>(text[i]);
-  }
-  bool operator==(const TArchiveShortString&) const = default;
-};
-
 // The platform's day-count date (days since 30 December 1899, time of day as the fraction),
 // kept as its IEEE 754 bits so that any stored value comes back byte for byte.
 struct TArchiveDate {
@@ -95,7 +75,7 @@ struct TArchiveEntryHeader {
   TArchiveDate FileDate;
   std::int32_t EndDisk = 0;
   std::int32_t EndPosition = 0;
-  TArchiveShortString<kSourcePathMax> SourcePath;
+  TShortStringField<kSourcePathMax> SourcePath;
   std::array<std::uint8_t, kHeaderPaddingSize> PathPadding{};
   std::int32_t NextHeader = 0;
   std::int32_t FileSize = 0;
@@ -103,7 +83,7 @@ struct TArchiveEntryHeader {
   std::int32_t PackedSize = 0;
   std::int32_t FirstDisk = 0;
   std::int32_t CallerId = 0;
-  TArchiveShortString<kVersionTextMax> VersionText;
+  TShortStringField<kVersionTextMax> VersionText;
   std::array<std::uint8_t, kHeaderPaddingSize> VersionPadding{};
 
   // False when SourcePath is empty or only blanks: such a header cannot be looked up.
