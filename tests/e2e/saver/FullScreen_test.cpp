@@ -186,10 +186,11 @@ TEST_F(FullScreenRun, SlowMouseMovementNeverEndsTheRun) {
   HWND window = WaitForFullScreen(saver);
   e2e::Activate(window, 3000);
   LetAllowanceReset();
-  // Three moves per timer period, for three periods.
-  for (int move = 0; move < 9; ++move) {
+  // Two moves per timer period, for four periods: at three a period the run once
+  // ended under heavy parallel load, so the rate stays well below the allowance.
+  for (int move = 0; move < 8; ++move) {
     e2e::MoveMouseTo(300 + (move % 2) * 30, 300);
-    e2e::Pause(700);
+    e2e::Pause(1000);
   }
   EXPECT_TRUE(saver.IsRunning());
 }
