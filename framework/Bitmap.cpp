@@ -1,6 +1,8 @@
 // Off-screen 32-bit bitmaps over DIB sections.
 #include "framework/Bitmap.h"
 
+#include <algorithm>
+
 #include "framework/BmpFormat.h"
 #include "framework/FileStream.h"
 
@@ -13,6 +15,48 @@ std::vector<std::uint8_t> ReadPictureFile(const std::string& fileName) {
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
   if (size > 0) file.ReadBuffer(bytes.data(), static_cast<std::int32_t>(size));
   return bytes;
+}
+
+TSize BmpFileSize(std::span<const std::uint8_t> file) {
+  const TBmpInfo info = ReadBmpInfo(file);
+  return TSize{info.Width, info.Height};
+}
+
+TSize DrawBmpFile(TCanvas& canvas, const TRect& dest, std::span<const std::uint8_t> file) {
+  const TBmpInfo info = ReadBmpInfo(file);
+  // GDI is handed a header of our own made from the checked one, so it reads no more rows
+  // and no more palette than the file was found to hold.
+  struct {
+    BITMAPINFOHEADER header;
+    std::uint32_t colours[256];
+  } bitmap{};
+  bitmap.header.biSize = sizeof bitmap.header;
+  bitmap.header.biWidth = info.Width;
+  bitmap.header.biHeight = info.TopDown ? -info.Height : info.Height;
+  bitmap.header.biPlanes = 1;
+  bitmap.header.biBitCount = info.BitCount;
+  if (info.BitCount <= 8) {
+    std::copy(info.Palette.begin(), info.Palette.end(), bitmap.colours);
+    bitmap.header.biClrUsed = 1u << info.BitCount;
+  } else if (info.BitCount == 16 || info.BitCount == 32) {
+    bitmap.header.biCompression = BI_BITFIELDS;
+    std::copy(info.Masks.begin(), info.Masks.end(), bitmap.colours);
+  }
+  TCanvasLock lock(canvas);
+  HDC dc = canvas.Handle();
+  const int oldMode = SetStretchBltMode(dc, COLORONCOLOR);
+  const int drawn =
+      StretchDIBits(dc, dest.Left, dest.Top, dest.Width(), dest.Height(), 0, 0, info.Width,
+                    info.Height, file.data() + info.PixelOffset,
+                    reinterpret_cast<const BITMAPINFO*>(&bitmap), DIB_RGB_COLORS, SRCCOPY);
+  if (oldMode) SetStretchBltMode(dc, oldMode);
+  if (drawn <= 0) {
+    // Bit fields GDI does not draw: decode them ourselves.
+    TBitmap decoded;
+    decoded.LoadFromBytes(file);
+    canvas.CopyRect(dest, decoded.Canvas(), Rect(0, 0, info.Width, info.Height));
+  }
+  return TSize{info.Width, info.Height};
 }
 
 TBitmap::~TBitmap() { Release(); }

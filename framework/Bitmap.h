@@ -20,6 +20,13 @@ constexpr std::int64_t kMaxPictureFileSize = 256 * 1024 * 1024;
 // EInvalidGraphic when it is larger than kMaxPictureFileSize.
 std::vector<std::uint8_t> ReadPictureFile(const std::string& fileName);
 
+// Draws a Windows bitmap file (see BmpFormat.h) stretched into dest on canvas, straight from
+// the file's checked rows without a bitmap of its own; returns the picture's size. Raises
+// EInvalidGraphic for a file that does not hold a bitmap.
+TSize DrawBmpFile(TCanvas& canvas, const TRect& dest, std::span<const std::uint8_t> file);
+// The size of the picture in a bitmap file, checked as DrawBmpFile checks it.
+TSize BmpFileSize(std::span<const std::uint8_t> file);
+
 // A device-independent 32-bit bitmap (rows from the top, 0x00RRGGBB) with a memory device
 // context as its canvas. Draw it onto another canvas with that canvas's CopyRect or Draw,
 // which stretch when the sizes differ. Belongs to one thread at a time.

@@ -14,18 +14,6 @@ namespace {
 constexpr std::uint32_t kWipeStepMs = 10;
 constexpr std::uint32_t kSlideshowFrameDelayMs = 5;
 
-// Decodes the picture file into picture: ".JPG" in any case as JPEG, anything else as a
-// Windows bitmap.
-void LoadPicture(const std::string& path, TBitmap& picture) {
-  if (HasExtension(path, ".JPG")) {
-    TJPEGImage jpeg;
-    jpeg.LoadFromFile(path);
-    jpeg.AssignTo(picture);
-  } else {
-    picture.LoadFromFile(path);
-  }
-}
-
 // Brings what this thread drew onto the screen now. Windows shows drawing on a window at
 // once; Wine shows it when a thread of the program waits for messages, which the main thread
 // of a screen saver seldom does. A message wait that returns at once does it on Windows
@@ -98,55 +86,70 @@ TWipeEffect TSaverThread::NextEffect() { return ::NextEffect(effectMask_, effect
 
 void TSaverThread::DrawFrame() {
   {
-    TBitmap offscreen;
-    offscreen.SetSize(width_, height_);
+    // Made once and kept: fresh memory for each picture costs more than drawing it.
+    if (offscreen_.Empty()) offscreen_.SetSize(width_, height_);
     const std::optional<std::int32_t> index = NextPicture();
-
     const TRect area = Area();
-    TCanvas& canvas = offscreen.Canvas();
-    canvas.Brush().SetColor(header_.BackgroundColor);
-    canvas.FillRect(area);
-    if (index) ComposePicture(*index, offscreen, area);
-
+    ComposeFrame(packagePath_, index, header_, offscreen_, area);
     if (firstPicture_) {
-      CopyToCanvas(offscreen, Bounds(area.Left, area.Top, width_, height_));
+      CopyToCanvas(*canvas_, offscreen_, Bounds(area.Left, area.Top, width_, height_));
     } else {
-      Wipe(NextEffect(), offscreen, area);
+      WipeOnto(*canvas_, offscreen_, NextEffect(), area,
+               [this](std::uint32_t milliseconds) { return Pause(milliseconds); });
     }
     firstPicture_ = false;
   }
   Pause(IntervalMilliseconds(header_.IntervalSeconds));
 }
 
-void TSaverThread::ComposePicture(std::int32_t index, TBitmap& offscreen, const TRect& area) {
-  TBitmap picture;
+// ---- Drawing steps
+
+void ComposeFrame(const std::string& packagePath, std::optional<std::int32_t> index,
+                  const TPackageHeader& header, TBitmap& offscreen, const TRect& area) {
+  TCanvas& canvas = offscreen.Canvas();
+  canvas.Brush().SetColor(header.BackgroundColor);
+  canvas.FillRect(area);
+  if (!index) return;
+  const auto boxFor = [&](TSize picture) {
+    const TSize screen{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    return PictureBox(header.ImageSize, screen, picture, offscreen.Width(), offscreen.Height(),
+                      area);
+  };
   try {
-    LoadPicture(ExtractPictureFile(packagePath_, index), picture);
+    const std::string path = ExtractPictureFile(packagePath, *index);
+    if (HasExtension(path, ".JPG")) {
+      TJPEGImage jpeg;
+      jpeg.LoadFromFile(path);
+      TBitmap picture;
+      jpeg.AssignTo(picture);
+      canvas.CopyRect(boxFor(TSize{picture.Width(), picture.Height()}), picture.Canvas(),
+                      Rect(0, 0, picture.Width(), picture.Height()));
+    } else {
+      // A bitmap file is stretched straight from its rows: no copy of its own is needed.
+      const std::vector<std::uint8_t> file = ReadPictureFile(path);
+      DrawBmpFile(canvas, boxFor(BmpFileSize(file)), file);
+    }
   } catch (const Exception&) {
-    return;  // the background stays; the show goes on with the next picture
+    // The background stays; the show goes on with the next picture.
   } catch (const std::bad_alloc&) {
-    return;
   }
-  const TSize screen{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-  const TRect box = PictureBox(header_.ImageSize, screen, TSize{picture.Width(), picture.Height()},
-                               width_, height_, area);
-  offscreen.Canvas().CopyRect(box, picture.Canvas(), Rect(0, 0, picture.Width(), picture.Height()));
 }
 
-void TSaverThread::CopyToCanvas(TBitmap& offscreen, const TRect& r) {
+void CopyToCanvas(TCanvas& target, TBitmap& offscreen, const TRect& r) {
   {
-    TCanvasLock lock(*canvas_);
-    canvas_->CopyRect(r, offscreen.Canvas(), r);
+    TCanvasLock lock(target);
+    target.CopyRect(r, offscreen.Canvas(), r);
   }
   ShowDrawing();
 }
 
-void TSaverThread::Wipe(TWipeEffect effect, TBitmap& offscreen, const TRect& area) {
-  const TWipeSteps steps = WipeSteps(width_, area.Right, area.Bottom);
+bool WipeOnto(TCanvas& target, TBitmap& offscreen, TWipeEffect effect, const TRect& area,
+              const std::function<bool(std::uint32_t)>& pause) {
+  const TWipeSteps steps = WipeSteps(offscreen.Width(), area.Right, area.Bottom);
   const std::int32_t last = WipeLastStep(effect, area.Right, area.Bottom, steps);
   for (std::int32_t u = 0; u <= last; ++u) {
-    if (Terminated()) return;
-    CopyToCanvas(offscreen, WipeRect(effect, u, area.Right, area.Bottom, steps));
-    if (!Pause(kWipeStepMs)) return;
+    CopyToCanvas(target, offscreen, WipeRect(effect, u, area.Right, area.Bottom, steps));
+    if (!pause(kWipeStepMs)) return false;
   }
+  return true;
 }

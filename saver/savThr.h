@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -76,14 +77,20 @@ class TSaverThread : public TSaverBasics {
   void DrawFrame() override;
 
  private:
-  // Draws picture index into area on offscreen, over the background already there. A
-  // picture that cannot be copied or decoded leaves the background alone.
-  void ComposePicture(std::int32_t index, TBitmap& offscreen, const TRect& area);
-  // Copies r of offscreen onto the same place of the canvas, under the canvas's lock.
-  void CopyToCanvas(TBitmap& offscreen, const TRect& r);
-  // Reveals offscreen over area step by step from the edge the effect names; ends early on
-  // the stop request.
-  void Wipe(TWipeEffect effect, TBitmap& offscreen, const TRect& area);
-
   TPictureOrder order_;
+  TBitmap offscreen_;  // the composed picture, the thread's width x height
 };
+
+// The drawing steps of one picture, for the thread and for measuring them.
+
+// Fills area on offscreen with the header's background colour and draws picture index of the
+// package over it at its picture box (offscreen is the thread's width x height). A picture
+// that cannot be copied or decoded, or none, leaves the background alone.
+void ComposeFrame(const std::string& packagePath, std::optional<std::int32_t> index,
+                  const TPackageHeader& header, TBitmap& offscreen, const TRect& area);
+// Copies r of offscreen onto the same place of target, under target's lock, and has it shown.
+void CopyToCanvas(TCanvas& target, TBitmap& offscreen, const TRect& r);
+// Reveals offscreen over area from the edge the effect names, one step per pause of 10 ms;
+// false when pause answered false (a stop request), which ends the wipe at once.
+bool WipeOnto(TCanvas& target, TBitmap& offscreen, TWipeEffect effect, const TRect& area,
+              const std::function<bool(std::uint32_t)>& pause);
