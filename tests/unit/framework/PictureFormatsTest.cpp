@@ -42,6 +42,24 @@ void Put16(TPictureBytes& file, std::size_t offset, std::uint16_t value) {
   file[offset + 1] = static_cast<std::uint8_t>(value >> 8);
 }
 
+// A bitmap file with an information header, tableSize bytes of palette or masks behind it
+// and rowsSize bytes of rows, all zero.
+TPictureBytes InfoHeaderFile(std::int32_t width, std::int32_t height, std::uint16_t bitCount,
+                             std::int32_t compression, std::int32_t tableSize,
+                             std::int32_t rowsSize) {
+  TPictureBytes file(std::size_t(14 + 40 + tableSize + rowsSize), 0);
+  file[0] = 'B';
+  file[1] = 'M';
+  byte_fields::Put32(file.data(), 10, 14 + 40 + tableSize);
+  byte_fields::Put32(file.data(), 14, 40);
+  byte_fields::Put32(file.data(), 18, width);
+  byte_fields::Put32(file.data(), 22, height);
+  Put16(file, 26, 1);
+  Put16(file, 28, bitCount);
+  byte_fields::Put32(file.data(), 30, compression);
+  return file;
+}
+
 bool SameColor(std::uint32_t a, std::uint32_t b, int tolerance) {
   for (int shift : {0, 8, 16}) {
     const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
@@ -76,15 +94,7 @@ TEST(BmpFormat, DecodesRowsFromTheTopInBothBitDepthsAndRowOrders) {
 TEST(BmpFormat, PalettesAndBitFieldsGiveTheirColours) {
   // An 8 x 2 picture of 4 bits per pixel with a two-colour palette (clrUsed 2): indexes 0, 1,
   // and 5, which lies beyond the stored palette and is black.
-  TPictureBytes file(14 + 40 + 2 * 4 + 2 * 4, 0);
-  file[0] = 'B';
-  file[1] = 'M';
-  byte_fields::Put32(file.data(), 10, 14 + 40 + 8);
-  byte_fields::Put32(file.data(), 14, 40);
-  byte_fields::Put32(file.data(), 18, 8);
-  byte_fields::Put32(file.data(), 22, 2);
-  Put16(file, 26, 1);
-  Put16(file, 28, 4);
+  TPictureBytes file = InfoHeaderFile(8, 2, 4, 0, 2 * 4, 2 * 4);
   byte_fields::Put32(file.data(), 46, 2);
   byte_fields::Put32(file.data(), 54, 0x00123456);
   byte_fields::Put32(file.data(), 58, 0x00ABCDEF);
@@ -101,16 +111,7 @@ TEST(BmpFormat, PalettesAndBitFieldsGiveTheirColours) {
   }
 
   // 16 bits with 5-6-5 bit fields after the information header.
-  TPictureBytes fields(14 + 40 + 12 + 4, 0);
-  fields[0] = 'B';
-  fields[1] = 'M';
-  byte_fields::Put32(fields.data(), 10, 14 + 40 + 12);
-  byte_fields::Put32(fields.data(), 14, 40);
-  byte_fields::Put32(fields.data(), 18, 2);
-  byte_fields::Put32(fields.data(), 22, 1);
-  Put16(fields, 26, 1);
-  Put16(fields, 28, 16);
-  byte_fields::Put32(fields.data(), 30, 3);
+  TPictureBytes fields = InfoHeaderFile(2, 1, 16, 3, 12, 4);
   byte_fields::Put32(fields.data(), 54, 0xF800);
   byte_fields::Put32(fields.data(), 58, 0x07E0);
   byte_fields::Put32(fields.data(), 62, 0x001F);
