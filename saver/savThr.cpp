@@ -61,12 +61,14 @@ TRect TSaverBasics::Area() const {
 void TSaverBasics::Execute() {
   if (canvas_ != nullptr) {
     // Finer system timer ticks, so that the 10 ms steps of a wipe last 10 ms on Windows too.
-    timeBeginPeriod(1);
+    struct FineTimer {
+      FineTimer() { timeBeginPeriod(1); }
+      ~FineTimer() { timeEndPeriod(1); }
+    } fineTimer;
     while (!Terminated()) {
       DrawFrame();
       if (frameDelay_ > 0) Pause(frameDelay_);
     }
-    timeEndPeriod(1);
   }
   FinishDrawing();
 }
