@@ -40,3 +40,11 @@ endfunction()
 
 kestrel_cached_library(kestrel::jpeg libjpeg-turbo libjpeg.a)
 kestrel_cached_library(kestrel::mpg123 mpg123 libmpg123.a)
+
+# The native build decodes JPEG with the host's libjpeg-turbo (Debian libjpeg62-turbo-dev).
+if(NOT KESTREL_WINDOWS)
+  find_package(JPEG REQUIRED)
+  add_library(kestrel_host_jpeg INTERFACE)
+  target_link_libraries(kestrel_host_jpeg INTERFACE JPEG::JPEG)
+  add_library(kestrel::jpeg ALIAS kestrel_host_jpeg)
+endif()

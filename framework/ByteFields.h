@@ -11,6 +11,10 @@
 
 namespace byte_fields {
 
+inline std::uint16_t Get16(const std::uint8_t* bytes, std::int32_t offset) {
+  return static_cast<std::uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
+}
+
 inline std::int32_t Get32(const std::uint8_t* bytes, std::int32_t offset) {
   const std::uint8_t* p = bytes + offset;
   const std::uint32_t value =

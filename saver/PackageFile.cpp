@@ -206,6 +206,17 @@ std::string EntryExtension(std::string_view entryName) {
   return std::string(entryName.substr(dot));
 }
 
+bool HasExtension(std::string_view name, std::string_view extension) {
+  const std::string own = EntryExtension(name);
+  if (own.size() != extension.size()) return false;
+  const auto upper = [](char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  };
+  for (std::size_t i = 0; i < own.size(); ++i)
+    if (upper(own[i]) != upper(extension[i])) return false;
+  return true;
+}
+
 std::string TrimBlanks(std::string_view text) {
   const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
   while (!text.empty() && blank(text.front())) text.remove_prefix(1);

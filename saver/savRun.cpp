@@ -66,7 +66,10 @@ BEGIN_MESSAGE_MAP(TfrmFullScreen)
   MESSAGE_HANDLER(WM_SYSCOMMAND, WMSysCommand)
 END_MESSAGE_MAP()
 
-TfrmFullScreen::~TfrmFullScreen() { RestoreSystemState(); }
+TfrmFullScreen::~TfrmFullScreen() {
+  StopSlideshow();
+  RestoreSystemState();
+}
 
 void TfrmFullScreen::CreateParams(TCreateParams& Params) {
   inherited::CreateParams(Params);
@@ -101,16 +104,28 @@ void TfrmFullScreen::FormCreate(TObject*) {
 }
 
 void TfrmFullScreen::FormShow(TObject*) {
-  // The slideshow thread starts here on the window's canvas, and the music after
-  // it, once the show has them.
+  if (SaverThread) return;
+  StartSlideshow();
 }
 
 void TfrmFullScreen::FormPaint(TObject*) {
   // The window draws nothing itself: the slideshow thread does all drawing and is
   // told here which area to bring back.
+  if (SaverThread) SaverThread->IncludeRect(Canvas().ClipRect());
 }
 
+void TfrmFullScreen::StartSlideshow() {
+  try {
+    SaverThread = TThread::Run<TSaverThread>(&Canvas(), Rect(0, 0, Width(), Height()));
+  } catch (const Exception&) {
+    SaverThread.reset();
+  }
+}
+
+void TfrmFullScreen::StopSlideshow() { SaverThread.reset(); }
+
 void TfrmFullScreen::FormClose(TObject*, TCloseAction& Action) {
+  StopSlideshow();
   RestoreSystemState();
   Action = caFree;
 }
@@ -169,6 +184,7 @@ void TfrmFullScreen::RequestClose() {
 }
 
 void TfrmFullScreen::CloseSaver() {
+  StopSlideshow();
   RestoreSystemState();
   Close();
 }

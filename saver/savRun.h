@@ -4,7 +4,9 @@
 #pragma once
 
 #include "framework/Forms.h"
+#include "framework/Thread.h"
 #include "framework/Timer.h"
+#include "saver/savThr.h"
 
 class TfrmFullScreen : public TForm {
   DECLARE_CLASS(TfrmFullScreen, TForm)
@@ -46,6 +48,14 @@ class TfrmFullScreen : public TForm {
   // the hidden cursor); safe to call more than once.
   void RestoreSystemState();
 
+  // Starts the slideshow on the window's canvas, once; a package that cannot be read leaves
+  // the screen as it is, and input still ends the run.
+  void StartSlideshow();
+  // Asks the slideshow to stop and waits for its end, before the canvas can go.
+  void StopSlideshow();
+
+  // The slideshow drawing on this window, or none.
+  TThreadPtr<TSaverThread> SaverThread;
   // Further mouse movements or button releases tolerated before the run ends;
   // reset by every timer tick.
   int MouseCountdown = 6;

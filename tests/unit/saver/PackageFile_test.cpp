@@ -299,6 +299,20 @@ TEST(PackageFile, ExtensionRunsFromTheLastDot) {
   }
 }
 
+TEST(PackageFile, JpegPicturesAreKnownByTheirExtensionInAnyCase) {
+  const struct {
+    const char* name;
+    bool jpeg;
+  } cases[] = {
+      {"Photo.jpg", true},  {"PHOTO.JPG", true}, {"a.b.JpG", true},     {"Photo.jpeg", false},
+      {"Photo.gif", false}, {"jpg", false},      {"Photo.jpg ", false}, {"Photo.JPG.bmp", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(HasExtension(c.name, ".JPG"), c.jpeg);
+  }
+}
+
 TEST(PackageFile, TemporaryFileExtensionsStayInsideTheSystemDirectory) {
   const struct {
     std::string extension;

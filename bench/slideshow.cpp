@@ -1,0 +1,229 @@
+// Speed and size of the slideshow, each beside its reference measured in the same run:
+// preparing a picture (copy out of the package, decode, compose at 1024 x 768) against a bare
+// decode, a wipe against its ideal (steps x 10 ms), the processor time of a run while a
+// picture stays on the screen, and the peak working set of a run showing a 4000 x 3000 JPEG.
+// Exit code 0 when every figure meets its bound, 1 otherwise.
+#include <windows.h>
+#include <mmsystem.h>
+#include <psapi.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include <jpeglib.h>
+#include <string>
+#include <vector>
+
+#include "framework/Bitmap.h"
+#include "framework/FileStream.h"
+#include "routines/routines_API.h"
+#include "saver/SaverComm.h"
+#include "saver/savThr.h"
+#include "tools/PackageWriter.h"
+#include "tools/TestPictures.h"
+
+namespace {
+
+constexpr std::int32_t kWidth = 1024;
+constexpr std::int32_t kHeight = 768;
+constexpr int kRounds = 5;
+
+using Clock = std::chrono::steady_clock;
+
+double MillisecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The best of kRounds runs of work, in milliseconds.
+template <typename Work>
+double Best(Work work) {
+  double best = 1e300;
+  for (int i = 0; i < kRounds; ++i) {
+    const Clock::time_point start = Clock::now();
+    work();
+    best = std::min(best, MillisecondsSince(start));
+  }
+  return best;
+}
+
+bool g_allMet = true;
+
+void Report(const char* what, double value, const char* unit, double reference, double bound,
+            const char* referenceName) {
+  const bool met = value <= reference * bound;
+  if (!met) g_allMet = false;
+  std::printf("%-44s %10.1f %s   reference %10.1f %s (%s), ratio %.3f, bound %.2f: %s\n", what,
+              value, unit, reference, unit, referenceName, value / reference, bound,
+              met ? "met" : "MISSED");
+}
+
+// Something with a gradient, so the JPEG carries real data.
+TRgb Gradient(std::int32_t x, std::int32_t y) {
+  return static_cast<TRgb>((x * 255 / 4000) << 16 | (y * 255 / 3000) << 8 | ((x + y) & 0xFF));
+}
+
+// A bare decode of a JPEG file into memory with libjpeg, the file read first.
+void BareJpegDecode(const std::string& path) {
+  const std::vector<std::uint8_t> data = ReadPictureFile(path);
+  jpeg_decompress_struct cinfo;
+  jpeg_error_mgr errors;
+  cinfo.err = jpeg_std_error(&errors);
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
+  jpeg_read_header(&cinfo, TRUE);
+  cinfo.out_color_space = JCS_EXT_BGRX;
+  jpeg_start_decompress(&cinfo);
+  std::vector<std::uint8_t> pixels(std::size_t(cinfo.output_width) * cinfo.output_height * 4);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW row = pixels.data() + std::size_t(cinfo.output_scanline) * cinfo.output_width * 4;
+    jpeg_read_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+}
+
+// A bare read of a bitmap file and one stretch of its pixels onto a screen-sized bitmap.
+void BareBmpReadAndStretch(const std::string& path, TBitmap& target) {
+  const std::vector<std::uint8_t> file = ReadPictureFile(path);
+  const auto* info = reinterpret_cast<const BITMAPINFO*>(file.data() + 14);
+  const std::uint32_t offset = *reinterpret_cast<const std::uint32_t*>(file.data() + 10);
+  TCanvasLock lock(target.Canvas());
+  SetStretchBltMode(target.Canvas().Handle(), COLORONCOLOR);
+  StretchDIBits(target.Canvas().Handle(), 0, 0, kWidth, kHeight, 0, 0, info->bmiHeader.biWidth,
+                info->bmiHeader.biHeight, file.data() + offset, info, DIB_RGB_COLORS, SRCCOPY);
+}
+
+void Preparing() {
+  const std::string package = PackagePath();
+  TPackageWriter writer;
+  writer.AddPicture("Large.jpg", JpegOf(4000, 3000, Gradient));
+  writer.AddPicture("Screen.bmp", BmpOf(kWidth, kHeight, 24, [](std::int32_t x, std::int32_t y) {
+                      return static_cast<TRgb>(x << 8 ^ y);
+                    }));
+  writer.SaveToFile(package);
+  TPackageHeader header;
+  ReadPackageHeader(header, package);
+  const TRect area = Rect(0, 0, kWidth, kHeight);
+
+  // The thread keeps its off-screen bitmap from picture to picture.
+  TBitmap offscreen;
+  offscreen.SetSize(kWidth, kHeight);
+  const auto prepare = [&](std::int32_t index) {
+    ComposeFrame(package, index, header, offscreen, area);
+  };
+  const std::string jpegFile = ExtractPictureFile(package, 0);
+  const double jpeg = Best([&] { prepare(0); });
+  const double bareJpeg = Best([&] { BareJpegDecode(jpegFile); });
+  Report("prepare a 4000 x 3000 JPEG", jpeg, "ms", bareJpeg, 1.3, "bare libjpeg decode");
+
+  const std::string bmpFile = ExtractPictureFile(package, 1);
+  const double bmp = Best([&] { prepare(1); });
+  TBitmap target;
+  target.SetSize(kWidth, kHeight);
+  const double bareBmp = Best([&] { BareBmpReadAndStretch(bmpFile, target); });
+  Report("prepare a 1024 x 768 BMP", bmp, "ms", bareBmp, 1.3, "bare read + one stretch");
+}
+
+void Wipes() {
+  HWND window = CreateWindowExA(WS_EX_TOPMOST, "STATIC", "bench", WS_POPUP | WS_VISIBLE, 0, 0,
+                                kWidth, kHeight, nullptr, nullptr, nullptr, nullptr);
+  TWindowCanvas canvas(window);
+  TBitmap offscreen;
+  offscreen.SetSize(kWidth, kHeight);
+  offscreen.Canvas().Brush().SetColor(0x00FF8000);
+  offscreen.Canvas().FillRect(Rect(0, 0, kWidth, kHeight));
+  const TRect area = Rect(0, 0, kWidth, kHeight);
+  const auto sleep = [](std::uint32_t ms) {
+    Sleep(ms);
+    return true;
+  };
+  timeBeginPeriod(1);
+  for (TWipeEffect effect : {weWipeLeft, weWipeUp}) {
+    const TWipeSteps steps = WipeSteps(kWidth, kWidth, kHeight);
+    const double ideal = (WipeLastStep(effect, kWidth, kHeight, steps) + 1) * 10.0;
+    const double took = Best([&] { WipeOnto(canvas, offscreen, effect, area, sleep); });
+    Report(effect == weWipeLeft ? "wipe from the left on 1024 x 768" : "wipe upwards on 1024 x 768",
+           took, "ms", ideal, 1.15, "steps x 10 ms");
+  }
+  timeEndPeriod(1);
+  DestroyWindow(window);
+}
+
+// Runs kestrel.scr full screen on a package and measures it once its first picture shows.
+void Runs() {
+  const std::string package = GetSystemDir() + "\\kestrel.vpk";
+  const std::string program = GetSystemDir() + "\\kestrel.scr";
+  const char* source = KESTREL_SCR;
+  std::string windowsSource;
+  {
+    char buffer[MAX_PATH];
+    // The build path is a Unix path; Wine maps it under drive Z:.
+    std::snprintf(buffer, sizeof buffer, "Z:%s", source);
+    windowsSource = buffer;
+    std::replace(windowsSource.begin(), windowsSource.end(), '/', '\\');
+  }
+  CopyFileA(windowsSource.c_str(), program.c_str(), FALSE);
+
+  TPackageWriter writer;
+  writer.Header.SoundOff = 1;
+  writer.Header.IntervalSeconds = 60;
+  writer.AddPicture("Large.jpg", JpegOf(4000, 3000, Gradient));
+  writer.AddPicture("Other.jpg", SolidJpeg(640, 480, 0x00FF00));
+  writer.SaveToFile(package);
+
+  std::string commandLine = "\"" + program + "\" /s";
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      nullptr, &startup, &process)) {
+    std::printf("cannot start %s\n", program.c_str());
+    g_allMet = false;
+    return;
+  }
+  Sleep(4000);  // window up, first picture decoded and shown
+  const auto cpuTime = [&] {
+    FILETIME created, exited, kernel, user;
+    GetProcessTimes(process.hProcess, &created, &exited, &kernel, &user);
+    const auto value = [](FILETIME t) {
+      return (std::uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+    };
+    return (value(kernel) + value(user)) / 10000.0;  // milliseconds
+  };
+  const double before = cpuTime();
+  // Decoding the first picture alone takes well over 100 ms: a smaller total means the
+  // system does not report the other process's times, and the figure below means nothing.
+  std::printf("(processor time of the run until its first picture showed: %.1f ms)\n", before);
+  Sleep(5000);
+  const double used = cpuTime() - before;
+  Report("processor time over 5 s of a picture on screen", used, "ms", 5000.0, 0.01,
+         "1 % of 5 s of one core");
+
+  PROCESS_MEMORY_COUNTERS memory{};
+  memory.cb = sizeof memory;
+  GetProcessMemoryInfo(process.hProcess, &memory, sizeof memory);
+  const double mib = 1024.0 * 1024.0;
+  const double decoded = 4000.0 * 3000 * 4 + 2.0 * kWidth * kHeight * 4;
+  Report("peak working set showing a 4000 x 3000 JPEG", double(memory.PeakWorkingSetSize) / mib,
+         "MiB", 2.5 * decoded / mib, 1.0, "2.5 x (decoded picture + two screens)");
+  TerminateProcess(process.hProcess, 0);
+  WaitForSingleObject(process.hProcess, 5000);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  DeleteFileA(package.c_str());
+}
+
+}  // namespace
+
+int main() {
+  try {
+    Preparing();
+    Wipes();
+    Runs();
+  } catch (const Exception& e) {
+    std::printf("bench_slideshow: %s\n", e.Message().c_str());
+    return 2;
+  }
+  return g_allMet ? 0 : 1;
+}

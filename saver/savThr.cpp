@@ -1,0 +1,157 @@
+// The slideshow thread and its drawing frame.
+#include "saver/savThr.h"
+
+#include <windows.h>
+#include <mmsystem.h>
+
+#include <new>
+
+#include "framework/JPEGImage.h"
+#include "saver/SaverComm.h"
+
+namespace {
+
+constexpr std::uint32_t kWipeStepMs = 10;
+constexpr std::uint32_t kSlideshowFrameDelayMs = 5;
+
+// Brings what this thread drew onto the screen now. Windows shows drawing on a window at
+// once; Wine shows it when a thread of the program waits for messages, which the main thread
+// of a screen saver seldom does. A message wait that returns at once does it on Windows
+// without any effect.
+void ShowDrawing() { MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, 0); }
+
+}  // namespace
+
+// ---- TSaverBasics
+
+TSaverBasics::TSaverBasics(TCanvas* canvas, TRect area)
+    : canvas_(canvas),
+      left_(area.Left),
+      top_(area.Top),
+      width_(area.Right - area.Left),
+      height_(area.Bottom - area.Top),
+      area_(area) {
+  packagePath_ = PackagePath();
+  pictureCount_ = GetPictureCount(packagePath_);
+  ReadPackageHeader(header_, packagePath_);
+  sequential_ = header_.Sequential == kSequentialOn;
+  effectMask_ = GetEffectMask(header_);
+}
+
+TSaverBasics::~TSaverBasics() { StopBeforeDestruction(); }
+
+void TSaverBasics::StopBeforeDestruction() {
+  try {
+    TerminateAndWait();
+  } catch (...) {
+    // Only a failing wait lands here; nothing better is left to do in a destructor.
+  }
+}
+
+void TSaverBasics::IncludeRect(const TRect& r) {
+  std::lock_guard<std::mutex> lock(areaLock_);
+  area_ = UnionRect(area_, r);
+}
+
+TRect TSaverBasics::Area() const {
+  std::lock_guard<std::mutex> lock(areaLock_);
+  return area_;
+}
+
+void TSaverBasics::Execute() {
+  if (canvas_ != nullptr) {
+    // Finer system timer ticks, so that the 10 ms steps of a wipe last 10 ms on Windows too.
+    struct FineTimer {
+      FineTimer() { timeBeginPeriod(1); }
+      ~FineTimer() { timeEndPeriod(1); }
+    } fineTimer;
+    while (!Terminated()) {
+      DrawFrame();
+      if (frameDelay_ > 0) Pause(frameDelay_);
+    }
+  }
+  FinishDrawing();
+}
+
+// ---- TSaverThread
+
+TSaverThread::TSaverThread(TCanvas* canvas, TRect area)
+    : TSaverBasics(canvas, area), order_(pictureCount_, sequential_, MakeClockRandom()) {
+  frameDelay_ = kSlideshowFrameDelayMs;
+}
+
+TSaverThread::~TSaverThread() { StopBeforeDestruction(); }
+
+std::optional<std::int32_t> TSaverThread::NextPicture() { return order_.NextPicture(); }
+
+TWipeEffect TSaverThread::NextEffect() { return ::NextEffect(effectMask_, effectCounter_); }
+
+void TSaverThread::DrawFrame() {
+  {
+    // Made once and kept: fresh memory for each picture costs more than drawing it.
+    if (offscreen_.Empty()) offscreen_.SetSize(width_, height_);
+    const std::optional<std::int32_t> index = NextPicture();
+    const TRect area = Area();
+    ComposeFrame(packagePath_, index, header_, offscreen_, area);
+    if (firstPicture_) {
+      CopyToCanvas(*canvas_, offscreen_, Bounds(area.Left, area.Top, width_, height_));
+    } else {
+      WipeOnto(*canvas_, offscreen_, NextEffect(), area,
+               [this](std::uint32_t milliseconds) { return Pause(milliseconds); });
+    }
+    firstPicture_ = false;
+  }
+  Pause(IntervalMilliseconds(header_.IntervalSeconds));
+}
+
+// ---- Drawing steps
+
+void ComposeFrame(const std::string& packagePath, std::optional<std::int32_t> index,
+                  const TPackageHeader& header, TBitmap& offscreen, const TRect& area) {
+  TCanvas& canvas = offscreen.Canvas();
+  canvas.Brush().SetColor(header.BackgroundColor);
+  canvas.FillRect(area);
+  if (!index) return;
+  const auto boxFor = [&](TSize picture) {
+    const TSize screen{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    return PictureBox(header.ImageSize, screen, picture, offscreen.Width(), offscreen.Height(),
+                      area);
+  };
+  try {
+    const std::string path = ExtractPictureFile(packagePath, *index);
+    if (HasExtension(path, ".JPG")) {
+      TJPEGImage jpeg;
+      jpeg.LoadFromFile(path);
+      TBitmap picture;
+      jpeg.AssignTo(picture);
+      canvas.CopyRect(boxFor(TSize{picture.Width(), picture.Height()}), picture.Canvas(),
+                      Rect(0, 0, picture.Width(), picture.Height()));
+    } else {
+      // A bitmap file is stretched straight from its rows: no copy of its own is needed.
+      const std::vector<std::uint8_t> file = ReadPictureFile(path);
+      DrawBmpFile(canvas, boxFor(BmpFileSize(file)), file);
+    }
+  } catch (const Exception&) {
+    // The background stays; the show goes on with the next picture.
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+void CopyToCanvas(TCanvas& target, TBitmap& offscreen, const TRect& r) {
+  {
+    TCanvasLock lock(target);
+    target.CopyRect(r, offscreen.Canvas(), r);
+  }
+  ShowDrawing();
+}
+
+bool WipeOnto(TCanvas& target, TBitmap& offscreen, TWipeEffect effect, const TRect& area,
+              const std::function<bool(std::uint32_t)>& pause) {
+  const TWipeSteps steps = WipeSteps(offscreen.Width(), area.Right, area.Bottom);
+  const std::int32_t last = WipeLastStep(effect, area.Right, area.Bottom, steps);
+  for (std::int32_t u = 0; u <= last; ++u) {
+    CopyToCanvas(target, offscreen, WipeRect(effect, u, area.Right, area.Bottom, steps));
+    if (!pause(kWipeStepMs)) return false;
+  }
+  return true;
+}

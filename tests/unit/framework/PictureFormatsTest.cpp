@@ -1,0 +1,249 @@
+// Decoding picture files from memory: Windows bitmaps with their headers checked against the
+// file, and JPEGs through libjpeg with its fatal errors turned into exceptions.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "framework/BmpFormat.h"
+#include "framework/ByteFields.h"
+#include "framework/JpegFormat.h"
+#include "tools/TestPictures.h"
+
+namespace {
+
+// Decoded pixels, filled with a sentinel first so that a pixel left unwritten shows.
+struct Decoded {
+  std::int32_t width;
+  std::int32_t height;
+  std::vector<std::uint32_t> pixels;
+
+  Decoded(std::int32_t w, std::int32_t h)
+      : width(w), height(h), pixels(std::size_t(w) * h, 0xDEADBEEF) {}
+  TPixelTarget Target() { return TPixelTarget{pixels.data(), width, height, width}; }
+  std::uint32_t At(std::int32_t x, std::int32_t y) const {
+    return pixels[std::size_t(y) * width + x];
+  }
+};
+
+Decoded DecodeBmp(const TPictureBytes& file) {
+  const TBmpInfo info = ReadBmpInfo(file);
+  Decoded out(info.Width, info.Height);
+  DecodeBmpPixels(file, info, out.Target());
+  return out;
+}
+
+TRgb Quadrants(std::int32_t x, std::int32_t y) {
+  return x < 4 ? (y < 3 ? 0xFF0000 : 0x00FF00) : (y < 3 ? 0x0000FF : 0xFFFF00);
+}
+
+void Put16(TPictureBytes& file, std::size_t offset, std::uint16_t value) {
+  file[offset] = static_cast<std::uint8_t>(value);
+  file[offset + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+// A bitmap file with an information header, tableSize bytes of palette or masks behind it
+// and rowsSize bytes of rows, all zero.
+TPictureBytes InfoHeaderFile(std::int32_t width, std::int32_t height, std::uint16_t bitCount,
+                             std::int32_t compression, std::int32_t tableSize,
+                             std::int32_t rowsSize) {
+  TPictureBytes file(std::size_t(14 + 40 + tableSize + rowsSize), 0);
+  file[0] = 'B';
+  file[1] = 'M';
+  byte_fields::Put32(file.data(), 10, 14 + 40 + tableSize);
+  byte_fields::Put32(file.data(), 14, 40);
+  byte_fields::Put32(file.data(), 18, width);
+  byte_fields::Put32(file.data(), 22, height);
+  Put16(file, 26, 1);
+  Put16(file, 28, bitCount);
+  byte_fields::Put32(file.data(), 30, compression);
+  return file;
+}
+
+bool SameColor(std::uint32_t a, std::uint32_t b, int tolerance) {
+  for (int shift : {0, 8, 16}) {
+    const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+    if (d > tolerance || d < -tolerance) return false;
+  }
+  return true;
+}
+
+TEST(BmpFormat, DecodesRowsFromTheTopInBothBitDepthsAndRowOrders) {
+  for (int bits : {24, 32}) {
+    SCOPED_TRACE(bits);
+    // 7 pixels wide, so 24-bit rows carry padding.
+    TPictureBytes file = BmpOf(7, 5, bits, Quadrants);
+    Decoded bottomUp = DecodeBmp(file);
+    // The same rows stored top-down: negate the height and reverse the row order.
+    const std::size_t rowSize = (7 * (bits / 8) + 3) / 4 * 4;
+    TPictureBytes topDown = file;
+    byte_fields::Put32(topDown.data(), 22, -5);
+    for (int y = 0; y < 5; ++y)
+      std::memcpy(topDown.data() + 54 + rowSize * y, file.data() + 54 + rowSize * (4 - y), rowSize);
+    Decoded fromTop = DecodeBmp(topDown);
+    for (int y = 0; y < 5; ++y) {
+      for (int x = 0; x < 7; ++x) {
+        SCOPED_TRACE(testing::Message() << "(" << x << ", " << y << ")");
+        EXPECT_EQ(bottomUp.At(x, y), Quadrants(x, y));
+        EXPECT_EQ(fromTop.At(x, y), Quadrants(x, y));
+      }
+    }
+  }
+}
+
+TEST(BmpFormat, PalettesAndBitFieldsGiveTheirColours) {
+  // An 8 x 2 picture of 4 bits per pixel with a two-colour palette (clrUsed 2): indexes 0, 1,
+  // and 5, which lies beyond the stored palette and is black.
+  TPictureBytes file = InfoHeaderFile(8, 2, 4, 0, 2 * 4, 2 * 4);
+  byte_fields::Put32(file.data(), 46, 2);
+  byte_fields::Put32(file.data(), 54, 0x00123456);
+  byte_fields::Put32(file.data(), 58, 0x00ABCDEF);
+  const std::uint8_t bottomRow[4] = {0x01, 0x10, 0x55, 0x00};
+  std::memcpy(file.data() + 62, bottomRow, 4);
+  std::memset(file.data() + 66, 0x11, 4);
+  Decoded palette = DecodeBmp(file);
+  const std::uint32_t expectedBottom[8] = {0x123456, 0xABCDEF, 0xABCDEF, 0x123456,
+                                           0,        0,        0x123456, 0x123456};
+  for (int x = 0; x < 8; ++x) {
+    SCOPED_TRACE(x);
+    EXPECT_EQ(palette.At(x, 0), 0xABCDEFu);
+    EXPECT_EQ(palette.At(x, 1), expectedBottom[x]);
+  }
+
+  // 16 bits with 5-6-5 bit fields after the information header.
+  TPictureBytes fields = InfoHeaderFile(2, 1, 16, 3, 12, 4);
+  byte_fields::Put32(fields.data(), 54, 0xF800);
+  byte_fields::Put32(fields.data(), 58, 0x07E0);
+  byte_fields::Put32(fields.data(), 62, 0x001F);
+  Put16(fields, 66, 0xF800);
+  Put16(fields, 68, 0x07FF);
+  Decoded sixteen = DecodeBmp(fields);
+  EXPECT_EQ(sixteen.At(0, 0), 0xFF0000u);
+  EXPECT_EQ(sixteen.At(1, 0), 0x00FFFFu);
+}
+
+TEST(BmpFormat, HeadersThatLieAreErrorsNotReadsOutsideTheFile) {
+  const TPictureBytes good = SolidBmp(16, 8, 0x336699);
+  struct Case {
+    const char* name;
+    std::size_t offset;
+    std::int32_t value;
+    bool wide;  // a 32-bit field; otherwise 16 bits
+  } cases[] = {
+      {"signature", 0, 'X', false},
+      {"pixel offset beyond the end", 10, 0x7FFFFFF0, true},
+      {"pixel offset near the end", 10, static_cast<std::int32_t>(good.size()) - 10, true},
+      {"header size too small", 14, 20, true},
+      {"unknown header size", 14, 200, true},
+      {"width larger than the data", 18, 4000, true},
+      {"zero width", 18, 0, true},
+      {"negative width", 18, -16, true},
+      {"height larger than the data", 22, 1000, true},
+      {"height beyond the side limit", 22, 100000, true},
+      {"smallest height", 22, static_cast<std::int32_t>(0x80000000u), true},
+      {"zero height", 22, 0, true},
+      {"two planes", 26, 2, false},
+      {"unknown bit count", 28, 7, false},
+      {"run-length compression", 30, 1, true},
+      {"huge palette use", 46, 0x7FFFFFFF, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPictureBytes file = good;
+    if (c.wide) {
+      byte_fields::Put32(file.data(), static_cast<std::int32_t>(c.offset), c.value);
+    } else {
+      Put16(file, c.offset, static_cast<std::uint16_t>(c.value));
+    }
+    // "huge palette use" is harmless for 24 bits (no palette): it must decode.
+    if (c.offset == 46) {
+      EXPECT_NO_THROW(DecodeBmp(file));
+    } else {
+      EXPECT_THROW(DecodeBmp(file), EInvalidGraphic);
+    }
+  }
+  // Cut at every length up to the pixel rows, and one byte short of them.
+  for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{13}, std::size_t{17},
+                           std::size_t{53}, good.size() - 1}) {
+    SCOPED_TRACE(size);
+    EXPECT_THROW(ReadBmpInfo(std::span(good.data(), size)), EInvalidGraphic);
+  }
+}
+
+TEST(BmpFormat, PicturesBeyondTheSizeLimitsAreRefusedBeforeAnythingIsAllocated) {
+  // The headers claim a huge picture; the file is tiny, so only the limit can refuse it
+  // before the pixel check does: both must be errors, never an allocation of gigabytes.
+  for (auto [w, h] : {std::pair{kMaxPictureSide + 1, 1}, std::pair{1, kMaxPictureSide + 1},
+                      std::pair{kMaxPictureSide, kMaxPictureSide}}) {
+    SCOPED_TRACE(testing::Message() << w << " x " << h);
+    TPictureBytes file = SolidBmp(1, 1, 0);
+    byte_fields::Put32(file.data(), 18, w);
+    byte_fields::Put32(file.data(), 22, h);
+    EXPECT_THROW(ReadBmpInfo(file), EInvalidGraphic);
+  }
+  EXPECT_NO_THROW(CheckPictureSize(4000, 3000));
+  EXPECT_THROW(CheckPictureSize(kMaxPictureSide, kMaxPictureSide), EInvalidGraphic);
+}
+
+TEST(JpegFormat, DecodesAtFullSizeWithItsColours) {
+  const TPictureBytes file = JpegOf(64, 48, [](std::int32_t x, std::int32_t y) {
+    return x < 32 ? (y < 24 ? 0xFF0000u : 0x00FF00u) : (y < 24 ? 0x0000FFu : 0xFFFFFFu);
+  });
+  const TSize size = ReadJpegSize(file);
+  ASSERT_EQ(size, (TSize{64, 48}));
+  Decoded out(64, 48);
+  DecodeJpeg(file, out.Target());
+  EXPECT_TRUE(SameColor(out.At(8, 8), 0xFF0000, 12)) << std::hex << out.At(8, 8);
+  EXPECT_TRUE(SameColor(out.At(8, 40), 0x00FF00, 12)) << std::hex << out.At(8, 40);
+  EXPECT_TRUE(SameColor(out.At(56, 8), 0x0000FF, 12)) << std::hex << out.At(56, 8);
+  EXPECT_TRUE(SameColor(out.At(56, 40), 0xFFFFFF, 12)) << std::hex << out.At(56, 40);
+  for (std::uint32_t p : out.pixels) ASSERT_NE(p, 0xDEADBEEFu);
+}
+
+TEST(JpegFormat, DataThatIsNoJpegOrTooLargeIsAnErrorNotAnExit) {
+  const TPictureBytes good = SolidJpeg(16, 16, 0x808080);
+  TPictureBytes hugeSize = good;
+  // The baseline frame header (FFC0): height and width follow length and precision.
+  for (std::size_t i = 0; i + 8 < hugeSize.size(); ++i) {
+    if (hugeSize[i] == 0xFF && hugeSize[i + 1] == 0xC0) {
+      hugeSize[i + 5] = 0xFF;  // height 65280 + ...
+      hugeSize[i + 7] = 0x7F;  // width 32512 + ...
+      break;
+    }
+  }
+  const struct {
+    const char* name;
+    TPictureBytes data;
+  } cases[] = {
+      {"empty", {}},
+      {"a bitmap", SolidBmp(4, 4, 0)},
+      {"text", TPictureBytes{'h', 'e', 'l', 'l', 'o'}},
+      {"only the start marker", TPictureBytes{0xFF, 0xD8}},
+      {"cut inside the header", TPictureBytes(good.begin(), good.begin() + 40)},
+      {"sizes beyond the limits", hugeSize},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_THROW(ReadJpegSize(c.data), EInvalidGraphic);
+  }
+  // A target of another size than the picture is refused, not written past.
+  Decoded small(8, 8);
+  EXPECT_THROW(DecodeJpeg(good, small.Target()), EInvalidGraphic);
+  for (std::uint32_t p : small.pixels) ASSERT_EQ(p, 0xDEADBEEFu);
+}
+
+TEST(JpegFormat, DataEndingEarlyKeepsWhatWasDecoded) {
+  // A solid band on top, then noise that makes up most of the data: the cut lies in the noise.
+  const TPictureBytes good = JpegOf(128, 128, [](std::int32_t x, std::int32_t y) {
+    return y < 32 ? 0x2040C0u
+                  : static_cast<TRgb>((x * 7919u + y * 104729u) * 2654435761u) & 0xFFFFFF;
+  });
+  const TPictureBytes cut(good.begin(),
+                          good.begin() + static_cast<std::ptrdiff_t>(good.size() * 2 / 3));
+  Decoded out(128, 128);
+  ASSERT_NO_THROW(DecodeJpeg(cut, out.Target()));
+  EXPECT_TRUE(SameColor(out.At(10, 10), 0x2040C0, 12)) << std::hex << out.At(10, 10);
+  for (std::uint32_t p : out.pixels) ASSERT_NE(p, 0xDEADBEEFu);
+}
+
+}  // namespace

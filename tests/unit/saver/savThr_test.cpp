@@ -1,0 +1,106 @@
+// The slideshow thread in-process, drawing on a bitmap's canvas: what it draws first, that
+// every pause ends on the stop request, the drawing area, and a package that cannot be read.
+#include "saver/savThr.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <chrono>
+
+#include "framework/FileStream.h"
+#include "saver/SaverComm.h"
+#include "tools/PackageWriter.h"
+#include "tools/TestPictures.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr TRgb kPicture = 0xC02040;
+constexpr TColor kBackground = 0x00604020;  // a colour value: red in the low byte
+
+double MillisecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+class SaverThreadTest : public testing::Test {
+ protected:
+  void TearDown() override { DeleteFileA(PackagePath().c_str()); }
+
+  void WritePackage(std::int32_t interval, std::int32_t pictures) {
+    TPackageWriter writer;
+    writer.Header.IntervalSeconds = interval;
+    writer.Header.BackgroundColor = kBackground;
+    for (std::int32_t i = 0; i < pictures; ++i)
+      writer.AddPicture("P" + std::to_string(i) + ".bmp", SolidBmp(64, 48, kPicture + i));
+    writer.SaveToFile(PackagePath());
+  }
+
+  // The colour value of a pixel of the target.
+  COLORREF PixelAt(int x, int y) {
+    TCanvasLock lock(target_.Canvas());
+    return GetPixel(target_.Canvas().Handle(), x, y);
+  }
+
+  // Waits until the thread has drawn its first picture over the whole target.
+  bool WaitForFirstPicture() {
+    const Clock::time_point start = Clock::now();
+    while (MillisecondsSince(start) < 5000) {
+      if (PixelAt(10, 10) == RGB(0xC0, 0x20, 0x40)) return true;
+      Sleep(5);
+    }
+    return false;
+  }
+
+  TBitmap target_;
+};
+
+TEST_F(SaverThreadTest, StopsAtOnceInTheIntervalAndDuringWipes) {
+  target_.SetSize(320, 240);
+  for (std::int32_t interval : {60, 0}) {
+    SCOPED_TRACE(interval);
+    WritePackage(interval, 2);
+    auto thread = TThread::Run<TSaverThread>(&target_.Canvas(), Rect(0, 0, 320, 240));
+    ASSERT_TRUE(WaitForFirstPicture());
+    // With interval 0 the pictures wipe over each other without rest: the stop lands in a wipe.
+    Sleep(interval == 0 ? 150 : 50);
+    const Clock::time_point stop = Clock::now();
+    thread->TerminateAndWait();
+    EXPECT_LT(MillisecondsSince(stop), 100.0);
+    EXPECT_TRUE(thread->Finished());
+    EXPECT_EQ(thread->FatalException(), nullptr);
+  }
+}
+
+TEST_F(SaverThreadTest, WithoutPicturesTheBackgroundIsDrawnAndTheThreadStillStops) {
+  target_.SetSize(200, 100);
+  WritePackage(0, 0);
+  auto thread = TThread::Run<TSaverThread>(&target_.Canvas(), Rect(0, 0, 200, 100));
+  const Clock::time_point start = Clock::now();
+  while (PixelAt(199, 99) != RGB(0x20, 0x40, 0x60) && MillisecondsSince(start) < 5000) Sleep(5);
+  EXPECT_EQ(PixelAt(0, 0), RGB(0x20, 0x40, 0x60));
+  EXPECT_EQ(PixelAt(199, 99), RGB(0x20, 0x40, 0x60));
+  EXPECT_EQ(thread->NextPicture(), std::nullopt);
+  thread->TerminateAndWait();
+  EXPECT_EQ(thread->FatalException(), nullptr);
+}
+
+TEST_F(SaverThreadTest, TheAreaOnlyGrowsAndAPaintInsideItChangesNothing) {
+  WritePackage(1, 1);
+  TSaverThread thread(nullptr, Rect(0, 0, 640, 480));  // never started
+  thread.IncludeRect(Rect(10, 10, 100, 100));
+  EXPECT_EQ(thread.Area(), Rect(0, 0, 640, 480));
+  thread.IncludeRect(Rect(0, 0, 0, 0));
+  EXPECT_EQ(thread.Area(), Rect(0, 0, 640, 480));
+  thread.IncludeRect(Rect(600, 400, 700, 500));
+  EXPECT_EQ(thread.Area(), Rect(0, 0, 700, 500));
+}
+
+TEST_F(SaverThreadTest, APackageThatCannotBeReadFailsTheCreation) {
+  DeleteFileA(PackagePath().c_str());
+  EXPECT_THROW(TSaverThread(nullptr, Rect(0, 0, 10, 10)), EFOpenError);
+  WriteFileBytes(PackagePath(), TFileBytes(500, 0));
+  EXPECT_THROW(TSaverThread(nullptr, Rect(0, 0, 10, 10)), EPackageError);
+}
+
+}  // namespace
