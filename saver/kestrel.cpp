@@ -33,7 +33,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         // The settings dialog is not part of the program yet.
         break;
       case modePreview:
-        // The preview is not part of the program yet.
+        if (ParentWindow != nullptr) RunPreview();
         break;
       case modeChangePassword:
         if (ParentWindow != nullptr) ChangePassword();
