@@ -559,10 +559,19 @@ void TTmbrCompress::InflateOne(const TFileHeader& header, TStream& dest) {
     left -= count;
     return count;
   };
+  // Blocks go to the file 64 KiB at a time: a write call per 4 KiB block costs more than the
+  // inflating does.
+  std::vector<std::uint8_t> pending;
+  pending.reserve(kArchiveReadSize);
+  auto flush = [&] {
+    if (!pending.empty()) WriteAll(dest, pending.data(), static_cast<std::int32_t>(pending.size()));
+    pending.clear();
+  };
   auto writeBlock = [&](const std::uint8_t* block, std::int32_t count) {
     CheckAbort();
     Pump();
-    WriteAll(dest, block, count);
+    if (pending.size() + static_cast<std::size_t>(count) > pending.capacity()) flush();
+    pending.insert(pending.end(), block, block + count);
     Grow(fileStats_.FileDone, count);
     Grow(fileStats_.TotalDone, count);
     fileStats_.FilePercent = Percentage(fileStats_.FileDone, fileStats_.FileSize);
@@ -570,6 +579,7 @@ void TTmbrCompress::InflateOne(const TFileHeader& header, TStream& dest) {
     Status();
   };
   InflateEntry(h.FileSize, h.SourcePath.Text(), readInput, writeBlock);
+  flush();
 }
 
 void TTmbrCompress::ExtractOne(const std::string& line) {

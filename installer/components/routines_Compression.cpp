@@ -147,14 +147,17 @@ void InflateEntry(std::int64_t fileSize, const std::string& sourcePath,
   } state;
   z_stream& z = state.z;
   std::vector<std::uint8_t> input(kArchiveReadSize);
-  std::uint8_t block[kInflateBlockSize];
+  // zlib fills a buffer of sixteen blocks per pass (fewer calls, less copying into its window);
+  // the blocks are handed on one by one.
+  constexpr std::int32_t kPassSize = 16 * kInflateBlockSize;
+  std::vector<std::uint8_t> pass(kPassSize);
   std::int64_t produced = 0;
   bool inputUsedUp = false;
   bool streamEnded = false;
   while (!streamEnded) {
-    // One block is filled across as many reads as it takes, or up to the stream's end.
-    z.next_out = block;
-    z.avail_out = kInflateBlockSize;
+    // A pass is filled across as many reads as it takes, or up to the stream's end.
+    z.next_out = pass.data();
+    z.avail_out = kPassSize;
     while (z.avail_out > 0) {
       if (z.avail_in == 0 && !inputUsedUp) {
         const std::int32_t got = readInput(input.data(), kArchiveReadSize);
@@ -175,9 +178,11 @@ void InflateEntry(std::int64_t fileSize, const std::string& sourcePath,
         break;
       }
     }
-    const auto count = static_cast<std::int32_t>(kInflateBlockSize - z.avail_out);
+    const auto count = static_cast<std::int32_t>(kPassSize - z.avail_out);
     if (count > fileSize - produced) throw ETmbrCompress(SizeMismatchMessage(sourcePath));
-    if (count > 0) writeBlock(block, count);
+    for (std::int32_t at = 0; at < count; at += kInflateBlockSize) {
+      writeBlock(pass.data() + at, std::min(kInflateBlockSize, count - at));
+    }
     produced += count;
   }
   if (produced != fileSize) throw ETmbrCompress(SizeMismatchMessage(sourcePath));
