@@ -308,6 +308,10 @@ TEST_F(ArchiveTest, RequestsFindEntriesByPathOnlyAndNamesStayInTheirFolder) {
   EXPECT_TRUE(archive.Abort);
   EXPECT_EQ(FilesIn(out2), std::vector<std::string>{"b.dat"});
 
+  TlzhFileStats stats;
+  EXPECT_EQ(Message([&] { archive.GetFileStats(2, stats); }),
+            "Tried to access the 2th file. This file is not defined");
+
   TTmbrCompress none(nullptr);
   none.SetCompressedFile(folder_.File("none.1"));
   EXPECT_EQ(Message([&] { none.GetFileCount(); }),
@@ -524,6 +528,13 @@ TEST_F(SpanTest, EntriesRunOverSeveralDisksInAnotherFolder) {
   EXPECT_EQ(headers[2].FirstDisk, 3);
   EXPECT_EQ(FilesIn(later), (std::vector<std::string>{"files.2", "files.3"}));
   ExpectExtractsFrom(diskOne, later);
+
+  // Without a handler a disk that is not beside disk 1 cannot be asked for.
+  TTmbrCompress reader(nullptr);
+  reader.SetCompressedFile(diskOne);
+  EXPECT_EQ(Message([&] { ExtractTo(reader, Folder("lost"), {sources_[1]}); }),
+            "Could not open the correct disk file 2");
+  EXPECT_TRUE(FilesIn(folder_.File("lost")).empty());
 }
 
 TEST_F(SpanTest, FailuresLeaveNoDiskFiles) {
