@@ -38,6 +38,17 @@ double Best(int runs, const std::function<void()>& action) {
   return best;
 }
 
+// The best of a few runs of each of two actions taken in turn, so that both meet the same load.
+std::pair<double, double> BestOfEach(int runs, const std::function<void()>& first,
+                                     const std::function<void()>& second) {
+  std::pair<double, double> best{1e30, 1e30};
+  for (int i = 0; i < runs; ++i) {
+    best.first = std::min(best.first, Seconds(first));
+    best.second = std::min(best.second, Seconds(second));
+  }
+  return best;
+}
+
 // Words, random bytes and runs of one byte, in blocks, so the mix is neither all text nor noise.
 TBytes Mixed(std::size_t size, std::uint32_t seed) {
   static const char* kWords[] = {"screen ",  "saver ",  "picture ", "install ", "archive ",
@@ -184,22 +195,26 @@ void Speed(const std::string& folder) {
   TTmbrCompress archive(nullptr);
   archive.CompressionLevel = colDefault;
   archive.SetCompressedFile(folder + "\\files.1");
-  const double ourAdd = Best(2, [&] {
-    SetList(archive, files);
-    archive.AddFiles(lzcOverwrite, 0);
-  });
-  const double bareAdd = Best(2, [&] { BareDeflate(files, 6, folder + "\\bare.z"); });
+  const auto [ourAdd, bareAdd] = BestOfEach(
+      2,
+      [&] {
+        SetList(archive, files);
+        archive.AddFiles(lzcOverwrite, 0);
+      },
+      [&] { BareDeflate(files, 6, folder + "\\bare.z"); });
   Require(archive.GetFileCount() == static_cast<std::int32_t>(files.size()), "every file added");
 
   const std::string ours = folder + "\\ours", bare = folder + "\\bare";
   CreateDirectoryA(ours.c_str(), nullptr);
   CreateDirectoryA(bare.c_str(), nullptr);
-  const double ourExtract = Best(3, [&] {
-    archive.ExtractDirectory = ours;
-    SetList(archive, files);
-    archive.Extract();
-  });
-  const double bareExtract = Best(3, [&] { BareInflate(archive, bare); });
+  const auto [ourExtract, bareExtract] = BestOfEach(
+      5,
+      [&] {
+        archive.ExtractDirectory = ours;
+        SetList(archive, files);
+        archive.Extract();
+      },
+      [&] { BareInflate(archive, bare); });
   for (std::size_t i = 0; i < files.size(); i += 17) {
     Require(ReadFileBytes(files[i]) == ReadFileBytes(ours + "\\" + ExtractFileName(files[i])),
             "extracted files equal their sources");

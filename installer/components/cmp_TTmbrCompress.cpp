@@ -626,7 +626,10 @@ void TTmbrCompress::ExtractOne(const std::string& line) {
   }
 
   const TArchiveEntryHeader& h = header.Header;
-  OpenDiskFile(sourceFile_, h.FirstDisk == 0 ? 1 : h.FirstDisk, false, compressedFile_);
+  // The archive stays open from one entry to the next while they begin on the disk read last.
+  if (!sourceFile_ || currentDisk_ != h.FirstDisk) {
+    OpenDiskFile(sourceFile_, h.FirstDisk == 0 ? 1 : h.FirstDisk, false, compressedFile_);
+  }
   currentDisk_ = h.FirstDisk;
   ForceDirectories(ExtractFileDir(dest));
   TReplacementFile output(dest);
@@ -639,7 +642,6 @@ void TTmbrCompress::ExtractOne(const std::string& line) {
   InflateOne(header, *file);
   const std::int64_t written = file->Size();
   file.reset();
-  sourceFile_.reset();
   if (written != h.FileSize) throw ETmbrCompress(SizeMismatchMessage(h.SourcePath.Text()));
   if (!SetFileModificationDays(output.Path(), h.FileDate.Days())) {
     throw ETmbrCompress(kCannotSetDate);
@@ -665,6 +667,7 @@ void TTmbrCompress::Extract() {
   try {
     if (!directoryLoaded_) LoadDirectory();
     currentDisk_ = 0;
+    sourceFile_.reset();
     headers_->InitStats(fileStats_);
     for (int i = 0; i < filesToProcess_->GetCount(); ++i) ExtractOne(filesToProcess_->Get(i));
   } catch (const EacAborted&) {
