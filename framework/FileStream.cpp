@@ -161,3 +161,38 @@ bool FileExists(const std::string& fileName) {
   DWORD attributes = GetFileAttributesA(fileName.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
+
+bool DirectoryExists(const std::string& directory) {
+  DWORD attributes = GetFileAttributesA(directory.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+namespace {
+
+std::size_t FileNameStart(const std::string& path) {
+  const std::size_t separator = path.find_last_of("\\/:");
+  return separator == std::string::npos ? 0 : separator + 1;
+}
+
+}  // namespace
+
+std::string ExtractFileName(const std::string& path) { return path.substr(FileNameStart(path)); }
+
+std::string ExtractFileDir(const std::string& path) {
+  std::size_t end = FileNameStart(path);
+  // "C:\name" keeps its root; "C:\a\name" loses the separator.
+  if (end > 0 && (path[end - 1] == '\\' || path[end - 1] == '/') &&
+      !(end >= 2 && path[end - 2] == ':') && end != 1) {
+    --end;
+  }
+  return path.substr(0, end);
+}
+
+bool ForceDirectories(const std::string& directory) {
+  std::string folder = directory;
+  while (folder.size() > 1 && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
+  if (folder.empty() || DirectoryExists(folder)) return !folder.empty();
+  const std::string parent = ExtractFileDir(folder);
+  if (!parent.empty() && parent != folder && !ForceDirectories(parent)) return false;
+  return CreateDirectoryA(folder.c_str(), nullptr) || DirectoryExists(folder);
+}

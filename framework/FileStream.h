@@ -72,3 +72,11 @@ class TResourceStream : public TStream {
 
 // True when a file (not a folder) of that name exists.
 bool FileExists(const std::string& fileName);
+// True when a folder of that name exists.
+bool DirectoryExists(const std::string& directory);
+// Creates a folder with every missing parent; true when it exists afterwards.
+bool ForceDirectories(const std::string& directory);
+// The part of a path after its last "\", "/" or ":" (the file name), and the part before it
+// (the folder, without a trailing "\" unless it is a drive's root such as "C:\").
+std::string ExtractFileName(const std::string& path);
+std::string ExtractFileDir(const std::string& path);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -18,37 +19,68 @@
 namespace {
 
 // Each language with its Windows identifier, in the enumeration's order.
-#define VERSION_LANGUAGES(X)                                                                      \
-  X(lnArabic, 0x0401)                                                                             \
-  X(lnBulgarian, 0x0402)                                                                          \
-  X(lnCatalan, 0x0403)                                                                            \
-  X(lnTraditionalChinese, 0x0404)                                                                 \
-  X(lnCzech, 0x0405)                                                                              \
-  X(lnDanish, 0x0406)                                                                             \
-  X(lnGerman, 0x0407) X(lnGreek, 0x0408) X(lnUSEnglish, 0x0409) X(lnCastilianSpanish, 0x040A)     \
-      X(lnFinnish, 0x040B) X(lnFrench, 0x040C) X(lnHebrew, 0x040D) X(lnHungarian, 0x040E)         \
-          X(lnIcelandic, 0x040F) X(lnItalian, 0x0410) X(lnJapanese, 0x0411) X(lnKorean, 0x0412)   \
-              X(lnDutch, 0x0413) X(lnNorwegianBokmal, 0x0414) X(lnPolish, 0x0415) X(              \
-                  lnBrazilianPortuguese, 0x0416) X(lnRhaetoRomanic, 0x0417) X(lnRomanian, 0x0418) \
-                  X(lnRussian, 0x0419) X(lnCroatoSerbian, 0x041A) X(lnSlovak, 0x041B)             \
-                      X(lnAlbanian, 0x041C) X(lnSwedish, 0x041D) X(lnThai, 0x041E)                \
-                          X(lnTurkish, 0x041F) X(lnUrdu, 0x0420) X(lnBahasa, 0x0421)              \
-                              X(lnSimplifiedChinese, 0x0804) X(lnSwissGerman, 0x0807)             \
-                                  X(lnUKEnglish, 0x0809) X(lnMexicanSpanish, 0x080A)              \
-                                      X(lnBelgianFrench, 0x080C) X(lnSwissItalian, 0x0810)        \
-                                          X(lnBelgianDutch, 0x0813) X(lnNorwegianNynorsk, 0x0814) \
-                                              X(lnPortuguese, 0x0816) X(lnSerboCroatian, 0x081A)  \
-                                                  X(lnCanadianFrench, 0x0C0C)                     \
-                                                      X(lnSwissFrench, 0x100C)
+// clang-format off
+#define VERSION_LANGUAGES(X)       \
+  X(lnArabic, 0x0401)              \
+  X(lnBulgarian, 0x0402)           \
+  X(lnCatalan, 0x0403)             \
+  X(lnTraditionalChinese, 0x0404)  \
+  X(lnCzech, 0x0405)               \
+  X(lnDanish, 0x0406)              \
+  X(lnGerman, 0x0407)              \
+  X(lnGreek, 0x0408)               \
+  X(lnUSEnglish, 0x0409)           \
+  X(lnCastilianSpanish, 0x040A)    \
+  X(lnFinnish, 0x040B)             \
+  X(lnFrench, 0x040C)              \
+  X(lnHebrew, 0x040D)              \
+  X(lnHungarian, 0x040E)           \
+  X(lnIcelandic, 0x040F)           \
+  X(lnItalian, 0x0410)             \
+  X(lnJapanese, 0x0411)            \
+  X(lnKorean, 0x0412)              \
+  X(lnDutch, 0x0413)               \
+  X(lnNorwegianBokmal, 0x0414)     \
+  X(lnPolish, 0x0415)              \
+  X(lnBrazilianPortuguese, 0x0416) \
+  X(lnRhaetoRomanic, 0x0417)       \
+  X(lnRomanian, 0x0418)            \
+  X(lnRussian, 0x0419)             \
+  X(lnCroatoSerbian, 0x041A)       \
+  X(lnSlovak, 0x041B)              \
+  X(lnAlbanian, 0x041C)            \
+  X(lnSwedish, 0x041D)             \
+  X(lnThai, 0x041E)                \
+  X(lnTurkish, 0x041F)             \
+  X(lnUrdu, 0x0420)                \
+  X(lnBahasa, 0x0421)              \
+  X(lnSimplifiedChinese, 0x0804)   \
+  X(lnSwissGerman, 0x0807)         \
+  X(lnUKEnglish, 0x0809)           \
+  X(lnMexicanSpanish, 0x080A)      \
+  X(lnBelgianFrench, 0x080C)       \
+  X(lnSwissItalian, 0x0810)        \
+  X(lnBelgianDutch, 0x0813)        \
+  X(lnNorwegianNynorsk, 0x0814)    \
+  X(lnPortuguese, 0x0816)          \
+  X(lnSerboCroatian, 0x081A)       \
+  X(lnCanadianFrench, 0x0C0C)      \
+  X(lnSwissFrench, 0x100C)
 
-#define VERSION_CHARACTER_SETS(X)                                                \
-  X(csASCII, 0)                                                                  \
-  X(csJapan, 932)                                                                \
-  X(csKorea, 949)                                                                \
-  X(csTaiwan, 950)                                                               \
-  X(csUnicode, 1200)                                                             \
-  X(csLatin2, 1250) X(csCyrillic, 1251) X(csMultilingual, 1252) X(csGreek, 1253) \
-      X(csTurkish, 1254) X(csHebrew, 1255) X(csArabic, 1256)
+#define VERSION_CHARACTER_SETS(X) \
+  X(csASCII, 0)                   \
+  X(csJapan, 932)                 \
+  X(csKorea, 949)                 \
+  X(csTaiwan, 950)                \
+  X(csUnicode, 1200)              \
+  X(csLatin2, 1250)               \
+  X(csCyrillic, 1251)             \
+  X(csMultilingual, 1252)         \
+  X(csGreek, 1253)                \
+  X(csTurkish, 1254)              \
+  X(csHebrew, 1255)               \
+  X(csArabic, 1256)
+// clang-format on
 
 #define ENUM_MEMBER(name, number) {#name, name},
 #define ENUM_NUMBER(name, number) number,
@@ -92,6 +124,15 @@ const TEnumInfo& EnumInfoOf(TLanguage) {
 
 const TEnumInfo& EnumInfoOf(TCharacterSet) {
   static const TEnumInfo info("TCharacterSet", {VERSION_CHARACTER_SETS(ENUM_MEMBER)});
+  return info;
+}
+
+const TEnumInfo& EnumInfoOf(TOverwriteType) {
+  static const TEnumInfo info("TOverwriteType", {{"owAlways", owAlways},
+                                                 {"owNever", owNever},
+                                                 {"owVersion", owVersion},
+                                                 {"owDate", owDate},
+                                                 {"owVersionDate", owVersionDate}});
   return info;
 }
 
@@ -196,6 +237,33 @@ std::optional<double> DosDateTimeToDays(std::uint16_t dosDate, std::uint16_t dos
   if (day > monthDays || hour > 23 || minute > 59 || second > 59) return std::nullopt;
   const double seconds = hour * 3600.0 + minute * 60.0 + second;
   return static_cast<double>(DaysFromEpoch(year, month, day)) + seconds / 86400.0;
+}
+
+std::optional<TDosDateTime> DaysToDosDateTime(double days) {
+  // Day 29221 is 1 January 1980; the year is checked below, this bound keeps the sums small.
+  if (!(days >= 29221.0 && days < 100000.0)) return std::nullopt;
+  std::int64_t seconds = std::llround(days * 86400.0);
+  std::int64_t day = seconds / 86400;
+  seconds -= day * 86400;
+  // The civil date of a day count, the inverse of DaysFromEpoch.
+  const std::int64_t z = day + DaysFromEpoch(1899, 12, 30) - DaysFromEpoch(0, 3, 1);
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const auto dayOfEra = static_cast<unsigned>(z - era * 146097);
+  const unsigned yearOfEra =
+      (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const unsigned shiftedMonth = (5 * dayOfYear + 2) / 153;
+  const unsigned dayOfMonth = dayOfYear - (153 * shiftedMonth + 2) / 5 + 1;
+  const unsigned month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
+  const auto year = static_cast<int>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
+  if (year < 1980 || year > 2107) return std::nullopt;
+  TDosDateTime dos;
+  dos.Date = static_cast<std::uint16_t>((year - 1980) << 9 | month << 5 | dayOfMonth);
+  const auto hour = static_cast<unsigned>(seconds / 3600);
+  const auto minute = static_cast<unsigned>(seconds / 60 % 60);
+  const auto second = static_cast<unsigned>(seconds % 60);
+  dos.Time = static_cast<std::uint16_t>(hour << 11 | minute << 5 | second / 2);
+  return dos;
 }
 
 std::string BoundedVersionText(const char* text, std::size_t length, const char* block,
@@ -489,6 +557,24 @@ TNewerResult TVersionResource::IsFileNewerByInfo(const std::string& storedVersio
     return ModificationDate(dest);
   };
   return DecideOverwrite(mode, facts);
+}
+
+std::optional<double> FileModificationDays(const std::string& fileName) {
+  const FileHandle file(OpenShared(fileName));
+  if (!file.Valid()) return std::nullopt;
+  return ModificationDate(file);
+}
+
+bool SetFileModificationDays(const std::string& fileName, double days) {
+  const std::optional<TDosDateTime> dos = DaysToDosDateTime(days);
+  if (!dos) return false;
+  FILETIME local, written;
+  if (!DosDateTimeToFileTime(dos->Date, dos->Time, &local)) return false;
+  if (!LocalFileTimeToFileTime(&local, &written)) return false;
+  const FileHandle file(CreateFileA(fileName.c_str(), FILE_WRITE_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return file.Valid() && SetFileTime(file.Get(), nullptr, nullptr, &written);
 }
 
 std::unique_ptr<TVersionResource> GlobalVersionResource =

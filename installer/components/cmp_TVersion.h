@@ -86,6 +86,7 @@ const TEnumInfo& EnumInfoOf(TCharacterSet);
 
 // The engine's overwrite mode.
 enum TOverwriteType : std::uint8_t { owAlways, owNever, owVersion, owDate, owVersionDate };
+const TEnumInfo& EnumInfoOf(TOverwriteType);
 // The answer of the file comparisons: no decision possible, equal, the incoming file is to
 // replace the destination, or the destination is to stay.
 enum TNewerResult : std::uint8_t { nrError, nrSame, nrNewer, nrOlder };
@@ -107,6 +108,13 @@ std::string FileSubTypeText(std::uint32_t fileType, std::uint32_t fileSubType);
 // file system gives local modification times in two-second steps; nullopt for a date or time
 // that no calendar has.
 std::optional<double> DosDateTimeToDays(std::uint16_t dosDate, std::uint16_t dosTime);
+// The MS-DOS date and time (local, two-second steps; odd seconds go down) of a day-count
+// date-time; nullopt outside the years 1980 to 2107 that MS-DOS dates can hold.
+struct TDosDateTime {
+  std::uint16_t Date = 0;
+  std::uint16_t Time = 0;
+};
+std::optional<TDosDateTime> DaysToDosDateTime(double days);
 // The text of a value found inside a version block: at most length characters from text, up to
 // the first zero. Empty unless [text, text + length) lies wholly inside the block.
 std::string BoundedVersionText(const char* text, std::size_t length, const char* block,
@@ -179,6 +187,13 @@ class TVersionResource : public TComponent {
   TLanguage language_ = lnUSEnglish;
   TCharacterSet characterSet_ = csMultilingual;
 };
+
+// A file's local modification time as a day-count date-time; nullopt when the file cannot be
+// opened or its time read. Windows builds only.
+std::optional<double> FileModificationDays(const std::string& fileName);
+// Gives a file the local modification time of a day-count date-time; false when that fails.
+// Windows builds only.
+bool SetFileModificationDays(const std::string& fileName, double days);
 
 // The process-wide instance; the comparisons create it when it is missing. Windows builds only.
 extern std::unique_ptr<TVersionResource> GlobalVersionResource;

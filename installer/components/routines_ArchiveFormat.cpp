@@ -209,15 +209,18 @@ void WriteEntryHeader(TStream& stream, const TArchiveEntryHeader& header) {
   WriteFully(stream, bytes.data(), kEntryHeaderSize);
 }
 
+void WriteArchiveStart(TStream& stream, std::int32_t entryCount, bool spanned) {
+  const TDirectoryStartBytes start = EncodeDirectoryStart(entryCount, spanned);
+  stream.Seek(0, TSeekOrigin::soBeginning);
+  WriteFully(stream, start.data(), kDirectoryStartSize);
+}
+
 void WriteArchiveDirectory(TStream& stream, TArchiveDirectory& directory) {
   const auto count = static_cast<std::int64_t>(directory.Headers.size());
   if (kDirectoryStartSize + count * kEntryHeaderSize > kMaxPosition) {
     throw ETmbrCompress(kArchiveTooLargeMessage);
   }
-  const TDirectoryStartBytes start =
-      EncodeDirectoryStart(static_cast<std::int32_t>(count), directory.Spanned);
-  stream.Seek(0, TSeekOrigin::soBeginning);
-  WriteFully(stream, start.data(), kDirectoryStartSize);
+  WriteArchiveStart(stream, static_cast<std::int32_t>(count), directory.Spanned);
   if (!directory.Spanned) return;
   std::int64_t position = kDirectoryStartSize;
   for (TArchiveEntryHeader& header : directory.Headers) {
@@ -267,32 +270,47 @@ void TSpanCursor::EndEntry(TArchiveEntryHeader& header) const {
   header.EndPosition = static_cast<std::int32_t>(position_ - 1);
 }
 
+TDataRange DiskDataRange(const TArchiveEntryHeader& h, bool spanned, std::int64_t base,
+                         std::int32_t disk, std::int64_t diskSize) {
+  if (h.PackedSize < 0 || h.DataStart < 0 || h.EndPosition < -1 || base < 0 || diskSize < 0) {
+    Corrupt();
+  }
+  if (!spanned) {
+    if (disk != 0 || h.FirstDisk != 0 || h.EndDisk != 0) Corrupt();
+    const std::int64_t first = base + h.DataStart;
+    const std::int64_t end = base + static_cast<std::int64_t>(h.EndPosition) + 1;
+    if (end - first != h.PackedSize || first < base + kDirectoryStartSize + kEntryHeaderSize ||
+        end > diskSize) {
+      Corrupt();
+    }
+    return {0, first, h.PackedSize};
+  }
+  if (base != 0 || h.FirstDisk < 1 || h.EndDisk < h.FirstDisk || h.EndDisk > kMaxDisks ||
+      disk < h.FirstDisk || disk > h.EndDisk) {
+    Corrupt();
+  }
+  const std::int64_t first = disk == h.FirstDisk ? h.DataStart : 0;
+  const std::int64_t end =
+      disk == h.EndDisk ? static_cast<std::int64_t>(h.EndPosition) + 1 : diskSize;
+  if (first > end || end > diskSize) Corrupt();
+  return {disk, first, end - first};
+}
+
 std::vector<TDataRange> EntryDataRanges(const TArchiveEntryHeader& h, bool spanned,
                                         std::int64_t base,
                                         const std::function<std::int64_t(std::int32_t)>& diskSize) {
   std::vector<TDataRange> ranges;
-  if (h.PackedSize < 0 || h.DataStart < 0 || base < 0) Corrupt();
   if (!spanned) {
-    if (h.FirstDisk != 0 || h.EndDisk != 0) Corrupt();
-    const std::int64_t first = base + h.DataStart;
-    const std::int64_t end = base + static_cast<std::int64_t>(h.EndPosition) + 1;
-    if (end - first != h.PackedSize || first < base + kDirectoryStartSize + kEntryHeaderSize ||
-        end > diskSize(0)) {
-      Corrupt();
-    }
-    if (h.PackedSize > 0) ranges.push_back({0, first, h.PackedSize});
+    const TDataRange range = DiskDataRange(h, false, base, 0, diskSize(0));
+    if (range.Count > 0) ranges.push_back(range);
     return ranges;
   }
-  if (base != 0 || h.FirstDisk < 1 || h.EndDisk < h.FirstDisk || h.EndDisk > kMaxDisks) Corrupt();
+  if (h.FirstDisk < 1 || h.EndDisk < h.FirstDisk || h.EndDisk > kMaxDisks) Corrupt();
   std::int64_t total = 0;
   for (std::int32_t disk = h.FirstDisk; disk <= h.EndDisk; ++disk) {
-    const std::int64_t size = diskSize(disk);
-    const std::int64_t first = disk == h.FirstDisk ? h.DataStart : 0;
-    const std::int64_t end =
-        disk == h.EndDisk ? static_cast<std::int64_t>(h.EndPosition) + 1 : size;
-    if (size < 0 || first > end || end > size) Corrupt();
-    if (end > first) ranges.push_back({disk, first, end - first});
-    total += end - first;
+    const TDataRange range = DiskDataRange(h, true, base, disk, diskSize(disk));
+    if (range.Count > 0) ranges.push_back(range);
+    total += range.Count;
   }
   if (total != h.PackedSize) Corrupt();
   return ranges;

@@ -120,6 +120,8 @@ TArchiveDirectory ReadArchiveDirectory(TStream& stream, std::int64_t base);
 // spanned directory, every header behind it, setting each NextHeader to its header's end.
 // A short write raises ETmbrCompress kWriteHeadersMessage.
 void WriteArchiveDirectory(TStream& stream, TArchiveDirectory& directory);
+// Writes the directory start alone at position 0 of stream; kWriteHeadersMessage when short.
+void WriteArchiveStart(TStream& stream, std::int32_t entryCount, bool spanned);
 // Writes one header at the stream's position; a short write raises kWriteHeadersMessage.
 void WriteEntryHeader(TStream& stream, const TArchiveEntryHeader& header);
 
@@ -162,6 +164,11 @@ struct TDataRange {
   bool operator==(const TDataRange&) const = default;
 };
 
+// The piece of an entry's data that lies on disk (0 for a single archive) whose file is diskSize
+// bytes long; raises ETmbrCompress kCorruptArchiveMessage when it lies outside that file or the
+// disk is not one of the entry's.
+TDataRange DiskDataRange(const TArchiveEntryHeader& header, bool spanned, std::int64_t base,
+                         std::int32_t disk, std::int64_t diskSize);
 // Where an entry's PackedSize bytes lie. diskSize(d) gives the size of disk file d (the
 // archive's own file, d 0, for a single archive). Raises ETmbrCompress kCorruptArchiveMessage
 // when a piece lies outside its file or the pieces do not add up to PackedSize.

@@ -1,6 +1,7 @@
 // Fuzz target over the archive directory reader: the first byte of an input is the archive's
 // offset inside the rest, which is the file. Run on files to replay them:
 // archive_format_fuzz FILE...
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 
 #include "framework/Stream.h"
 #include "installer/components/routines_ArchiveFormat.h"
+#include "installer/components/routines_Compression.h"
 
 namespace {
 
@@ -23,6 +25,32 @@ TEntryHeaderBytes Normalised(TEntryHeaderBytes bytes) {
     bytes[kEndDiskOffset + i] = 0;
   }
   return bytes;
+}
+
+// Inflates a single archive's entry: the output never exceeds the stored size, and a stream
+// that does not give exactly that size is an error. Large sizes are left out to stay fast.
+void InflateChecked(TMemoryStream& stream, std::int64_t base, const TArchiveEntryHeader& h) {
+  if (h.FileSize > (1 << 20)) return;
+  const TDataRange range = DiskDataRange(h, false, base, 0, stream.Size());
+  stream.Seek(range.First, TSeekOrigin::soBeginning);
+  std::int64_t left = range.Count, produced = 0;
+  try {
+    InflateEntry(
+        h.FileSize, h.SourcePath.Text(),
+        [&](std::uint8_t* buffer, std::int32_t capacity) {
+          const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(left, capacity));
+          stream.ReadBuffer(buffer, n);
+          left -= n;
+          return n;
+        },
+        [&](const std::uint8_t*, std::int32_t count) {
+          Check(count > 0 && count <= kInflateBlockSize);
+          produced += count;
+          Check(produced <= h.FileSize);
+        });
+    Check(produced == h.FileSize);
+  } catch (const Exception&) {
+  }
 }
 
 void CheckDirectory(TMemoryStream& stream, std::int64_t base, const TArchiveDirectory& directory) {
@@ -82,6 +110,7 @@ void CheckDirectory(TMemoryStream& stream, std::int64_t base, const TArchiveDire
     if (directory.Spanned) {
       Check(DiskFileName("A:\\files.1", h.EndDisk).size() >= 9);
     }
+    if (!directory.Spanned) InflateChecked(stream, base, h);
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "framework/Stream.h"
 #include "installer/components/routines_ArchiveFormat.h"
+#include "installer/components/routines_Compression.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ void Add(TMemoryStream& archive, const std::vector<TSeedEntry>& entries) {
     h.EntryNumber = static_cast<std::int32_t>(i + 1);
     h.FileDate = TArchiveDate::FromDays(36526.25);
     h.SourcePath.SetText(entries[i].path);
-    h.FileSize = static_cast<std::int32_t>(entries[i].size * 2);
+    h.FileSize = static_cast<std::int32_t>(entries[i].size);
     h.CallerId = entries[i].callerId;
     h.VersionText.SetText("5.0.2195.1");
     directory.Headers.push_back(h);
@@ -43,7 +44,15 @@ void Add(TMemoryStream& archive, const std::vector<TSeedEntry>& entries) {
   archive.Seek(0, TSeekOrigin::soEnd);
   for (std::size_t i = 0; i < entries.size(); ++i) {
     TArchiveEntryHeader& h = directory.Headers[old + i];
-    const TBytes data = Data(entries[i].size, static_cast<std::uint8_t>(i));
+    // Each entry's data is a real zlib stream, so the fuzzer starts from streams that inflate.
+    TMemoryStream packed;
+    {
+      const TBytes plain = Data(entries[i].size, static_cast<std::uint8_t>(i));
+      TCompressionStream zlib(colMax, packed);
+      if (!plain.empty()) zlib.WriteBuffer(plain.data(), static_cast<std::int32_t>(plain.size()));
+      zlib.Finish();
+    }
+    const TBytes& data = packed.Bytes();
     PlaceSingleEntry(h, archive.Position(), static_cast<std::int64_t>(data.size()));
     WriteEntryHeader(archive, h);
     archive.WriteBuffer(data.data(), static_cast<std::int32_t>(data.size()));

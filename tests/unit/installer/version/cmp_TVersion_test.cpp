@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 
 namespace {
 
@@ -125,6 +126,31 @@ TEST(VersionDates, DosDateTimeGivesDayCount) {
     SCOPED_TRACE(c.date);
     EXPECT_FALSE(DosDateTimeToDays(c.date, c.time).has_value());
   }
+}
+
+TEST(VersionDates, DayCountGivesDosDateTimeBack) {
+  // Every two-second step of a day, and days across leap years and the range's ends.
+  for (std::uint16_t date :
+       {std::uint16_t{0x0021}, std::uint16_t{(20 << 9) | (2 << 5) | 29},
+        std::uint16_t{(41 << 9) | (3 << 5) | 4}, std::uint16_t{(127 << 9) | (12 << 5) | 31}}) {
+    for (std::uint32_t time = 0; time < (24u << 11); time += 1) {
+      if ((time & 0x1F) >= 30 || ((time >> 5) & 0x3F) >= 60) continue;
+      SCOPED_TRACE(date * 65536u + time);
+      const std::optional<double> days = DosDateTimeToDays(date, static_cast<std::uint16_t>(time));
+      ASSERT_TRUE(days);
+      const std::optional<TDosDateTime> back = DaysToDosDateTime(*days);
+      ASSERT_TRUE(back);
+      ASSERT_EQ(back->Date, date);
+      ASSERT_EQ(back->Time, time);
+    }
+  }
+  EXPECT_FALSE(DaysToDosDateTime(29220.9));  // 31 December 1979
+  EXPECT_FALSE(DaysToDosDateTime(0));
+  EXPECT_FALSE(DaysToDosDateTime(75972.0));  // 1 January 2108
+  EXPECT_TRUE(DaysToDosDateTime(75971.99));
+  EXPECT_FALSE(DaysToDosDateTime(std::numeric_limits<double>::quiet_NaN()));
+  // An odd second goes down to its two-second step.
+  EXPECT_EQ(DaysToDosDateTime(29221.0 + 3.0 / 86400)->Time, 1);
 }
 
 TEST(VersionTexts, BoundedTextStaysInsideItsBlock) {

@@ -1,0 +1,868 @@
+// The archive component: add, extract, span and plain copy over Windows files.
+#include "installer/components/cmp_TTmbrCompress.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "framework/Application.h"
+#include "framework/FileStream.h"
+#include "framework/Properties.h"
+#include "routines/exceptions_Tamberly.h"
+#include "routines/routines_API.h"
+#include "routines/routines_Strings.h"
+
+namespace {
+
+constexpr char kCannotOpenArchive[] = "Cannot open the compressed file %s";
+constexpr char kCannotOpenFile[] = "Cannot open the file %s";
+constexpr char kCannotCreateFile[] = "Cannot create the file %s";
+constexpr char kInvalidIndex[] =
+    "%d is an invalid TFileHeader index in TFileHeaders.GetFileHeaders";
+constexpr char kUndefinedFile[] = "Tried to access the %dth file. This file is not defined";
+constexpr char kNilDestFile[] = "AddStatus has Nil DestFile";
+constexpr char kAborted[] = "Operation aborted by user";
+constexpr char kDiskFull[] = "The disk is full";
+constexpr char kNotInArchive[] = "The file <%s> was not found in the archive <%s>";
+constexpr char kCompareFailed[] = "Error comparing file versions in TTmbrCompress";
+constexpr char kCannotSetDate[] = "Cannot set the date of the file just extracted.";
+constexpr char kWrongDisk[] = "Could not open the correct disk file %d";
+constexpr char kNoNewDiskHandler[] =
+    "There was no event handler for the OnNewDisk event, therefore no new disk could be inserted";
+constexpr char kDiskTooSmall[] = "There is too little space on this disk to operate";
+
+constexpr std::int32_t kAddReadSize = 65536;
+constexpr std::int32_t kSpanChunkSize = 8192;
+constexpr std::int32_t kCopyBlockSize = 8192;
+constexpr int kOpenDiskAttempts = 4;
+// Messages are handled at most this often (milliseconds): a Cancel click still lands within a
+// blink, while a fast extraction does not spend its time asking for messages after every block.
+constexpr DWORD kPumpInterval = 20;
+
+[[noreturn]] void Raise(const char* format, const std::string& text) {
+  throw ETmbrCompress(Format(format, {text}));
+}
+
+bool IsBlank(const std::string& text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) <= ' '; });
+}
+
+// A 32-bit count of the status record grown without overflow.
+void Grow(std::int32_t& field, std::int64_t by) {
+  const std::int64_t sum = static_cast<std::int64_t>(field) + by;
+  field = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+      sum, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+std::unique_ptr<TStream> OpenShared(const std::string& path, bool forWriting) {
+  return std::make_unique<TFileStream>(
+      path, (forWriting ? fmOpenReadWrite : fmOpenRead) | fmShareDenyNone);
+}
+
+// Reads up to count bytes, as many as the stream has.
+std::int32_t ReadUpTo(TStream& stream, std::uint8_t* buffer, std::int32_t count) {
+  std::int32_t done = 0;
+  while (done < count) {
+    const std::int32_t got = stream.Read(buffer + done, count - done);
+    if (got <= 0) break;
+    done += got;
+  }
+  return done;
+}
+
+// A file written beside its destination and moved over it only once it is whole; discarded
+// otherwise, so that the destination never holds a partial file.
+class TReplacementFile {
+ public:
+  explicit TReplacementFile(const std::string& destination) : destination_(destination) {
+    std::string folder = ExtractFileDir(destination);
+    if (folder.empty()) folder = ".";
+    char name[MAX_PATH] = {};
+    if (GetTempFileNameA(folder.c_str(), "kst", 0, name) == 0)
+      Raise(kCannotCreateFile, destination);
+    path_ = name;
+  }
+  ~TReplacementFile() {
+    if (!committed_) DeleteFileA(path_.c_str());
+  }
+  TReplacementFile(const TReplacementFile&) = delete;
+  TReplacementFile& operator=(const TReplacementFile&) = delete;
+
+  const std::string& Path() const { return path_; }
+  void Commit() {
+    if (!MoveFileExA(path_.c_str(), destination_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+      Raise(kCannotCreateFile, destination_);
+    }
+    committed_ = true;
+  }
+
+ private:
+  std::string destination_;
+  std::string path_;
+  bool committed_ = false;
+};
+
+bool SetLastWriteTime(const std::string& path, const FILETIME& written) {
+  HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool done = SetFileTime(file, nullptr, nullptr, &written) != 0;
+  CloseHandle(file);
+  return done;
+}
+
+// The folder of a path followed by "\" unless it is empty or ends so, then name.
+std::string InFolder(const std::string& folder, const std::string& name) {
+  return AddTrailingBackslash(folder) + name;
+}
+
+}  // namespace
+
+std::uint8_t Percentage(double done, double total) {
+  if (total == 0) return 0;
+  const double value = std::nearbyint(done / total * 100.0);  // the default mode: halves to even
+  if (!std::isfinite(value) || std::fabs(value) > 1e15) return 0;
+  return static_cast<std::uint8_t>(static_cast<std::int64_t>(value) & 0xFF);
+}
+
+// ---- TFileHeader
+
+void TFileHeader::ToFileStats(TlzhFileStats& stats) const {
+  stats.SourcePath = Header.SourcePath.Text();
+  stats.FileSize = Header.FileSize;
+  stats.PackedSize = Header.PackedSize;
+  stats.FileDone = 0;
+  stats.FilePercent = 0;
+  stats.Done = false;
+  stats.Ratio = Percentage(Header.PackedSize, Header.FileSize);
+  stats.Header = EncodeEntryHeader(Header);
+}
+
+void TFileHeader::FillFromFile(const std::string& line) {
+  const std::string path = GetToken(line, 1, ';');
+  Header.SourcePath.SetText(path);
+  std::int64_t size = 0;
+  try {
+    TFileStream file(path, fmOpenRead | fmShareDenyNone);
+    size = file.Size();
+  } catch (const EFileStreamError&) {
+    Raise(kCannotOpenFile, path);
+  }
+  const std::optional<double> date = FileModificationDays(path);
+  if (!date) Raise(kCannotOpenFile, path);
+  if (size > std::numeric_limits<std::int32_t>::max()) throw ETmbrCompress(kArchiveTooLargeMessage);
+  Header.FileDate = TArchiveDate::FromDays(*date);
+  Header.FileSize = static_cast<std::int32_t>(size);
+  if (!GlobalVersionResource) GlobalVersionResource = std::make_unique<TVersionResource>(nullptr);
+  GlobalVersionResource->SetFileName(path);
+  Header.VersionText.SetText(GlobalVersionResource->VersionInfo()->FileVersion);
+}
+
+// ---- TFileHeaders
+
+TFileHeader& TFileHeaders::GetFileHeaders(std::int32_t index) {
+  if (index < 0 || index >= HeaderCount()) {
+    throw ETmbrCompress(Format(kInvalidIndex, {static_cast<std::int64_t>(index)}));
+  }
+  return *headers_[static_cast<std::size_t>(index)];
+}
+
+void TFileHeaders::AddHeader(std::unique_ptr<TFileHeader> header) {
+  if (!header || !header->IsValid()) throw ETmbrCompress(kInvalidHeaderMessage);
+  headers_.push_back(std::move(header));
+}
+
+void TFileHeaders::ClearHeaders() { headers_.clear(); }
+
+void TFileHeaders::AddFromList(const TStrings& lines, bool append) {
+  if (!append) ClearHeaders();
+  for (int i = 0; i < lines.GetCount(); ++i) {
+    auto header = std::make_unique<TFileHeader>();
+    header->FillFromFile(lines.Get(i));
+    header->Header.EntryNumber = i + 1;
+    AddHeader(std::move(header));
+  }
+}
+
+std::int32_t TFileHeaders::IndexOfName(const std::string& line) const {
+  const std::string name = GetToken(line, 1, ';');
+  for (std::size_t i = 0; i < headers_.size(); ++i) {
+    if (SameText(headers_[i]->Header.SourcePath.Text(), name)) return static_cast<std::int32_t>(i);
+  }
+  return -1;
+}
+
+void TFileHeaders::SumTotals(TlzhFileStats& stats) const {
+  stats.TotalPacked = 0;
+  stats.TotalBytes = 0;
+  for (const auto& header : headers_) {
+    Grow(stats.TotalPacked, header->Header.PackedSize);
+    Grow(stats.TotalBytes, header->Header.FileSize);
+  }
+}
+
+void TFileHeaders::InitStats(TlzhFileStats& stats) const {
+  stats.TotalDone = 0;
+  stats.TotalPercent = 0;
+  stats.Done = false;
+  SumTotals(stats);
+  stats.TotalRatio = Percentage(stats.TotalPacked, stats.TotalBytes);
+}
+
+void TFileHeaders::ReadDirectory(TStream& stream, std::int64_t base) {
+  ClearHeaders();
+  TArchiveDirectory directory = ReadArchiveDirectory(stream, base);
+  Spanned = directory.Spanned;
+  for (const TArchiveEntryHeader& stored : directory.Headers) {
+    auto header = std::make_unique<TFileHeader>();
+    header->ReadFromArchive = true;
+    header->Header = stored;
+    AddHeader(std::move(header));
+  }
+}
+
+void TFileHeaders::WriteDirectory(TStream& stream) {
+  TArchiveDirectory directory = Directory();
+  WriteArchiveDirectory(stream, directory);
+  for (std::size_t i = 0; i < headers_.size(); ++i) headers_[i]->Header = directory.Headers[i];
+}
+
+TArchiveDirectory TFileHeaders::Directory() const {
+  TArchiveDirectory directory;
+  directory.Spanned = Spanned;
+  for (const auto& header : headers_) directory.Headers.push_back(header->Header);
+  return directory;
+}
+
+// ---- TTmbrCompress
+
+IMPLEMENT_CLASS(TTmbrCompress)
+
+void TTmbrCompress::DescribeClass(TClassBuilder<TTmbrCompress>& c) {
+  c.Property("Abort", &TTmbrCompress::Abort, &TTmbrCompress::Abort);
+  c.Property("CompressedFile", &TTmbrCompress::CompressedFile, &TTmbrCompress::SetCompressedFile);
+  c.Property("CompressionLevel", &TTmbrCompress::CompressionLevel,
+             &TTmbrCompress::CompressionLevel);
+  c.Property("ExtractDirectory", &TTmbrCompress::ExtractDirectory,
+             &TTmbrCompress::ExtractDirectory);
+  c.Property("FilesToProcess", &TTmbrCompress::FilesToProcess);
+  c.Property("Offset", &TTmbrCompress::Offset, &TTmbrCompress::Offset);
+  c.Property("Overwrite", &TTmbrCompress::Overwrite, &TTmbrCompress::Overwrite);
+  c.Event("OnAborted", &TTmbrCompress::OnAborted);
+  c.Event("OnAfterAdding", &TTmbrCompress::OnAfterAdding);
+  c.Event("OnBeforeAdding", &TTmbrCompress::OnBeforeAdding);
+  c.Event("OnAfterExtracting", &TTmbrCompress::OnAfterExtracting);
+  c.Event("OnBeforeExtracting", &TTmbrCompress::OnBeforeExtracting);
+  c.Event("OnFullDisk", &TTmbrCompress::OnFullDisk);
+  c.Event("OnListing", &TTmbrCompress::OnListing);
+  c.Event("OnNewDisk", &TTmbrCompress::OnNewDisk);
+  c.Event("OnReplace", &TTmbrCompress::OnReplace);
+  c.Event("OnStatus", &TTmbrCompress::OnStatus);
+}
+
+TTmbrCompress::TTmbrCompress(TComponent* owner)
+    : TComponent(owner),
+      filesToProcess_(std::make_unique<TStringList>()),
+      headers_(std::make_unique<TFileHeaders>()) {}
+
+TTmbrCompress::~TTmbrCompress() = default;
+
+void TTmbrCompress::SetCompressedFile(const std::string& value) {
+  if (SameText(value, compressedFile_)) return;
+  // The disk files of one spanned set share the directory read from disk 1.
+  if (directoryLoaded_ && !SameText(DiskFileName(value, 1), DiskFileName(compressedFile_, 1))) {
+    directoryLoaded_ = false;
+  }
+  compressedFile_ = value;
+}
+
+void TTmbrCompress::SetFilesToProcess(TStrings& list) {
+  for (int i = list.GetCount() - 1; i >= 0; --i) {
+    if (IsBlank(list.Get(i))) list.Delete(i);
+  }
+  filesToProcess_->Clear();
+  filesToProcess_->AddStrings(list);
+}
+
+std::unique_ptr<TStream> TTmbrCompress::CreateOutputFile(const std::string& path) {
+  return std::make_unique<TFileStream>(path, fmCreate);
+}
+
+void TTmbrCompress::DiskFull() {
+  if (OnFullDisk) {
+    OnFullDisk(this);
+    return;
+  }
+  throw EacDiskFull(kDiskFull);
+}
+
+void TTmbrCompress::WriteAll(TStream& stream, const std::uint8_t* bytes, std::int32_t count) {
+  std::int32_t done = std::max(stream.Write(bytes, count), 0);
+  if (done >= count) return;
+  // The handler of a full disk may make room: the rest is tried once more.
+  DiskFull();
+  done += std::max(stream.Write(bytes + done, count - done), 0);
+  if (done < count) throw EacDiskFull(kDiskFull);
+}
+
+void TTmbrCompress::Pump() {
+  const DWORD now = GetTickCount();
+  if (now - lastPump_ < kPumpInterval) return;
+  lastPump_ = now;
+  Application->ProcessMessages();
+}
+
+void TTmbrCompress::CheckAbort() {
+  if (Abort) throw EacAborted(kAborted);
+}
+
+void TTmbrCompress::Status() {
+  if (OnStatus) OnStatus(this, fileStats_);
+}
+
+std::int32_t TTmbrCompress::GetFileCount() {
+  if (!directoryLoaded_ && lastOperation_ != loAdding) LoadDirectory();
+  return headers_->HeaderCount();
+}
+
+void TTmbrCompress::GetFileStats(std::int32_t index, TlzhFileStats& stats) {
+  if (!directoryLoaded_ && lastOperation_ != loAdding) LoadDirectory();
+  if (index < 0 || index >= headers_->HeaderCount()) {
+    throw ETmbrCompress(Format(kUndefinedFile, {static_cast<std::int64_t>(index)}));
+  }
+  headers_->InitStats(fileStats_);
+  headers_->GetFileHeaders(index).ToFileStats(fileStats_);
+  stats = fileStats_;
+}
+
+std::int32_t TTmbrCompress::IndexOfId(std::int32_t id) {
+  if (!directoryLoaded_) LoadDirectory();
+  return idTable_.IndexOf(id);
+}
+
+void TTmbrCompress::LoadDirectory() {
+  if (!FileExists(compressedFile_)) Raise(kCannotOpenArchive, compressedFile_);
+  std::unique_ptr<TStream> file;
+  try {
+    file = OpenShared(compressedFile_, false);
+  } catch (const EFileStreamError&) {
+    Raise(kCannotOpenArchive, compressedFile_);
+  }
+  directoryLoaded_ = false;
+  try {
+    headers_->ReadDirectory(*file, Offset);
+  } catch (const Exception&) {
+    headers_->ClearHeaders();
+    throw ETmbrCompress(kCorruptArchiveMessage);
+  }
+  idTable_.Rebuild(headers_->Directory());
+  directoryLoaded_ = true;
+}
+
+void TTmbrCompress::OpenDiskFile(std::unique_ptr<TStream>& stream, std::int32_t diskNumber,
+                                 bool forWriting, std::string& path) {
+  for (int attempt = 0; attempt < kOpenDiskAttempts; ++attempt) {
+    stream.reset();
+    if (headers_->Spanned) path = DiskFileName(path, diskNumber);
+    if (!FileExists(path)) {
+      if (!OnNewDisk) throw ETmbrCompress(Format(kWrongDisk, {std::int64_t{diskNumber}}));
+      std::string folder = RemoveTrailingBackslash(ExtractFileDir(path));
+      OnNewDisk(this, diskNumber, folder);
+      // A Cancel on the prompt for the disk ends the wait for it.
+      CheckAbort();
+      path = InFolder(folder, ExtractFileName(path));
+      if (!FileExists(path)) continue;
+    }
+    try {
+      stream = OpenShared(path, forWriting);
+    } catch (const EFileStreamError&) {
+      Raise(kCannotOpenArchive, path);
+    }
+    return;
+  }
+  Raise(kCannotOpenArchive, path);
+}
+
+// ---- Adding
+
+void TTmbrCompress::AddStatus() {
+  CheckAbort();
+  Pump();
+  if (!destFile_) throw ETmbrCompress(kNilDestFile);
+  const std::int64_t consumed = addSource_ ? addSource_->Position() : 0;
+  Grow(fileStats_.TotalDone, consumed - fileStats_.FileDone);
+  fileStats_.FileDone = static_cast<std::int32_t>(consumed);
+  fileStats_.PackedSize = static_cast<std::int32_t>(
+      std::min<std::int64_t>(destFile_->Size(), std::numeric_limits<std::int32_t>::max()));
+  fileStats_.Ratio = Percentage(fileStats_.PackedSize, fileStats_.FileSize);
+  fileStats_.FilePercent = Percentage(fileStats_.FileDone, fileStats_.FileSize);
+  fileStats_.TotalPercent = Percentage(fileStats_.TotalDone, fileStats_.TotalBytes);
+  Status();
+}
+
+std::int64_t TTmbrCompress::CompressOne(TFileHeader& header, TStream& archive,
+                                        std::int64_t position, std::int32_t callerId) {
+  currentHeader_ = &header;
+  const std::string tempName = GetTempFile(false);
+  struct TTempFile {
+    const std::string& name;
+    ~TTempFile() { DeleteFileA(name.c_str()); }
+  } deleteTemp{tempName};
+  const std::string sourcePath = header.Header.SourcePath.Text();
+  try {
+    sourceFile_ = OpenShared(sourcePath, false);
+  } catch (const EFileStreamError&) {
+    Raise(kCannotOpenFile, sourcePath);
+  }
+  try {
+    destFile_ = CreateOutputFile(tempName);
+  } catch (const EFileStreamError&) {
+    Raise(kCannotCreateFile, tempName);
+  }
+  addSource_ = sourceFile_.get();
+
+  header.ToFileStats(fileStats_);
+  fileStats_.PackedSize = 0;
+  if (OnBeforeAdding) OnBeforeAdding(this, fileStats_);
+  std::int64_t consumed = 0;
+  {
+    TCompressionStream zlib(CompressionLevel, *destFile_);
+    zlib.OnProgress = [this](TCustomZlibStream*) { AddStatus(); };
+    std::vector<std::uint8_t> buffer(kAddReadSize);
+    for (;;) {
+      const std::int32_t got = sourceFile_->Read(buffer.data(), kAddReadSize);
+      if (got <= 0) break;
+      zlib.WriteBuffer(buffer.data(), got);
+      consumed += got;
+      if (consumed > std::numeric_limits<std::int32_t>::max()) {
+        throw ETmbrCompress(kArchiveTooLargeMessage);
+      }
+    }
+    zlib.Finish();
+  }
+  // The entry holds what was read, should the file have changed since it was listed.
+  header.Header.FileSize = static_cast<std::int32_t>(consumed);
+  fileStats_.FileSize = header.Header.FileSize;
+  fileStats_.Done = true;
+  AddStatus();
+  fileStats_.Done = false;
+
+  // The header goes in front of the data once with its final values still to come, then again.
+  const std::int64_t packedSize = destFile_->Size();
+  PlaceSingleEntry(header.Header, position, packedSize);
+  header.Header.CallerId = callerId;
+  archive.SetPosition(position);
+  WriteEntryHeader(archive, header.Header);
+  destFile_->SetPosition(0);
+  std::vector<std::uint8_t> buffer(kAddReadSize);
+  for (std::int64_t left = packedSize; left > 0;) {
+    const auto want = static_cast<std::int32_t>(std::min<std::int64_t>(left, kAddReadSize));
+    const std::int32_t got = ReadUpTo(*destFile_, buffer.data(), want);
+    if (got != want) DiskFull();
+    WriteAll(archive, buffer.data(), got);
+    left -= want;
+  }
+  Grow(fileStats_.TotalPacked, packedSize);
+  archive.SetPosition(position);
+  WriteEntryHeader(archive, header.Header);
+  destFile_.reset();
+  sourceFile_.reset();
+  addSource_ = nullptr;
+  return header.Header.NextHeader;
+}
+
+void TTmbrCompress::AddFiles(TlzhCommand command, std::int32_t callerId) {
+  Abort = false;
+  lastOperation_ = loAdding;
+  headers_->Spanned = false;
+  Offset = 0;
+  struct TCleanUp {
+    TTmbrCompress& self;
+    ~TCleanUp() {
+      self.destFile_.reset();
+      self.sourceFile_.reset();
+      self.addSource_ = nullptr;
+      self.filesToProcess_->Clear();
+      self.directoryLoaded_ = false;
+    }
+  } cleanUp{*this};
+  try {
+    ForceDirectories(ExtractFileDir(compressedFile_));
+    const bool append = command == lzcOnlyAdd && FileExists(compressedFile_);
+    std::unique_ptr<TStream> archive;
+    try {
+      archive = append ? OpenShared(compressedFile_, true) : CreateOutputFile(compressedFile_);
+    } catch (const EFileStreamError&) {
+      Raise(kCannotCreateFile, compressedFile_);
+    }
+    std::int64_t end = kDirectoryStartSize;
+    std::int32_t stored = 0;
+    if (append) {
+      headers_->ReadDirectory(*archive, 0);
+      // The headers of a spanned set sit where its data begins: nothing can be added there.
+      if (headers_->Spanned) Raise(kCannotCreateFile, compressedFile_);
+      stored = headers_->HeaderCount();
+      if (stored > 0) end = headers_->GetFileHeaders(stored - 1).Header.NextHeader;
+      headers_->AddFromList(*filesToProcess_, true);
+    } else {
+      headers_->AddFromList(*filesToProcess_, false);
+      WriteArchiveStart(*archive, 0, false);
+    }
+    headers_->InitStats(fileStats_);
+    fileStats_.TotalPacked = 0;
+    for (std::int32_t i = 0; i < headers_->HeaderCount(); ++i) {
+      TFileHeader& header = headers_->GetFileHeaders(i);
+      if (header.ReadFromArchive) continue;
+      end = CompressOne(header, *archive, end, callerId);
+      // Counted only once it is stored whole: a failure leaves the archive readable.
+      WriteArchiveStart(*archive, ++stored, false);
+      if (OnAfterAdding) OnAfterAdding(this, fileStats_);
+    }
+    // Whatever a failed earlier add left behind the last entry goes.
+    archive->SetSize(end);
+  } catch (const EacAborted&) {
+    Abort = true;
+    if (OnAborted) OnAborted(this);
+  } catch (const EAbort&) {
+  } catch (...) {
+    Abort = true;
+    throw;
+  }
+}
+
+// ---- Extracting
+
+void TTmbrCompress::InflateOne(const TFileHeader& header, TStream& dest) {
+  const TArchiveEntryHeader& h = header.Header;
+  const bool spanned = headers_->Spanned;
+  std::int64_t left = 0;
+  auto enterDisk = [&](std::int32_t disk) {
+    const TDataRange range =
+        DiskDataRange(h, spanned, spanned ? 0 : Offset, disk, sourceFile_->Size());
+    sourceFile_->SetPosition(range.First);
+    left = range.Count;
+  };
+  enterDisk(spanned ? h.FirstDisk : 0);
+  auto readInput = [&](std::uint8_t* buffer, std::int32_t capacity) -> std::int32_t {
+    while (left == 0) {
+      if (!spanned || currentDisk_ >= h.EndDisk) return 0;
+      ++currentDisk_;
+      OpenDiskFile(sourceFile_, currentDisk_, false, compressedFile_);
+      enterDisk(currentDisk_);
+    }
+    const auto count = static_cast<std::int32_t>(std::min<std::int64_t>(left, capacity));
+    sourceFile_->ReadBuffer(buffer, count);
+    left -= count;
+    return count;
+  };
+  // Blocks go to the file 64 KiB at a time: a write call per 4 KiB block costs more than the
+  // inflating does.
+  std::vector<std::uint8_t> pending;
+  pending.reserve(kArchiveReadSize);
+  auto flush = [&] {
+    if (!pending.empty()) WriteAll(dest, pending.data(), static_cast<std::int32_t>(pending.size()));
+    pending.clear();
+  };
+  auto writeBlock = [&](const std::uint8_t* block, std::int32_t count) {
+    CheckAbort();
+    Pump();
+    if (pending.size() + static_cast<std::size_t>(count) > pending.capacity()) flush();
+    pending.insert(pending.end(), block, block + count);
+    Grow(fileStats_.FileDone, count);
+    Grow(fileStats_.TotalDone, count);
+    fileStats_.FilePercent = Percentage(fileStats_.FileDone, fileStats_.FileSize);
+    fileStats_.TotalPercent = Percentage(fileStats_.TotalDone, fileStats_.TotalBytes);
+    Status();
+  };
+  InflateEntry(h.FileSize, h.SourcePath.Text(), readInput, writeBlock);
+  flush();
+}
+
+void TTmbrCompress::ExtractOne(const std::string& line) {
+  const std::int32_t index = headers_->IndexOfName(line);
+  if (index < 0) throw ETmbrCompress(Format(kNotInArchive, {line, compressedFile_}));
+  TFileHeader& header = headers_->GetFileHeaders(index);
+  currentHeader_ = &header;
+  header.ToFileStats(fileStats_);
+  if (IsBlank(ExtractName)) ExtractName = ExtractFileName(header.Header.SourcePath.Text());
+  if (OnBeforeExtracting) OnBeforeExtracting(this, fileStats_);
+  // The name is a file name only: nothing from the archive or a handler leaves the folder.
+  auto destination = [this] {
+    ExtractName = ExtractFileName(ExtractName);
+    if (IsBlank(ExtractName) || ExtractName == "." || ExtractName == "..") {
+      Raise(kCannotCreateFile, InFolder(ExtractDirectory, ExtractName));
+    }
+    return InFolder(ExtractDirectory, ExtractName);
+  };
+  std::string dest = destination();
+
+  bool replace = true;
+  if (FileExists(dest)) {
+    switch (TVersionResource::IsFileNewerByInfo(header.Header.VersionText.Text(), dest,
+                                                header.Header.FileDate.Days(), Overwrite)) {
+      case nrError:
+        throw ETmbrCompress(kCompareFailed);
+      case nrSame:
+      case nrOlder:
+        replace = false;
+        break;
+      case nrNewer:
+        break;
+    }
+    if (replace && OnReplace) {
+      OnReplace(this, fileStats_);
+      dest = destination();
+    }
+  }
+  if (!replace) {
+    fileStats_.Done = true;
+    Status();
+    ExtractName.clear();
+    return;
+  }
+
+  const TArchiveEntryHeader& h = header.Header;
+  // The archive stays open from one entry to the next while they begin on the disk read last.
+  if (!sourceFile_ || currentDisk_ != h.FirstDisk) {
+    OpenDiskFile(sourceFile_, h.FirstDisk == 0 ? 1 : h.FirstDisk, false, compressedFile_);
+  }
+  currentDisk_ = h.FirstDisk;
+  ForceDirectories(ExtractFileDir(dest));
+  TReplacementFile output(dest);
+  std::unique_ptr<TStream> file;  // closed before the replacement file is dropped or moved
+  try {
+    file = CreateOutputFile(output.Path());
+  } catch (const EFileStreamError&) {
+    Raise(kCannotCreateFile, dest);
+  }
+  InflateOne(header, *file);
+  const std::int64_t written = file->Size();
+  file.reset();
+  if (written != h.FileSize) throw ETmbrCompress(SizeMismatchMessage(h.SourcePath.Text()));
+  if (!SetFileModificationDays(output.Path(), h.FileDate.Days())) {
+    throw ETmbrCompress(kCannotSetDate);
+  }
+  output.Commit();
+  fileStats_.Done = true;
+  Status();
+  ExtractName.clear();
+}
+
+void TTmbrCompress::Extract() {
+  Abort = false;
+  lastOperation_ = loExtracting;
+  struct TCleanUp {
+    TTmbrCompress& self;
+    ~TCleanUp() {
+      self.destFile_.reset();
+      self.sourceFile_.reset();
+      self.filesToProcess_->Clear();
+      self.ExtractName.clear();
+    }
+  } cleanUp{*this};
+  try {
+    if (!directoryLoaded_) LoadDirectory();
+    currentDisk_ = 0;
+    sourceFile_.reset();
+    headers_->InitStats(fileStats_);
+    for (int i = 0; i < filesToProcess_->GetCount(); ++i) ExtractOne(filesToProcess_->Get(i));
+  } catch (const EacAborted&) {
+    Abort = true;
+    if (OnAborted) OnAborted(this);
+  } catch (const EAbort&) {
+  } catch (...) {
+    Abort = true;
+    throw;
+  }
+}
+
+// ---- Spanning
+
+std::int64_t TTmbrCompress::CopyChunk(TSpanCursor& cursor, std::string& folder,
+                                      const std::string& fileName,
+                                      std::vector<std::string>& disksWritten) {
+  CheckAbort();
+  const std::int64_t position = sourceFile_->Position();
+  if (position > spanEnd_) return 0;
+  std::uint8_t chunk[kSpanChunkSize];
+  const auto count =
+      static_cast<std::int32_t>(std::min<std::int64_t>(kSpanChunkSize, spanEnd_ - position + 1));
+  sourceFile_->ReadBuffer(chunk, count);
+  Pump();
+  const std::int32_t written = std::max(destFile_->Write(chunk, count), 0);
+  cursor.Wrote(written);
+  if (written < count) {
+    // This disk is full: the rest of the chunk goes to the next one.
+    destFile_.reset();
+    cursor.NextDisk();
+    currentDisk_ = cursor.Disk();
+    if (!OnNewDisk) throw ETmbrCompress(kNoNewDiskHandler);
+    OnNewDisk(this, currentDisk_, folder);
+    CheckAbort();
+    const std::string path =
+        InFolder(folder, DiskFileName(ExtractFileName(fileName), currentDisk_));
+    try {
+      destFile_ = CreateOutputFile(path);
+    } catch (const EFileStreamError&) {
+      Raise(kCannotCreateFile, path);
+    }
+    disksWritten.push_back(path);
+    const std::int32_t rest = std::max(destFile_->Write(chunk + written, count - written), 0);
+    if (rest < count - written) throw ETmbrCompress(kDiskTooSmall);
+    cursor.Wrote(rest);
+  }
+  Grow(fileStats_.FileDone, count);
+  fileStats_.FilePercent = Percentage(fileStats_.FileDone, fileStats_.PackedSize);
+  Grow(fileStats_.TotalDone, count);
+  fileStats_.TotalPercent = Percentage(fileStats_.TotalDone, fileStats_.TotalPacked);
+  Status();
+  return count;
+}
+
+void TTmbrCompress::SpanToDisks(const std::string& destDir, const std::string& fileName) {
+  Abort = false;
+  sourceFile_.reset();
+  std::vector<std::string> disksWritten;
+  bool complete = false;
+  struct TCleanUp {
+    TTmbrCompress& self;
+    const std::vector<std::string>& disks;
+    const bool& complete;
+    ~TCleanUp() {
+      self.destFile_.reset();
+      self.sourceFile_.reset();
+      // An incomplete set cannot be read back: none of its disk files is left behind.
+      if (!complete) {
+        for (const std::string& disk : disks) DeleteFileA(disk.c_str());
+        self.directoryLoaded_ = false;
+      }
+    }
+  } cleanUp{*this, disksWritten, complete};
+  try {
+    if (!directoryLoaded_) LoadDirectory();
+    const bool sourceSpanned = headers_->Spanned;
+    currentDisk_ = 1;
+    headers_->Spanned = true;
+    headers_->InitStats(fileStats_);
+    try {
+      sourceFile_ = OpenShared(compressedFile_, false);
+    } catch (const EFileStreamError&) {
+      Raise(kCannotOpenArchive, compressedFile_);
+    }
+    std::string folder = destDir;
+    std::string diskPath = InFolder(folder, ExtractFileName(fileName));
+    try {
+      destFile_ = CreateOutputFile(diskPath);
+    } catch (const EFileStreamError&) {
+      Raise(kCannotCreateFile, diskPath);
+    }
+    disksWritten.push_back(diskPath);
+    headers_->WriteDirectory(*destFile_);
+    TSpanCursor cursor(headers_->HeaderCount());
+    const std::int64_t sourceSize = sourceFile_->Size();
+    for (std::int32_t i = 0; i < headers_->HeaderCount(); ++i) {
+      TFileHeader& header = headers_->GetFileHeaders(i);
+      currentHeader_ = &header;
+      header.ToFileStats(fileStats_);
+      const TDataRange range = DiskDataRange(header.Header, sourceSpanned, Offset, 0, sourceSize);
+      sourceFile_->SetPosition(range.First);
+      spanEnd_ = range.First + range.Count - 1;
+      cursor.BeginEntry(header.Header);
+      while (CopyChunk(cursor, folder, fileName, disksWritten) > 0) {
+      }
+      cursor.EndEntry(header.Header);
+    }
+    destFile_.reset();
+    // Disk 1 is looked for beside the disk written last, and asked for when it is not there.
+    diskPath = disksWritten.back();
+    OpenDiskFile(destFile_, 1, true, diskPath);
+    headers_->WriteDirectory(*destFile_);
+    destFile_.reset();
+    complete = true;
+  } catch (const EacAborted&) {
+    Abort = true;
+    if (OnAborted) OnAborted(this);
+  } catch (...) {
+    Abort = true;
+    throw;
+  }
+}
+
+// ---- Plain copy
+
+void TTmbrCompress::CopyPlainFile(const std::string& source, const std::string& dest) {
+  Abort = false;
+  Offset = 0;
+  ExtractDirectory = ExtractFileDir(dest);
+  ExtractName = ExtractFileName(dest);
+  std::string target = dest;
+  bool replace = true;
+  if (FileExists(target)) {
+    switch (TVersionResource::IsFileNewerByName(source, target, Overwrite)) {
+      case nrError:
+        throw ETmbrCompress(kCompareFailed);
+      case nrSame:
+      case nrOlder:
+        replace = false;
+        break;
+      case nrNewer:
+        break;
+    }
+    if (replace && OnReplace) {
+      const TlzhFileStats clear;
+      OnReplace(this, clear);
+      ExtractName = ExtractFileName(ExtractName);
+      target = InFolder(ExtractDirectory, ExtractName);
+    }
+  }
+  if (!replace) return;
+
+  TlzhFileStats stats;
+  stats.SourcePath = source;
+  std::unique_ptr<TFileStream> input;
+  try {
+    input = std::make_unique<TFileStream>(source, fmOpenRead | fmShareDenyNone);
+  } catch (const EFileStreamError&) {
+    Raise(kCannotOpenFile, source);
+  }
+  FILETIME written{};
+  const bool haveTime = GetFileTime(input->Handle(), nullptr, nullptr, &written) != 0;
+  const std::int64_t size = input->Size();
+  if (size > std::numeric_limits<std::int32_t>::max()) throw ETmbrCompress(kArchiveTooLargeMessage);
+  stats.FileSize = static_cast<std::int32_t>(size);
+  stats.TotalBytes = stats.FileSize;
+  TReplacementFile output(target);
+  std::unique_ptr<TStream> copy;
+  try {
+    copy = CreateOutputFile(output.Path());
+  } catch (const EFileStreamError&) {
+    Raise(kCannotCreateFile, target);
+  }
+  std::vector<std::uint8_t> buffer(kCopyBlockSize);
+  for (;;) {
+    if (Abort) {
+      // Nothing of the copy stays; the abort is reported to whoever listens for it.
+      copy.reset();
+      if (OnAborted) OnAborted(this);
+      return;
+    }
+    const std::int32_t got = ReadUpTo(*input, buffer.data(), kCopyBlockSize);
+    if (got > 0) WriteAll(*copy, buffer.data(), got);
+    Grow(stats.FileDone, got);
+    Grow(stats.TotalDone, got);
+    stats.FilePercent = Percentage(stats.FileDone, stats.FileSize);
+    stats.TotalPercent = stats.FilePercent;
+    if (OnStatus) OnStatus(this, stats);
+    Pump();
+    if (got < kCopyBlockSize) break;
+  }
+  copy.reset();
+  if (haveTime) SetLastWriteTime(output.Path(), written);
+  output.Commit();
+  stats.Done = true;
+  if (OnStatus) OnStatus(this, stats);
+}

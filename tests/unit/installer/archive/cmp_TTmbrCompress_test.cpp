@@ -1,0 +1,648 @@
+// The archive component on real files: round trips at every level with dates, the overwrite
+// modes against versioned and dated files, archives inside larger files and spanned over
+// disks, cut archives, aborts, full disks and plain copies.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/FileStream.h"
+#include "installer/components/cmp_TTmbrCompress.h"
+#include "routines/exceptions_Tamberly.h"
+#include "tests/unit/framework/TempFolder.h"
+
+namespace {
+
+using TBytes = std::vector<std::uint8_t>;
+
+std::string WinePath(const char* hostPath) {
+  std::string path = std::string("Z:") + hostPath;
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}
+
+const std::string kV1234 = WinePath(FIXTURE_VERSION1234);
+const std::string kV12100 = WinePath(FIXTURE_VERSION12100);
+
+constexpr double kDay = 44259.0 + (5 * 3600 + 6 * 60 + 8) / 86400.0;  // 4.3.2021 5:06:08
+constexpr double kTwoSeconds = 2.0 / 86400.0;
+
+TBytes ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return TBytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteAll(const std::string& path, const TBytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+// Text-like, random-like and constant runs, so that every level has something to do.
+TBytes Mixed(std::size_t size, std::uint32_t seed) {
+  TBytes bytes(size);
+  std::uint32_t x = seed * 2654435761u + 1;
+  static const char kWords[] = "the quick brown fox jumps over the lazy dog ";
+  for (std::size_t i = 0; i < size; ++i) {
+    x = x * 1664525u + 1013904223u;
+    const std::size_t part = (i / 5000) % 3;
+    bytes[i] = part == 0   ? static_cast<std::uint8_t>(kWords[(i + seed) % (sizeof kWords - 1)])
+               : part == 1 ? static_cast<std::uint8_t>(x >> 24)
+                           : static_cast<std::uint8_t>(seed);
+  }
+  return bytes;
+}
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::string name = found.cFileName;
+    if (name != "." && name != "..") names.push_back(name);
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A file stream that takes no more than capacity bytes: a disk that fills up.
+class TSmallDisk : public TStream {
+ public:
+  TSmallDisk(const std::string& path, std::int64_t capacity)
+      : file_(path, fmCreate), capacity_(capacity) {}
+  std::int32_t Read(void* buffer, std::int32_t count) override { return file_.Read(buffer, count); }
+  std::int32_t Write(const void* buffer, std::int32_t count) override {
+    const std::int64_t room = std::max<std::int64_t>(capacity_ - file_.Position(), 0);
+    return file_.Write(buffer, static_cast<std::int32_t>(std::min<std::int64_t>(count, room)));
+  }
+  std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override {
+    return file_.Seek(offset, origin);
+  }
+  void SetSize(std::int64_t size) override { file_.SetSize(size); }
+
+ private:
+  TFileStream file_;
+  std::int64_t capacity_;
+};
+
+// The component with disks of limited size: capacity(path) gives a file's room, or -1 for none.
+class TLimitedCompress : public TTmbrCompress {
+ public:
+  TLimitedCompress() : TTmbrCompress(nullptr) {}
+  std::function<std::int64_t(const std::string&)> capacity;
+
+ protected:
+  std::unique_ptr<TStream> CreateOutputFile(const std::string& path) override {
+    const std::int64_t room = capacity ? capacity(path) : -1;
+    if (room < 0) return TTmbrCompress::CreateOutputFile(path);
+    return std::make_unique<TSmallDisk>(path, room);
+  }
+};
+
+class ArchiveTest : public ::testing::Test {
+ protected:
+  // A source file with contents and an exact date.
+  std::string Source(const std::string& name, const TBytes& bytes, double days = kDay) {
+    const std::string path = folder_.File(name);
+    WriteAll(path, bytes);
+    EXPECT_TRUE(SetFileModificationDays(path, days));
+    return path;
+  }
+  std::string Folder(const std::string& name) {
+    const std::string path = folder_.File(name);
+    CreateDirectoryA(path.c_str(), nullptr);
+    return path;
+  }
+  void Add(TTmbrCompress& archive, const std::vector<std::string>& paths,
+           TlzhCommand command = lzcOverwrite, std::int32_t id = 0) {
+    TStringList lines;
+    for (const std::string& path : paths) lines.Add(path);
+    archive.SetFilesToProcess(lines);
+    archive.AddFiles(command, id);
+  }
+  void ExtractTo(TTmbrCompress& archive, const std::string& folder,
+                 const std::vector<std::string>& paths) {
+    TStringList lines;
+    for (const std::string& path : paths) lines.Add(path);
+    archive.ExtractDirectory = folder;
+    archive.SetFilesToProcess(lines);
+    archive.Extract();
+  }
+  std::string Message(const std::function<void()>& action) {
+    try {
+      action();
+    } catch (const Exception& e) {
+      return e.Message();
+    }
+    return "(nothing raised)";
+  }
+
+  TempFolder folder_;
+};
+
+TEST_F(ArchiveTest, FilesComeBackByteForByteWithTheirDatesAtEveryLevel) {
+  const std::vector<std::pair<std::string, TBytes>> files = {
+      {"empty.txt", {}},
+      {"one.bin", {42}},
+      {"mixed.bin", Mixed(200000, 1)},
+      {"large.bin", Mixed(300001, 2)},
+  };
+  std::vector<std::string> paths;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    paths.push_back(Source(files[i].first, files[i].second, kDay + i * kTwoSeconds * 7));
+  }
+  for (TCompressionLevel level : {colNone, colFastest, colDefault, colMax}) {
+    SCOPED_TRACE(static_cast<int>(level));
+    TTmbrCompress archive(nullptr);
+    archive.CompressionLevel = level;
+    archive.SetCompressedFile(folder_.File("files" + std::to_string(level) + ".1"));
+    Add(archive, paths, lzcOverwrite, 7);
+    EXPECT_FALSE(archive.Abort);
+    ASSERT_EQ(archive.GetFileCount(), 4);
+    const std::string out = Folder("out" + std::to_string(level));
+    ExtractTo(archive, out, paths);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      const std::string path = out + "\\" + files[i].first;
+      EXPECT_EQ(ReadAll(path), files[i].second) << files[i].first;
+      EXPECT_EQ(FileModificationDays(path), FileModificationDays(paths[i])) << files[i].first;
+    }
+    TlzhFileStats stats;
+    archive.GetFileStats(2, stats);
+    EXPECT_EQ(stats.FileSize, 200000);
+    EXPECT_EQ(stats.SourcePath, paths[2]);
+    if (level == colNone) {
+      EXPECT_GT(stats.PackedSize, 200000);
+    }
+    if (level == colMax) {
+      EXPECT_LT(stats.PackedSize, 200000 * 3 / 4);
+    }
+    EXPECT_EQ(archive.IndexOfId(7), 3);  // the last entry with the identifier
+  }
+}
+
+TEST_F(ArchiveTest, DirectoryReadsTheSameInsideALargerFile) {
+  const std::string a = Source("a.txt", Mixed(9000, 3));
+  const std::string b = Source("b.txt", Mixed(70000, 4));
+  TTmbrCompress single(nullptr);
+  single.SetCompressedFile(folder_.File("files.1"));
+  Add(single, {a, b});
+  TBytes bytes(1000, 0xCC);  // a loading program in front, a trailer behind
+  const TBytes archive = ReadAll(single.CompressedFile());
+  bytes.insert(bytes.end(), archive.begin(), archive.end());
+  bytes.insert(bytes.end(), 136, 0x5A);
+  const std::string setup = folder_.File("setup.exe");
+  WriteAll(setup, bytes);
+
+  TTmbrCompress embedded(nullptr);
+  embedded.SetCompressedFile(setup);
+  embedded.Offset = 1000;
+  ASSERT_EQ(embedded.GetFileCount(), 2);
+  for (std::int32_t i = 0; i < 2; ++i) {
+    TlzhFileStats inside, alone;
+    embedded.GetFileStats(i, inside);
+    single.GetFileStats(i, alone);
+    EXPECT_EQ(inside.Header, alone.Header);
+  }
+  const std::string out = Folder("out");
+  ExtractTo(embedded, out, {b, a});
+  EXPECT_EQ(ReadAll(out + "\\a.txt"), Mixed(9000, 3));
+  EXPECT_EQ(ReadAll(out + "\\b.txt"), Mixed(70000, 4));
+}
+
+// The overwrite decision against real files: an entry stored from the 1.2.10.0 library, with
+// a destination of each version and date.
+TEST_F(ArchiveTest, OverwriteModesAgainstVersionedAndDatedFiles) {
+  const TBytes stored = ReadAll(kV12100);
+  const std::string source = Source("lib.dll", stored, kDay);
+  TTmbrCompress archive(nullptr);
+  archive.SetCompressedFile(folder_.File("files.1"));
+  Add(archive, {source});
+  const struct {
+    const char* destination;  // what lies there: "1234", "12100", or "" for nothing
+    double destinationDate;
+    TOverwriteType mode;
+    bool replaced;
+  } cases[] = {
+      {"", 0, owNever, true},
+      {"1234", kDay, owAlways, true},
+      {"12100", kDay, owAlways, true},
+      {"1234", kDay - 100, owNever, false},
+      {"1234", kDay, owVersion, true},              // 1.2.10.0 over 1.2.3.4
+      {"12100", kDay - 100, owVersion, false},      // same version
+      {"", 0, owVersion, true},                     // nothing there: written
+      {"1234", kDay + kTwoSeconds, owDate, false},  // destination newer
+      {"1234", kDay, owDate, false},                // same date
+      {"1234", kDay - kTwoSeconds, owDate, true},   // destination older by one step
+      {"12100", kDay - kTwoSeconds, owVersionDate, true},
+      {"12100", kDay, owVersionDate, false},
+      {"1234", kDay + 100, owVersionDate, true},  // versions differ: the date does not count
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    const auto& c = cases[i];
+    const std::string out = Folder("case" + std::to_string(i));
+    const std::string dest = out + "\\lib.dll";
+    TBytes before;
+    if (*c.destination) {
+      before = ReadAll(std::string(c.destination) == "1234" ? kV1234 : kV12100);
+      before.push_back(0);  // tells it apart from the stored bytes
+      WriteAll(dest, before);
+      ASSERT_TRUE(SetFileModificationDays(dest, c.destinationDate));
+    }
+    int events = 0;
+    bool lastDone = false;
+    archive.OnStatus = [&](TTmbrCompress*, const TlzhFileStats& s) {
+      ++events;
+      lastDone = s.Done;
+    };
+    archive.Overwrite = c.mode;
+    ExtractTo(archive, out, {source});
+    EXPECT_EQ(ReadAll(dest), c.replaced ? stored : before);
+    EXPECT_TRUE(lastDone);
+    if (!c.replaced) {
+      EXPECT_EQ(events, 1);
+    }
+    EXPECT_EQ(FilesIn(out).size(), 1u);
+  }
+}
+
+TEST_F(ArchiveTest, RequestsFindEntriesByPathOnlyAndNamesStayInTheirFolder) {
+  const std::string a = Source("App.exe", {1, 2, 3});
+  const std::string b = Source("b.dat", {4, 5});
+  TTmbrCompress archive(nullptr);
+  archive.SetCompressedFile(folder_.File("files.1"));
+  Add(archive, {a, b}, lzcOverwrite, 12);
+  EXPECT_EQ(archive.IndexOfId(12), 1);
+  EXPECT_EQ(archive.IndexOfId(13), -1);  // no entry carries it
+  EXPECT_EQ(archive.IndexOfId(2000), -1);
+  EXPECT_EQ(archive.IndexOfId(-1), -1);
+
+  // Case is ignored and the text after ";" is not part of the path; ExtractName serves the
+  // first entry only, and any folder in it is dropped.
+  const std::string out = Folder("out");
+  archive.ExtractName = "..\\..\\renamed.exe";
+  std::string upper = a;
+  std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
+  ExtractTo(archive, out, {upper + ";anything", b});
+  EXPECT_EQ(FilesIn(out), (std::vector<std::string>{"b.dat", "renamed.exe"}));
+  EXPECT_TRUE(archive.ExtractName.empty());
+  EXPECT_EQ(archive.FilesToProcess()->GetCount(), 0);
+
+  // A request not stored fails; what earlier lines extracted stays.
+  const std::string out2 = Folder("out2");
+  const std::string missing = folder_.File("nothere.txt");
+  EXPECT_EQ(
+      Message([&] {
+        ExtractTo(archive, out2, {b, missing});
+      }),
+      "The file <" + missing + "> was not found in the archive <" + archive.CompressedFile() + ">");
+  EXPECT_TRUE(archive.Abort);
+  EXPECT_EQ(FilesIn(out2), std::vector<std::string>{"b.dat"});
+
+  TlzhFileStats stats;
+  EXPECT_EQ(Message([&] { archive.GetFileStats(2, stats); }),
+            "Tried to access the 2th file. This file is not defined");
+
+  TTmbrCompress none(nullptr);
+  none.SetCompressedFile(folder_.File("none.1"));
+  EXPECT_EQ(Message([&] { none.GetFileCount(); }),
+            "Cannot open the compressed file " + folder_.File("none.1"));
+}
+
+TEST_F(ArchiveTest, AppendingKeepsTheOldArchiveReadableWhenItFails) {
+  const std::string a = Source("a.txt", Mixed(3000, 5));
+  const std::string b = Source("b.txt", Mixed(4000, 6));
+  const std::string c = Source("c.txt", Mixed(5000, 7));
+  TTmbrCompress archive(nullptr);
+  archive.SetCompressedFile(folder_.File("files.1"));
+  Add(archive, {a});
+  Add(archive, {b}, lzcOnlyAdd);
+  ASSERT_EQ(archive.GetFileCount(), 2);
+  EXPECT_EQ(archive.Headers().Directory().Headers[1].EntryNumber, 1);  // counted again
+  const TBytes good = ReadAll(archive.CompressedFile());
+
+  // The append fails while the second new file is compressed.
+  int before = 0;
+  archive.OnBeforeAdding = [&](TTmbrCompress*, const TlzhFileStats&) {
+    if (++before == 2) throw Exception("handler failed");
+  };
+  EXPECT_EQ(Message([&] { Add(archive, {c, a}, lzcOnlyAdd); }), "handler failed");
+  archive.OnBeforeAdding = nullptr;
+  TTmbrCompress reader(nullptr);
+  reader.SetCompressedFile(archive.CompressedFile());
+  ASSERT_EQ(reader.GetFileCount(), 3);  // the entry stored whole counts, the other does not
+  const std::string out = Folder("out");
+  ExtractTo(reader, out, {a, b, c});
+  EXPECT_EQ(ReadAll(out + "\\c.txt"), Mixed(5000, 7));
+
+  // A source that is missing fails before anything is written.
+  const TBytes three = ReadAll(archive.CompressedFile());
+  const std::string missing = folder_.File("missing.txt");
+  EXPECT_EQ(Message([&] { Add(archive, {missing}, lzcOnlyAdd); }),
+            "Cannot open the file " + missing);
+  EXPECT_EQ(ReadAll(archive.CompressedFile()), three);
+  EXPECT_NE(good, three);
+}
+
+// Every cut of an archive is refused cleanly and leaves nothing in the destination folder.
+TEST_F(ArchiveTest, ArchiveCutAtEveryLengthFailsCleanly) {
+  const std::string a = Source("a.txt", Mixed(600, 8));
+  const std::string b = Source("b.txt", {});
+  TTmbrCompress writer(nullptr);
+  writer.SetCompressedFile(folder_.File("full.1"));
+  Add(writer, {a, b});
+  const TBytes full = ReadAll(writer.CompressedFile());
+  const std::string cut = folder_.File("cut.1");
+  const std::string out = Folder("out");
+  for (std::size_t length = full.size(); length-- > 0;) {
+    SCOPED_TRACE(length);
+    WriteAll(cut, TBytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(length)));
+    TTmbrCompress archive(nullptr);
+    archive.SetCompressedFile(cut);
+    const std::string message = Message([&] { ExtractTo(archive, out, {a, b}); });
+    EXPECT_NE(message, "(nothing raised)");
+    EXPECT_TRUE(archive.Abort);
+    ASSERT_TRUE(FilesIn(out).empty());
+  }
+}
+
+TEST_F(ArchiveTest, DamagedEntryDataIsAnErrorAndLeavesTheDestination) {
+  const std::string a = Source("a.txt", Mixed(50000, 9));
+  TTmbrCompress writer(nullptr);
+  writer.SetCompressedFile(folder_.File("files.1"));
+  Add(writer, {a});
+  const TBytes good = ReadAll(writer.CompressedFile());
+  const std::string out = Folder("out");
+  const std::string dest = out + "\\a.txt";
+  const TBytes old = {9, 9, 9};
+  const struct {
+    const char* name;
+    std::function<void(TBytes&)> damage;
+    std::string message;
+  } cases[] = {
+      {"data byte", [](TBytes& b) { b[b.size() / 2] ^= 0x55; }, "error"},
+      {"check value", [](TBytes& b) { b.back() ^= 1; }, "error"},
+      {"stored size larger", [](TBytes& b) { b[5 + 128] += 1; }, SizeMismatchMessage(a)},
+      {"stored size smaller", [](TBytes& b) { b[5 + 128] -= 1; }, SizeMismatchMessage(a)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TBytes bytes = good;
+    c.damage(bytes);
+    WriteAll(writer.CompressedFile(), bytes);
+    WriteAll(dest, old);
+    TTmbrCompress archive(nullptr);
+    archive.SetCompressedFile(writer.CompressedFile());
+    const std::string message = Message([&] { ExtractTo(archive, out, {a}); });
+    // A corrupted data byte may also be caught as a size mismatch.
+    if (c.message == "error") {
+      EXPECT_TRUE(message == "error" || message == SizeMismatchMessage(a)) << message;
+    } else {
+      EXPECT_EQ(message, c.message);
+    }
+    EXPECT_EQ(ReadAll(dest), old);
+    EXPECT_EQ(FilesIn(out).size(), 1u);
+  }
+}
+
+TEST_F(ArchiveTest, AbortStopsAfterABlockAndLeavesTheOldFile) {
+  const std::string a = Source("a.bin", Mixed(100000, 10));
+  TTmbrCompress archive(nullptr);
+  archive.SetCompressedFile(folder_.File("files.1"));
+  Add(archive, {a});
+  const std::string out = Folder("out");
+  const TBytes old = {1, 2, 3};
+  WriteAll(out + "\\a.bin", old);
+  int blocks = 0, aborted = 0;
+  archive.OnStatus = [&](TTmbrCompress* self, const TlzhFileStats& s) {
+    EXPECT_EQ(s.FileDone, 4096 * ++blocks);
+    self->Abort = true;
+  };
+  archive.OnAborted = [&](TObject*) { ++aborted; };
+  ExtractTo(archive, out, {a});
+  EXPECT_EQ(blocks, 1);
+  EXPECT_EQ(aborted, 1);
+  EXPECT_TRUE(archive.Abort);
+  EXPECT_EQ(ReadAll(out + "\\a.bin"), old);
+  EXPECT_EQ(FilesIn(out).size(), 1u);
+
+  // Without a handler the abort ends the call quietly, the flag left set.
+  archive.OnAborted = nullptr;
+  blocks = 0;
+  ExtractTo(archive, out, {a});
+  EXPECT_TRUE(archive.Abort);
+  EXPECT_EQ(ReadAll(out + "\\a.bin"), old);
+}
+
+TEST_F(ArchiveTest, FullDiskWhileAddingIsReported) {
+  const std::string a = Source("a.bin", Mixed(100000, 11));
+  TLimitedCompress archive;
+  archive.CompressionLevel = colNone;
+  archive.SetCompressedFile(folder_.File("files.1"));
+  archive.capacity = [&](const std::string& path) -> std::int64_t {
+    return path == archive.CompressedFile() ? 50000 : -1;
+  };
+  EXPECT_EQ(Message([&] { Add(archive, {a}); }), "The disk is full");
+  EXPECT_TRUE(archive.Abort);
+  archive.capacity = nullptr;
+  TTmbrCompress reader(nullptr);
+  reader.SetCompressedFile(archive.CompressedFile());
+  EXPECT_EQ(reader.GetFileCount(), 0);  // nothing counted that is not stored whole
+}
+
+class SpanTest : public ArchiveTest {
+ protected:
+  void SetUp() override {
+    sources_ = {Source("a.bin", Mixed(3000, 12)), Source("b.bin", Mixed(9000, 13)),
+                Source("c.bin", Mixed(200, 14))};
+    single_ = folder_.File("setup.exe");
+    TTmbrCompress writer(nullptr);
+    writer.CompressionLevel = colNone;
+    writer.SetCompressedFile(single_);
+    Add(writer, sources_);
+  }
+  // Spans the single archive with disk 1 holding diskOne bytes and every later disk others.
+  std::string Span(TLimitedCompress& archive, std::int64_t diskOne, std::int64_t others,
+                   const std::string& laterFolder) {
+    const std::string first = Folder("disk1");
+    archive.SetCompressedFile(single_);
+    archive.capacity = [=](const std::string& path) {
+      return ExtractFileName(path) == "files.1" ? diskOne : others;
+    };
+    archive.OnNewDisk = [&, first, laterFolder](TTmbrCompress*, std::int32_t disk,
+                                                std::string& path) {
+      newDisks_.push_back(disk);
+      if (!laterFolder.empty()) path = disk == 1 ? first : laterFolder;
+    };
+    archive.SpanToDisks(first, "files.1");
+    return first + "\\files.1";
+  }
+  void ExpectExtractsFrom(const std::string& diskOne, const std::string& laterFolder) {
+    TTmbrCompress reader(nullptr);
+    reader.SetCompressedFile(diskOne);
+    reader.OnNewDisk = [&](TTmbrCompress*, std::int32_t, std::string& path) { path = laterFolder; };
+    ASSERT_EQ(reader.GetFileCount(), 3);
+    EXPECT_TRUE(reader.Headers().Spanned);
+    const std::string out = Folder("out");
+    ExtractTo(reader, out, sources_);
+    for (const std::string& source : sources_) {
+      EXPECT_EQ(ReadAll(out + "\\" + ExtractFileName(source)), ReadAll(source)) << source;
+    }
+  }
+
+  std::vector<std::string> sources_;
+  std::string single_;
+  std::vector<std::int32_t> newDisks_;
+};
+
+TEST_F(SpanTest, EverythingOnOneDisk) {
+  TLimitedCompress archive;
+  const std::string diskOne = Span(archive, 1 << 20, 1 << 20, "");
+  EXPECT_TRUE(newDisks_.empty());
+  for (const TArchiveEntryHeader& h : archive.Headers().Directory().Headers) {
+    EXPECT_EQ(h.FirstDisk, 1);
+    EXPECT_EQ(h.EndDisk, 1);
+  }
+  ExpectExtractsFrom(diskOne, "");
+}
+
+TEST_F(SpanTest, EntriesRunOverSeveralDisksInAnotherFolder) {
+  TLimitedCompress archive;
+  const std::string later = Folder("later");
+  const std::string diskOne = Span(archive, 5 + 3 * 172 + 2000, 8192, later);
+  EXPECT_EQ(newDisks_, (std::vector<std::int32_t>{2, 3, 1}));  // 1: reopened elsewhere
+  const auto headers = archive.Headers().Directory().Headers;
+  EXPECT_EQ(headers[0].FirstDisk, 1);
+  EXPECT_EQ(headers[0].EndDisk, 2);
+  EXPECT_EQ(headers[1].FirstDisk, 2);
+  EXPECT_EQ(headers[1].EndDisk, 3);
+  EXPECT_EQ(headers[2].FirstDisk, 3);
+  EXPECT_EQ(FilesIn(later), (std::vector<std::string>{"files.2", "files.3"}));
+  ExpectExtractsFrom(diskOne, later);
+
+  // Without a handler a disk that is not beside disk 1 cannot be asked for.
+  TTmbrCompress reader(nullptr);
+  reader.SetCompressedFile(diskOne);
+  EXPECT_EQ(Message([&] { ExtractTo(reader, Folder("lost"), {sources_[1]}); }),
+            "Could not open the correct disk file 2");
+  EXPECT_TRUE(FilesIn(folder_.File("lost")).empty());
+}
+
+TEST_F(SpanTest, FailuresLeaveNoDiskFiles) {
+  {
+    TLimitedCompress archive;
+    archive.SetCompressedFile(single_);
+    archive.capacity = [](const std::string&) { return 1000; };
+    const std::string first = Folder("nohandler");
+    EXPECT_EQ(Message([&] { archive.SpanToDisks(first, "files.1"); }),
+              "There was no event handler for the OnNewDisk event, therefore no new disk could "
+              "be inserted");
+    EXPECT_TRUE(FilesIn(first).empty());
+  }
+  {
+    // More than 255 disks cannot be numbered: disk 1 holds the directory, 254 more hold one
+    // chunk each, and a little is left over.
+    const std::string big = folder_.File("big.exe");
+    TTmbrCompress writer(nullptr);
+    writer.CompressionLevel = colNone;
+    writer.SetCompressedFile(big);
+    Add(writer, {Source("big.bin", Mixed(254 * 8192 + 100, 17))});
+    TLimitedCompress archive;
+    archive.SetCompressedFile(big);
+    const std::string first = Folder("many");
+    archive.capacity = [](const std::string& path) {
+      return ExtractFileName(path) == "files.1" ? 5 + 172 : 8192;
+    };
+    archive.OnNewDisk = [](TTmbrCompress*, std::int32_t, std::string&) {};
+    EXPECT_EQ(Message([&] { archive.SpanToDisks(first, "files.1"); }), kTooManyDisksMessage);
+    EXPECT_TRUE(FilesIn(first).empty());
+  }
+  {
+    TLimitedCompress archive;
+    archive.SetCompressedFile(single_);
+    const std::string first = Folder("aborted");
+    int aborted = 0;
+    archive.OnStatus = [](TTmbrCompress* self, const TlzhFileStats&) { self->Abort = true; };
+    archive.OnAborted = [&](TObject*) { ++aborted; };
+    archive.SpanToDisks(first, "files.1");
+    EXPECT_EQ(aborted, 1);
+    EXPECT_TRUE(archive.Abort);
+    EXPECT_TRUE(FilesIn(first).empty());
+  }
+}
+
+TEST_F(ArchiveTest, PlainCopyUnderTheOverwriteMode) {
+  const std::string source = Source("a.bin", Mixed(8192, 15), kDay);
+  const std::string dest = Folder("out") + "\\copy.bin";
+  TTmbrCompress archive(nullptr);
+  std::vector<TlzhFileStats> events;
+  archive.OnStatus = [&](TTmbrCompress*, const TlzhFileStats& s) { events.push_back(s); };
+  archive.CopyPlainFile(source, dest);
+  EXPECT_EQ(ReadAll(dest), Mixed(8192, 15));
+  EXPECT_EQ(FileModificationDays(dest), kDay);
+  ASSERT_EQ(events.size(), 3u);  // 8192 bytes, none, and the end
+  EXPECT_EQ(events[0].FilePercent, 100);
+  EXPECT_TRUE(events[2].Done);
+  EXPECT_EQ(archive.ExtractName, "copy.bin");
+
+  // Never over an existing file: nothing copied, no event.
+  events.clear();
+  WriteAll(dest, {7});
+  archive.Overwrite = owNever;
+  archive.CopyPlainFile(source, dest);
+  EXPECT_TRUE(events.empty());
+  EXPECT_EQ(ReadAll(dest), TBytes{7});
+
+  // An abort keeps the old file whole and is reported.
+  archive.Overwrite = owAlways;
+  int aborted = 0;
+  archive.OnStatus = [](TTmbrCompress* self, const TlzhFileStats&) { self->Abort = true; };
+  archive.OnAborted = [&](TObject*) { ++aborted; };
+  archive.CopyPlainFile(Source("big.bin", Mixed(50000, 16)), dest);
+  EXPECT_EQ(aborted, 1);
+  EXPECT_EQ(ReadAll(dest), TBytes{7});
+  EXPECT_EQ(FilesIn(ExtractFileDir(dest)).size(), 1u);
+
+  // An empty file: one event with nothing done, then the end.
+  events.clear();
+  archive.OnStatus = [&](TTmbrCompress*, const TlzhFileStats& s) { events.push_back(s); };
+  archive.CopyPlainFile(Source("empty.bin", {}), dest);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].FileDone, 0);
+  EXPECT_EQ(events[0].FilePercent, 0);
+  EXPECT_TRUE(ReadAll(dest).empty());
+}
+
+TEST(ArchiveStats, PercentagesRoundHalfToEven) {
+  EXPECT_EQ(Percentage(1, 8), 12);  // 12.5
+  EXPECT_EQ(Percentage(3, 8), 38);  // 37.5
+  EXPECT_EQ(Percentage(5, 0), 0);
+  EXPECT_EQ(Percentage(3, 1), 44);  // 300 keeps its low byte
+  EXPECT_EQ(Percentage(2, 3), 67);
+}
+
+TEST(ArchiveNames, CompressedFileKeepsTheDirectoryAcrossDisksOfOneSet) {
+  TTmbrCompress archive(nullptr);
+  archive.SetCompressedFile("C:\\A\\FILES.1");
+  archive.SetCompressedFile("c:\\a\\files.1");
+  EXPECT_EQ(archive.CompressedFile(), "C:\\A\\FILES.1");
+  TStringList lines;
+  lines.Add("one");
+  lines.Add("  ");
+  lines.Add("");
+  lines.Add("two");
+  archive.SetFilesToProcess(lines);
+  EXPECT_EQ(lines.GetCount(), 2);
+  EXPECT_EQ(archive.FilesToProcess()->GetCount(), 2);
+}
+
+}  // namespace
