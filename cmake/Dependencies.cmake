@@ -40,3 +40,7 @@ endfunction()
 
 kestrel_cached_library(kestrel::jpeg libjpeg-turbo libjpeg.a)
 kestrel_cached_library(kestrel::mpg123 mpg123 libmpg123.a)
+if(TARGET kestrel::mpg123)
+  # libmpg123's Windows path helpers come from the shell's light-weight utility library.
+  set_property(TARGET kestrel::mpg123 APPEND PROPERTY INTERFACE_LINK_LIBRARIES shlwapi)
+endif()
