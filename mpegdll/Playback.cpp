@@ -177,7 +177,7 @@ std::int32_t TPlayback::Layer() const {
 
 std::int32_t TPlayback::Mode() const {
   std::lock_guard lock(mutex_);
-  return mode_;
+  return mode_.load();
 }
 
 void TPlayback::ResetMode() {

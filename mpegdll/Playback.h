@@ -65,7 +65,8 @@ class TPlayback {
   std::unique_ptr<TAudioOutput> output_;
   HANDLE thread_ = nullptr;
 
-  PlayerMode mode_ = pmClosed;
+  // Written under mutex_ by both threads; read without it where only the caller changes it.
+  std::atomic<PlayerMode> mode_{pmClosed};
   TCommand command_ = TCommand::None;
   std::int64_t startSample_ = 0;
   std::int64_t endSample_ = 0;  // 0: the end of the stream
