@@ -40,6 +40,10 @@ endfunction()
 
 kestrel_cached_library(kestrel::jpeg libjpeg-turbo libjpeg.a)
 kestrel_cached_library(kestrel::mpg123 mpg123 libmpg123.a)
+if(TARGET kestrel::mpg123)
+  # libmpg123's Windows path helpers come from the shell's light-weight utility library.
+  set_property(TARGET kestrel::mpg123 APPEND PROPERTY INTERFACE_LINK_LIBRARIES shlwapi)
+endif()
 
 # The native build decodes JPEG with the host's libjpeg-turbo (Debian libjpeg62-turbo-dev).
 if(NOT KESTREL_WINDOWS)

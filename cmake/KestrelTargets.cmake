@@ -33,16 +33,17 @@ function(add_windows_program target kind)
 endfunction()
 
 # add_unit_test(<name> SOURCES ... [LIBS ...] [TIMEOUT s] [WINDOWS_VERSIONS v ...]
-#               [ONE_AT_A_TIME] [USES_DISPLAY])
+#               [FIXTURES f] [ONE_AT_A_TIME] [USES_DISPLAY])
 # A GoogleTest program; on Windows builds it runs under the Wine bench. CTest runs
 # every test case as a process of its own, in parallel; ONE_AT_A_TIME keeps the
 # cases of a program that share files (e.g. in the system directory) apart, and
 # USES_DISPLAY gives the bench's screen to one test at a time (with the e2e tests),
 # which keeps the program's cases apart as well. Each of WINDOWS_VERSIONS (e.g. win98)
 # also runs a copy of the whole program with Wine reporting that Windows version to it.
+# FIXTURES names the CTest fixture the cases need (e.g. files made for the run).
 function(add_unit_test name)
-  cmake_parse_arguments(T "ONE_AT_A_TIME;USES_DISPLAY" "TIMEOUT" "SOURCES;LIBS;WINDOWS_VERSIONS"
-    ${ARGN})
+  cmake_parse_arguments(T "ONE_AT_A_TIME;USES_DISPLAY" "TIMEOUT"
+    "SOURCES;LIBS;WINDOWS_VERSIONS;FIXTURES" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 60)
   endif()
@@ -53,6 +54,13 @@ function(add_unit_test name)
     set(lock RESOURCE_LOCK bench_display)
   elseif(T_ONE_AT_A_TIME)
     set(lock RESOURCE_LOCK ${name})
+  endif()
+  if(T_FIXTURES)
+    list(LENGTH T_FIXTURES fixtureCount)
+    if(fixtureCount GREATER 1)
+      message(FATAL_ERROR "add_unit_test(${name}): one fixture at most")
+    endif()
+    list(APPEND lock FIXTURES_REQUIRED ${T_FIXTURES})
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE kestrel_options kestrel_test_main ${T_LIBS})
@@ -74,20 +82,25 @@ function(add_unit_test name)
   endif()
 endfunction()
 
-# add_e2e_test(<name> SOURCES ... [LIBS ...] [TIMEOUT s])
+# add_e2e_test(<name> SOURCES ... [LIBS ...] [TIMEOUT s] [FIXTURES f ...])
 # A Windows GoogleTest program that drives our programs on the bench's display.
-# They share one screen, keyboard and system directory, so they never run at once.
+# They share one screen, keyboard, sound sink and system directory, so they never run
+# at once. FIXTURES names CTest fixtures the cases need.
 function(add_e2e_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;FIXTURES" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
+  endif()
+  set(fixtures "")
+  if(T_FIXTURES)
+    set(fixtures FIXTURES_REQUIRED "${T_FIXTURES}")
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE kestrel_options kestrel_test_main e2e_driver ${T_LIBS})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "e2e" RESOURCE_LOCK bench_display)
+    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "e2e" RESOURCE_LOCK bench_display ${fixtures})
 endfunction()
 
 # add_fuzz_target(<name> SOURCES ... [LIBS ...] [CORPUS dir] [SECONDS n])

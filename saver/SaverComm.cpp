@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "framework/FileStream.h"
@@ -100,6 +101,25 @@ std::string ExtractPictureFile(const std::string& path, std::int32_t index) {
 void ExtractDecoderLibrary() {
   TResourceStream resource(GetModuleHandleA(nullptr), kDecoderResource, RT_RCDATA);
   resource.SaveToFile(GetSystemDir() + kDecoderFileName);
+}
+
+bool DecoderLibraryIsCurrent() {
+  TResourceStream resource(GetModuleHandleA(nullptr), kDecoderResource, RT_RCDATA);
+  const std::string path = GetSystemDir() + kDecoderFileName;
+  if (!FileExists(path)) return false;
+  try {
+    TFileStream file(path, fmOpenRead | fmShareDenyWrite);
+    if (file.Size() != resource.Size()) return false;
+    std::vector<char> ours(65536), theirs(65536);
+    for (;;) {
+      const std::int32_t count = resource.Read(ours.data(), static_cast<std::int32_t>(ours.size()));
+      if (count == 0) return true;
+      file.ReadBuffer(theirs.data(), count);
+      if (!std::equal(ours.begin(), ours.begin() + count, theirs.begin())) return false;
+    }
+  } catch (const EStreamError&) {
+    return false;
+  }
 }
 
 void WritePackageHeader(const TPackageHeader& header, const std::string& path) {

@@ -42,6 +42,10 @@ std::string ExtractPictureFile(const std::string& path, std::int32_t index);
 // replacing any file of that name. EResNotFound without the resource, EFCreateError when the
 // file cannot be made.
 void ExtractDecoderLibrary();
+// True when system directory + "\Mpegdll.dll" holds exactly the bytes of the resource
+// "PROGRAM1"; false when it is missing, differs or cannot be read. EResNotFound without the
+// resource.
+bool DecoderLibraryIsCurrent();
 
 // Writes header over the first 1096 bytes of the existing package at path, sharing it with
 // readers and writers; nothing else of the file changes. EFOpenError when it cannot be opened,

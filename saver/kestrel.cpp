@@ -9,7 +9,7 @@
 
 namespace {
 
-void RegisterFormClasses() { RegisterClasses<TTimer, TfrmFullScreen>(); }
+void RegisterFormClasses() { RegisterClasses<TTimer, TMediaPlayer, TMPEGPlayer, TfrmFullScreen>(); }
 
 void RunFullScreen() {
   Application->CreateForm<TfrmFullScreen>();

@@ -2,6 +2,7 @@
 #include "saver/savRun.h"
 
 #include <windows.h>
+#include <mmsystem.h>
 
 #include "framework/Application.h"
 #include "framework/FileStream.h"
@@ -49,6 +50,8 @@ bool PasswordAccepted(HWND owner) {
 
 void TfrmFullScreen::DescribeClass(TClassBuilder<TfrmFullScreen>& c) {
   c.Field("Timer1", &TfrmFullScreen::Timer1);
+  c.Field("SaverMediaPlayer", &TfrmFullScreen::SaverMediaPlayer);
+  c.Field("Mpeg3Player", &TfrmFullScreen::Mpeg3Player);
   c.Handler("FormCreate", &TfrmFullScreen::FormCreate);
   c.Handler("FormShow", &TfrmFullScreen::FormShow);
   c.Handler("FormPaint", &TfrmFullScreen::FormPaint);
@@ -57,6 +60,7 @@ void TfrmFullScreen::DescribeClass(TClassBuilder<TfrmFullScreen>& c) {
   c.Handler("FormMouseMove", &TfrmFullScreen::FormMouseMove);
   c.Handler("FormMouseDown", &TfrmFullScreen::FormMouseDown);
   c.Handler("Timer1Timer", &TfrmFullScreen::Timer1Timer);
+  c.Handler("Mpeg3PlayerPlayEnd", &TfrmFullScreen::Mpeg3PlayerPlayEnd);
 }
 
 BEGIN_MESSAGE_MAP(TfrmFullScreen)
@@ -92,8 +96,9 @@ void TfrmFullScreen::FormCreate(TObject*) {
   // usable and input still ends it.
   try {
     if (GetMusicCount(package) == 0) return;
-    const std::string decoder = AddTrailingBackslash(GetSystemDir()) + "Mpegdll.dll";
-    if (!FileExists(decoder)) ExtractDecoderLibrary();
+    // A library of that name that is not ours (stale or planted) is replaced before it can
+    // ever be loaded.
+    if (!DecoderLibraryIsCurrent()) ExtractDecoderLibrary();
     MusicTempPath = GetMusicTempPath(package);
     ExtractMusicFile(package);
   } catch (const Exception&) {
@@ -106,6 +111,7 @@ void TfrmFullScreen::FormCreate(TObject*) {
 void TfrmFullScreen::FormShow(TObject*) {
   if (SaverThread) return;
   StartSlideshow();
+  StartMusic();
 }
 
 void TfrmFullScreen::FormPaint(TObject*) {
@@ -127,6 +133,7 @@ void TfrmFullScreen::StopSlideshow() { SaverThread.reset(); }
 void TfrmFullScreen::FormClose(TObject*, TCloseAction& Action) {
   StopSlideshow();
   RestoreSystemState();
+  StopMusic();
   Action = caFree;
 }
 
@@ -139,6 +146,72 @@ void TfrmFullScreen::FormMouseMove(TObject*, TShiftState, int, int) { MouseActiv
 void TfrmFullScreen::FormMouseUp(TObject*, TMouseButton, TShiftState, int, int) { MouseActivity(); }
 
 void TfrmFullScreen::Timer1Timer(TObject*) { MouseCountdown = kMouseAllowance; }
+
+void TfrmFullScreen::Mpeg3PlayerPlayEnd(TObject*) { Mpeg3Player->Restart(); }
+
+void TfrmFullScreen::StartMusic() {
+  if (musicStarted_) return;
+  musicStarted_ = true;
+  if (MusicTempPath.empty() || waveOutGetNumDevs() == 0) return;
+  try {
+    if (GetSoundOff(PackagePath()) != 0 || !FileExists(MusicTempPath)) return;
+    if (!SameText(EntryExtension(MusicTempPath), ".MP3")) {
+      SaverMediaPlayer->SetFileName(MusicTempPath);
+      SaverMediaPlayer->Open();
+      SaverMediaPlayer->Play();
+      return;
+    }
+    Mpeg3Player->SetPathToDLL(GetSystemDir());
+    Mpeg3Player->LoadDecoder();
+    AssignStreamHandlers();
+    Mpeg3Player->SetStreamName(MusicTempPath);
+    Mpeg3Player->SetStartPos(0);
+    Mpeg3Player->SetEndPos(0);  // the whole stream
+    Mpeg3Player->Open();
+    Mpeg3Player->Play();
+  } catch (const Exception&) {
+    StopMusic();
+  }
+}
+
+void TfrmFullScreen::StopMusic() {
+  SaverMediaPlayer->Close();
+  if (!Mpeg3Player->DecoderLoaded()) return;
+  try {
+    Mpeg3Player->UnloadDecoder();
+  } catch (const Exception&) {
+    // Unloading releases the library whatever its last call answered.
+  }
+}
+
+void TfrmFullScreen::AssignStreamHandlers() {
+  // The stream is this window's own file stream, handed to the library as the context.
+  Mpeg3Player->OnOpenStream = [this](bool& Nonseekable, void*& Context) {
+    Context = new TFileStream(Mpeg3Player->StreamName(), fmOpenRead | fmShareExclusive);
+    Nonseekable = false;
+  };
+  Mpeg3Player->OnCloseStream = [](void* Context) { delete static_cast<TFileStream*>(Context); };
+  Mpeg3Player->OnRestartStream = [](void* Context, bool& res) {
+    res = static_cast<TFileStream*>(Context)->Seek(0, TSeekOrigin::soBeginning) == 0;
+  };
+  Mpeg3Player->OnReadStream = [](void* Context, void* read_buffer,
+                                 std::int32_t nNumberOfBytesToRead,
+                                 std::int32_t& nNumberOfBytesRead, bool& res) {
+    nNumberOfBytesRead =
+        static_cast<TFileStream*>(Context)->Read(read_buffer, nNumberOfBytesToRead);
+    res = true;
+  };
+  Mpeg3Player->OnSeekStream = [](void* Context, std::int32_t numbytes, std::int32_t MoveMethod,
+                                 std::int32_t& res) {
+    const TSeekOrigin origin = MoveMethod == 1   ? TSeekOrigin::soCurrent
+                               : MoveMethod == 2 ? TSeekOrigin::soEnd
+                                                 : TSeekOrigin::soBeginning;
+    res = static_cast<std::int32_t>(static_cast<TFileStream*>(Context)->Seek(numbytes, origin));
+  };
+  Mpeg3Player->OnGetStreamSize = [](void* Context, std::int32_t& res) {
+    res = static_cast<std::int32_t>(static_cast<TFileStream*>(Context)->Size());
+  };
+}
 
 void TfrmFullScreen::WMKeyDown(TMessage&) { RequestClose(); }
 

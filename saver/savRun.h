@@ -4,8 +4,10 @@
 #pragma once
 
 #include "framework/Forms.h"
+#include "framework/MediaPlayer.h"
 #include "framework/Thread.h"
 #include "framework/Timer.h"
+#include "saver/MPEGPlay.h"
 #include "saver/savThr.h"
 
 class TfrmFullScreen : public TForm {
@@ -18,6 +20,8 @@ class TfrmFullScreen : public TForm {
 
   // Published fields, filled from the form resource.
   TTimer* Timer1 = nullptr;
+  TMediaPlayer* SaverMediaPlayer = nullptr;
+  TMPEGPlayer* Mpeg3Player = nullptr;
 
   // Published handlers.
   void FormCreate(TObject* Sender);
@@ -28,6 +32,7 @@ class TfrmFullScreen : public TForm {
   void FormMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
   void FormMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
   void Timer1Timer(TObject* Sender);
+  void Mpeg3PlayerPlayEnd(TObject* Sender);
 
  protected:
   void CreateParams(TCreateParams& Params) override;
@@ -44,6 +49,15 @@ class TfrmFullScreen : public TForm {
   void CloseSaver();
   // A mouse movement or button release: tolerated while the allowance lasts.
   void MouseActivity();
+  // Starts the extracted music once, when a wave-out device exists and the sound is on: MP3
+  // loops through Mpeg3Player, anything else plays once through SaverMediaPlayer. A failure
+  // leaves the run without music and shows nothing over the full-screen window.
+  void StartMusic();
+  // Stops the music and unloads the decoder library.
+  void StopMusic();
+  // The player's stream events, for a player set to read through them (FromStream).
+  void AssignStreamHandlers();
+
   // Gives back what the run took from the system (the screen-saver-running flag,
   // the hidden cursor); safe to call more than once.
   void RestoreSystemState();
@@ -62,4 +76,5 @@ class TfrmFullScreen : public TForm {
   bool saverRunningSet_ = false;
   bool cursorHidden_ = false;
   bool verifyingPassword_ = false;
+  bool musicStarted_ = false;
 };

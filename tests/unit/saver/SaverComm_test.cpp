@@ -290,3 +290,28 @@ TEST(SaverCommDecoder, TheProgramsOwnResourceIsSavedAsTheDecoderLibrary) {
   if (hadOne) MoveFileExA(saved.c_str(), library.c_str(), MOVEFILE_REPLACE_EXISTING);
   EXPECT_EQ(written, expected);
 }
+
+TEST(SaverCommDecoder, OnlyTheProgramsOwnBytesCountAsTheCurrentDecoderLibrary) {
+  const std::string library = GetSystemDir() + "\\Mpegdll.dll";
+  const std::string saved = GetSystemDir() + "\\Mpegdll.saver-comm-test";
+  const bool hadOne = Exists(library);
+  if (hadOne) {
+    ASSERT_TRUE(MoveFileExA(library.c_str(), saved.c_str(), MOVEFILE_REPLACE_EXISTING));
+  }
+  const bool whenMissing = DecoderLibraryIsCurrent();
+  ExtractDecoderLibrary();
+  const bool whenOurs = DecoderLibraryIsCurrent();
+  TFileBytes changed = ReadFileBytes(library);
+  changed.back() ^= 1;
+  WriteFileBytes(library, changed);
+  const bool whenChanged = DecoderLibraryIsCurrent();
+  changed.pop_back();
+  WriteFileBytes(library, changed);
+  const bool whenShorter = DecoderLibraryIsCurrent();
+  DeleteFileA(library.c_str());
+  if (hadOne) MoveFileExA(saved.c_str(), library.c_str(), MOVEFILE_REPLACE_EXISTING);
+  EXPECT_FALSE(whenMissing);
+  EXPECT_TRUE(whenOurs);
+  EXPECT_FALSE(whenChanged);
+  EXPECT_FALSE(whenShorter);
+}

@@ -1,0 +1,75 @@
+// The media player control over the MCI command messages.
+#include "framework/MediaPlayer.h"
+
+#include <windows.h>
+#include <mmsystem.h>
+
+#include "framework/Properties.h"
+
+IMPLEMENT_CLASS(TMediaPlayer)
+
+namespace {
+
+[[noreturn]] void RaiseMciError(MCIERROR error) {
+  char text[256] = {};
+  if (!mciGetErrorStringA(error, text, sizeof text) || text[0] == 0) {
+    throw EMCIDeviceError(Format("MCI error %u", {static_cast<std::uint64_t>(error)}));
+  }
+  throw EMCIDeviceError(text);
+}
+
+}  // namespace
+
+TMediaPlayer::TMediaPlayer(TComponent* owner) : TComponent(owner) {
+  window_ = std::make_unique<TMessageWindow>(
+      [this](TMessage& message) { return Notified(message); }, this);
+}
+
+TMediaPlayer::~TMediaPlayer() { Close(); }
+
+void TMediaPlayer::DescribeClass(TClassBuilder<TMediaPlayer>& c) {
+  c.Property("FileName", &TMediaPlayer::FileName, &TMediaPlayer::SetFileName);
+  c.Property("Visible", &TMediaPlayer::Visible, &TMediaPlayer::SetVisible);
+  c.Property("Left", &TMediaPlayer::designLeft_, &TMediaPlayer::designLeft_).Hidden();
+  c.Property("Top", &TMediaPlayer::designTop_, &TMediaPlayer::designTop_).Hidden();
+  c.Property("Width", &TMediaPlayer::designWidth_, &TMediaPlayer::designWidth_).Hidden();
+  c.Property("Height", &TMediaPlayer::designHeight_, &TMediaPlayer::designHeight_).Hidden();
+}
+
+void TMediaPlayer::Open() {
+  Close();
+  MCI_OPEN_PARMSA parameters{};
+  parameters.lpstrElementName = fileName_.c_str();
+  const MCIERROR error = mciSendCommandA(0, MCI_OPEN, MCI_OPEN_ELEMENT | MCI_WAIT,
+                                         reinterpret_cast<DWORD_PTR>(&parameters));
+  if (error != 0) RaiseMciError(error);
+  deviceId_ = parameters.wDeviceID;
+}
+
+void TMediaPlayer::Play() {
+  if (deviceId_ == 0) RaiseMciError(MCIERR_INVALID_DEVICE_ID);
+  MCI_PLAY_PARMS parameters{};
+  parameters.dwCallback = reinterpret_cast<DWORD_PTR>(window_->Handle());
+  parameters.dwFrom = 0;
+  const MCIERROR error = mciSendCommandA(deviceId_, MCI_PLAY, MCI_NOTIFY | MCI_FROM,
+                                         reinterpret_cast<DWORD_PTR>(&parameters));
+  if (error != 0) RaiseMciError(error);
+}
+
+void TMediaPlayer::Close() {
+  if (deviceId_ == 0) return;
+  const MCIDEVICEID device = deviceId_;
+  deviceId_ = 0;
+  mciSendCommandA(device, MCI_CLOSE, MCI_WAIT, 0);
+}
+
+// The end of a play: the device is closed, so the file is free again.
+bool TMediaPlayer::Notified(TMessage& message) {
+  if (message.Msg != MM_MCINOTIFY) return false;
+  if (message.WParam == MCI_NOTIFY_SUCCESSFUL &&
+      static_cast<unsigned>(message.LParam) == deviceId_) {
+    Close();
+  }
+  message.Result = 0;
+  return true;
+}

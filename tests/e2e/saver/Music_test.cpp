@@ -1,0 +1,78 @@
+// Music in the full-screen run, heard at the bench's sound sink: MP3 loops through the decoder
+// library, other music plays once through the media control interface, and nothing plays or
+// pops up when the sound is off or the music cannot be played.
+#include <gtest/gtest.h>
+
+#include "tests/e2e/driver/Files.h"
+#include "tests/e2e/saver/MusicSupport.h"
+
+namespace music {
+namespace {
+
+TFileBytes ToneBytes(const std::string& name) { return ReadFileBytes(ToneFile(name)); }
+
+void ExpectTheTone(const TBurst& burst) {
+  EXPECT_NEAR(burst.Seconds, kToneSeconds, 0.08);
+  EXPECT_NEAR(burst.FrequencyHz, kToneHz, 10.0);
+}
+
+TEST_F(MusicRun, Mp3MusicLoopsAndAForeignDecoderLibraryIsReplacedFirst) {
+  // A file of the library's name that is not ours must never be loaded.
+  e2e::WriteWholeFile(DecoderPath(), "MZ not the decoder library");
+  WritePackage("Song.mp3", ToneBytes("tone.mp3"), false);
+  e2e::Process saver = StartFullScreen();
+  RunFor(saver, 3800);
+
+  EXPECT_TRUE(e2e::SameContents(DecoderPath(), BuiltDecoderPath()));
+  const std::vector<TBurst> bursts = SinkBursts();
+  ASSERT_GE(bursts.size(), 2u) << "the music did not start again after its end";
+  // The last burst may have been cut by the end of the run.
+  for (std::size_t i = 0; i + 1 < bursts.size(); ++i) {
+    SCOPED_TRACE(i);
+    ExpectTheTone(bursts[i]);
+    EXPECT_GE(bursts[i + 1].StartSeconds - bursts[i].StartSeconds, 0.95);
+  }
+}
+
+TEST_F(MusicRun, OtherMusicPlaysOnceThroughTheMediaControl) {
+  WritePackage("Tune.wav", ToneBytes("tone.wav"), false);
+  e2e::Process saver = StartFullScreen();
+  RunFor(saver, 3000);
+
+  const std::vector<TBurst> bursts = SinkBursts();
+  ASSERT_EQ(bursts.size(), 1u);
+  ExpectTheTone(bursts[0]);
+}
+
+TEST_F(MusicRun, WithTheSoundOffNothingPlaysButTheFilesAreWritten) {
+  WritePackage("Song.mp3", ToneBytes("tone.mp3"), true);
+  e2e::Process saver = StartFullScreen();
+  RunFor(saver, 2000);
+
+  EXPECT_TRUE(SinkBursts().empty());
+  EXPECT_TRUE(e2e::SameContents(e2e::JoinPath(e2e::SystemDirectory(), "vpkcurrf.mp3"),
+                                ToneFile("tone.mp3")));
+  EXPECT_TRUE(e2e::SameContents(DecoderPath(), BuiltDecoderPath()));
+}
+
+TEST_F(MusicRun, MusicThatCannotBePlayedLeavesASilentRunWithoutAnErrorBox) {
+  struct Case {
+    const char* name;
+    TFileBytes bytes;
+  };
+  const Case cases[] = {
+      {"Noise.mp3", TFileBytes(20000, 0x00)},
+      {"Noise.wav", TFileBytes(20000, 0x55)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearSink();
+    WritePackage(c.name, c.bytes, false);
+    e2e::Process saver = StartFullScreen();
+    RunFor(saver, 1500);
+    EXPECT_TRUE(SinkBursts().empty());
+  }
+}
+
+}  // namespace
+}  // namespace music

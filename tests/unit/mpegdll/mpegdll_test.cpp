@@ -1,0 +1,213 @@
+// The decoder library itself, driven through the player: what it writes in pcmfile mode against
+// a bare libmpg123 decode of the same file, looping, play ranges, stream mode and its errors.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+#include <mpg123.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "framework/FileStream.h"
+#include "saver/MPEGPlay.h"
+#include "tests/unit/framework/TempFolder.h"
+
+namespace {
+
+using TBytes = std::vector<unsigned char>;
+
+std::string WindowsPath(std::string unixPath) {
+  for (char& c : unixPath) {
+    if (c == '/') c = '\\';
+  }
+  return "Z:" + unixPath;
+}
+
+const std::string kLibraryFolder = WindowsPath(MPEGDLL_DIR);
+const std::string kTone = WindowsPath(std::string(MUSIC_TONE_DIR) + "/tone.mp3");
+
+TBytes ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return TBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The coded bytes of a reference decode, read from memory.
+struct TMemoryFile {
+  TBytes bytes;
+  std::size_t position = 0;
+};
+
+mpg123_ssize_t ReadMemory(void* handle, void* buffer, size_t size) {
+  auto& file = *static_cast<TMemoryFile*>(handle);
+  const std::size_t count = std::min(size, file.bytes.size() - file.position);
+  std::memcpy(buffer, file.bytes.data() + file.position, count);
+  file.position += count;
+  return static_cast<mpg123_ssize_t>(count);
+}
+
+off_t SeekMemory(void* handle, off_t offset, int whence) {
+  auto& file = *static_cast<TMemoryFile*>(handle);
+  const off_t base = whence == SEEK_SET   ? 0
+                     : whence == SEEK_CUR ? static_cast<off_t>(file.position)
+                                          : static_cast<off_t>(file.bytes.size());
+  if (base + offset < 0 || static_cast<std::size_t>(base + offset) > file.bytes.size()) return -1;
+  file.position = static_cast<std::size_t>(base + offset);
+  return static_cast<off_t>(file.position);
+}
+
+// The whole file decoded by a bare libmpg123 loop, as 16-bit samples.
+TBytes ReferenceDecode(const std::string& path) {
+  TMemoryFile file{ReadBytes(path)};
+  TBytes pcm;
+  mpg123_handle* handle = mpg123_new(nullptr, nullptr);
+  mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+  mpg123_format_none(handle);
+  mpg123_format(handle, 44100, MPG123_STEREO, MPG123_ENC_SIGNED_16);
+  mpg123_replace_reader_handle(handle, ReadMemory, SeekMemory, nullptr);
+  if (mpg123_open_handle(handle, &file) == MPG123_OK) {
+    unsigned char block[16384];
+    size_t done = 0;
+    int result;
+    do {
+      result = mpg123_read(handle, block, sizeof block, &done);
+      pcm.insert(pcm.end(), block, block + done);
+    } while (result == MPG123_OK || result == MPG123_NEW_FORMAT);
+    mpg123_close(handle);
+  }
+  mpg123_delete(handle);
+  return pcm;
+}
+
+template <class Proc>
+Proc Export(const char* name) {
+  HMODULE library = GetModuleHandleA((kLibraryFolder + "\\mpegdll.dll").c_str());
+  return reinterpret_cast<Proc>(reinterpret_cast<void*>(GetProcAddress(library, name)));
+}
+
+class DecoderLibraryTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    player_.SetPathToDLL(kLibraryFolder);
+    player_.SetStreamName(kTone);
+    player_.SetOutFilename(pcm_);
+    player_.SetOutputDevice(TOutputDevice::pcmfile);
+    player_.SetUseTimer(true);
+    player_.SetTimerFreq(10);
+    player_.OnPlayEnd = [this](TObject*) { ++ends_; };
+    player_.LoadDecoder();
+  }
+
+  // Runs messages until OnPlayEnd has come count times in all; false on timeout.
+  bool WaitForEnds(int count) {
+    const DWORD until = GetTickCount() + 5000;
+    while (ends_<count&& static_cast<LONG>(until - GetTickCount())> 0) {
+      MSG message;
+      while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+      Sleep(2);
+    }
+    return ends_ >= count;
+  }
+
+  TempFolder folder_;
+  std::string pcm_ = folder_.File("out.pcm");
+  TMPEGPlayer player_{nullptr};
+  int ends_ = 0;
+};
+
+TEST_F(DecoderLibraryTest, PcmFileHoldsTheReferenceDecodeAndTheStreamFacts) {
+  const TBytes reference = ReferenceDecode(kTone);
+  ASSERT_GT(reference.size(), 100000u);
+  player_.Open();
+  // The tone is one second: 0.6 s of sine and 0.4 s of silence.
+  EXPECT_NEAR(player_.GetLength(), 1000, 30);
+  EXPECT_EQ(Export<mpegdll::GetFrequencyProc>("GetFrequency")(), 44100);
+  EXPECT_EQ(Export<mpegdll::GetLayerProc>("GetLayer")(), 3);
+  EXPECT_EQ(Export<mpegdll::GetBitrateProc>("GetBitrate")(), 128);
+  player_.Play();
+  ASSERT_TRUE(WaitForEnds(1));
+  EXPECT_NEAR(player_.GetPosition(), player_.GetLength(), 5);
+  EXPECT_EQ(Export<mpegdll::GetPlayerModeProc>("GetPlayerMode")(), mpegdll::pmEnded);
+  player_.Close();
+  EXPECT_EQ(ReadBytes(pcm_), reference);
+}
+
+TEST_F(DecoderLibraryTest, RestartPlaysTheWholeStreamAgain) {
+  const TBytes reference = ReferenceDecode(kTone);
+  player_.Open();
+  player_.Play();
+  ASSERT_TRUE(WaitForEnds(1));
+  player_.Play();  // played once already: a restart
+  ASSERT_TRUE(WaitForEnds(2));
+  EXPECT_EQ(player_.PlayedXTimes(), 3);
+  player_.Close();
+  TBytes twice = reference;
+  twice.insert(twice.end(), reference.begin(), reference.end());
+  EXPECT_EQ(ReadBytes(pcm_), twice);
+}
+
+TEST_F(DecoderLibraryTest, StartAndEndPositionsAreMilliseconds) {
+  const TBytes reference = ReferenceDecode(kTone);
+  player_.SetStartPos(200);
+  player_.SetEndPos(500);
+  player_.Open();
+  player_.Play();
+  ASSERT_TRUE(WaitForEnds(1));
+  player_.Close();
+  const std::size_t from = 200 * 441 / 10 * 4, to = 500 * 441 / 10 * 4;
+  EXPECT_EQ(ReadBytes(pcm_), TBytes(reference.begin() + from, reference.begin() + to));
+}
+
+TEST_F(DecoderLibraryTest, StreamModeReadsThroughTheEvents) {
+  player_.SetFromStream(true);
+  player_.OnOpenStream = [](bool& nonseekable, void*& context) {
+    context = new TFileStream(kTone, fmOpenRead | fmShareDenyWrite);
+    nonseekable = false;
+  };
+  player_.OnCloseStream = [](void* context) { delete static_cast<TFileStream*>(context); };
+  player_.OnReadStream = [](void* context, void* buffer, std::int32_t count, std::int32_t& read,
+                            bool& res) {
+    read = static_cast<TFileStream*>(context)->Read(buffer, count);
+    res = true;
+  };
+  player_.OnSeekStream = [](void* context, std::int32_t numbytes, std::int32_t moveMethod,
+                            std::int32_t& res) {
+    res = static_cast<std::int32_t>(
+        static_cast<TFileStream*>(context)->Seek(numbytes, static_cast<TSeekOrigin>(moveMethod)));
+  };
+  player_.Open();
+  player_.Play();
+  ASSERT_TRUE(WaitForEnds(1));
+  player_.Close();
+  EXPECT_EQ(ReadBytes(pcm_), ReferenceDecode(kTone));
+}
+
+TEST_F(DecoderLibraryTest, StreamsAndOutputsThatFailAreReported) {
+  const std::string noise = folder_.File("noise.mp3");
+  std::ofstream(noise, std::ios::binary) << std::string(50000, '\0');
+  player_.SetStreamName(noise);
+  try {
+    player_.Open();
+    ADD_FAILURE() << "noise opened";
+  } catch (const TMPEGError& e) {
+    EXPECT_EQ(e.ErrorCode(), 3);
+  }
+  player_.SetStreamName(folder_.File("missing.mp3"));
+  EXPECT_THROW(player_.Open(), TMPEGError);
+
+  player_.SetStreamName(kTone);
+  player_.SetOutFilename(folder_.File("no such folder\\out.pcm"));
+  player_.Open();
+  try {
+    player_.Play();
+    ADD_FAILURE() << "played into a missing folder";
+  } catch (const TMPEGError& e) {
+    EXPECT_EQ(e.Message(), "Output device failure");
+  }
+  EXPECT_FALSE(player_.Playing());
+}
+
+}  // namespace
