@@ -20,6 +20,10 @@ constexpr DWORD kPauseAfterFileMs = 1000;
 
 }  // namespace
 
+void RegisterUnInstallClasses() {
+  RegisterClasses<TPanel, TImage, TBevel, TLabel, TProgressBar, TButton, TUnInstallMainForm>();
+}
+
 void ShowUninstallError(const std::string& message) {
   Application->MessageBox(message, "", MB_OK | MB_ICONERROR);
 }

@@ -6,9 +6,6 @@
 #include <string>
 
 #include "framework/Application.h"
-#include "framework/ComCtrls.h"
-#include "framework/ExtCtrls.h"
-#include "framework/StdCtrls.h"
 #include "uninstaller/UnInstallMain.h"
 #include "uninstaller/UninstallMessages.h"
 #include "uninstaller/UninstallName.h"
@@ -16,7 +13,7 @@
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   try {
     Application->Initialize();
-    RegisterClasses<TPanel, TImage, TBevel, TLabel, TProgressBar, TButton, TUnInstallMainForm>();
+    RegisterUnInstallClasses();
     if (__argc < 2) {
       ShowUninstallError(kRemoveFromControlPanel);
       return 0;

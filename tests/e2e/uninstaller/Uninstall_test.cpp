@@ -240,6 +240,14 @@ TEST_F(DemoRecord, TheWindowShowsWhatThePictureAndButtonsPromise) {
   EXPECT_NE(e2e::FindChild(window, {.caption = "To remove the software from your computer, "
                                                "click the &Start button below."}),
             nullptr);
+  // The stored picture fills its place: dark blue at the top, its light strip at the bottom.
+  ASSERT_TRUE(e2e::WaitUntil(
+      [&] {
+        const e2e::Image client = e2e::CaptureClient(window);
+        return e2e::SameColor(client.Pixel(14 + 120, 10 + 2), RGB(0x1d, 0x35, 0x57), 24) &&
+               e2e::SameColor(client.Pixel(14 + 120, 10 + 138), RGB(0x45, 0x7b, 0x9d), 24);
+      },
+      kStepMs));
   // Centred on the screen.
   const RECT rect = e2e::WindowRectOf(window);
   EXPECT_NEAR((rect.left + rect.right) / 2, GetSystemMetrics(SM_CXSCREEN) / 2, 2);
