@@ -1,5 +1,6 @@
 // The removal over an uninstall record, against the real registry and files: a record, a
-// counts key and a folder of this process's own, removed after each case.
+// counts key and a folder of this process's own, removed after each case. The record lies
+// outside the list of installed programs, which the end-to-end tests compare whole.
 #include "uninstaller/UninstallRecord.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,6 @@
 
 #include "tests/e2e/driver/Files.h"
 #include "tests/e2e/driver/Registry.h"
-#include "uninstaller/UninstallName.h"
 
 namespace {
 
@@ -37,8 +37,7 @@ class FakePrompts : public TRemovalPrompts {
 class UninstallRecord : public testing::Test {
  protected:
   UninstallRecord()
-      : name_("KestrelTest-" + std::to_string(GetCurrentProcessId())),
-        record_(UninstallKeyPathOf(name_)),
+      : record_("\\Software\\KestrelTests\\Uninstall-" + std::to_string(GetCurrentProcessId())),
         counts_("\\Software\\KestrelTests\\SharedDLLs-" + std::to_string(GetCurrentProcessId())),
         targets_("Software\\KestrelTests\\Targets-" + std::to_string(GetCurrentProcessId())) {}
   void TearDown() override {
@@ -75,7 +74,7 @@ class UninstallRecord : public testing::Test {
     if (e2e::KeyExists(HKEY_LOCAL_MACHINE, counts_)) SetCountsSecurity("D:(A;;KA;;;WD)");
   }
 
-  std::string name_, record_, counts_, targets_;
+  std::string record_, counts_, targets_;
   e2e::TempFolder folder_{"uninstall-record"};
   FakePrompts prompts_;
 
