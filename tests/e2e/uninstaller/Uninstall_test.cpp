@@ -328,3 +328,35 @@ TEST_F(Uninstaller, UnusableNamesAndMissingRecordsChangeNothing) {
   EXPECT_EQ(uninstaller.ExitCode(kStepMs), 0u);
   EXPECT_EQ(Export(), before);
 }
+
+// What could not be removed is listed once, after the files and before the end.
+TEST_F(Uninstaller, FilesThatStayAreReportedBeforeTheEnd) {
+  e2e::TempFolder folder("uninstall");
+  const std::string locked = folder.File("locked.dll");
+  e2e::WriteWholeFile(locked, "x");
+  ASSERT_TRUE(SetFileAttributesA(locked.c_str(), FILE_ATTRIBUTE_READONLY));
+  e2e::WriteString(HKEY_LOCAL_MACHINE, kRecord + "\\Files", "File1", locked);
+  e2e::WriteDword(HKEY_LOCAL_MACHINE, kRecord + "\\Files", "File2", 5);
+
+  e2e::Process uninstaller = Start("Demo");
+  HWND window = e2e::WaitForTopLevel(
+      {.caption = "Remove Demo", .processId = uninstaller.Id(), .visibleOnly = true}, kStartMs);
+  e2e::Activate(window, kStepMs);
+  e2e::ClickCenter(e2e::WaitForChild(window, {.caption = "&Start"}, kStepMs),
+                   e2e::MouseButton::Left);
+  std::vector<std::string> messages;
+  while (messages.size() < 3 && (messages.empty() || messages.back() != kFinished)) {
+    auto [box, text] = NextMessage(uninstaller);
+    messages.push_back(text);
+    Answer(box, "OK");
+  }
+  EXPECT_EQ(messages, (std::vector<std::string>{
+                          "Uninstall could not remove everything:\n" + locked +
+                              " could not be deleted\nThe entry File2 under Files of the "
+                              "uninstall record is not a file name",
+                          kFinished}));
+  EXPECT_EQ(uninstaller.ExitCode(kStepMs), 0u);
+  EXPECT_TRUE(e2e::FileExists(locked));
+  EXPECT_FALSE(e2e::KeyExists(HKEY_LOCAL_MACHINE, kRecord));
+  SetFileAttributesA(locked.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
