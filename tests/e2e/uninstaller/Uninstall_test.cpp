@@ -75,6 +75,14 @@ class Uninstaller : public testing::Test {
 
   e2e::Process Start(const std::string& tail) { return e2e::Process::Start(program_, tail); }
 
+  // Waits for the window on product, checks its caption and clicks Start.
+  void ClickStart(const e2e::Process& process, const std::string& product) {
+    HWND window = e2e::WaitForTopLevel(
+        {.caption = "Remove " + product, .processId = process.Id(), .visibleOnly = true}, kStartMs);
+    HWND start = e2e::WaitForChild(window, {.caption = "&Start"}, kStepMs);
+    e2e::Activate(window, kStepMs);
+    e2e::ClickCenter(start, e2e::MouseButton::Left);
+  }
   // The next message box of the program, with its text.
   std::pair<HWND, std::string> NextMessage(const e2e::Process& process) {
     HWND box = e2e::WaitForTopLevel(
@@ -158,11 +166,7 @@ class DemoRecord : public Uninstaller {
   // messages to the end; returns their texts in order.
   std::vector<std::string> RunRemoval(const char* answer) {
     e2e::Process uninstaller = Start("Demo");
-    HWND window = e2e::WaitForTopLevel(
-        {.caption = "Remove Demo", .processId = uninstaller.Id(), .visibleOnly = true}, kStartMs);
-    HWND start = e2e::WaitForChild(window, {.caption = "&Start"}, kStepMs);
-    e2e::Activate(window, kStepMs);
-    e2e::ClickCenter(start, e2e::MouseButton::Left);
+    ClickStart(uninstaller, "Demo");
     std::vector<std::string> messages;
     for (;;) {
       auto [box, text] = NextMessage(uninstaller);
@@ -314,13 +318,7 @@ TEST_F(Uninstaller, UnusableNamesAndMissingRecordsChangeNothing) {
   }
   // A record that does not exist: the window opens, and Start reports it.
   e2e::Process uninstaller = Start("KestrelNoSuchProduct");
-  HWND window = e2e::WaitForTopLevel({.caption = "Remove KestrelNoSuchProduct",
-                                      .processId = uninstaller.Id(),
-                                      .visibleOnly = true},
-                                     kStartMs);
-  e2e::Activate(window, kStepMs);
-  e2e::ClickCenter(e2e::WaitForChild(window, {.caption = "&Start"}, kStepMs),
-                   e2e::MouseButton::Left);
+  ClickStart(uninstaller, "KestrelNoSuchProduct");
   auto [box, text] = NextMessage(uninstaller);
   EXPECT_EQ(text,
             "There is no uninstall information for KestrelNoSuchProduct. Nothing was removed.");
@@ -339,11 +337,7 @@ TEST_F(Uninstaller, FilesThatStayAreReportedBeforeTheEnd) {
   e2e::WriteDword(HKEY_LOCAL_MACHINE, kRecord + "\\Files", "File2", 5);
 
   e2e::Process uninstaller = Start("Demo");
-  HWND window = e2e::WaitForTopLevel(
-      {.caption = "Remove Demo", .processId = uninstaller.Id(), .visibleOnly = true}, kStartMs);
-  e2e::Activate(window, kStepMs);
-  e2e::ClickCenter(e2e::WaitForChild(window, {.caption = "&Start"}, kStepMs),
-                   e2e::MouseButton::Left);
+  ClickStart(uninstaller, "Demo");
   std::vector<std::string> messages;
   while (messages.size() < 3 && (messages.empty() || messages.back() != kFinished)) {
     auto [box, text] = NextMessage(uninstaller);
