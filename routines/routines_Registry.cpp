@@ -21,9 +21,6 @@ const char kRunOnceKey[] = "\\Software\\Microsoft\\Windows\\CurrentVersion\\RunO
 // The system's own limit on key nesting; a deeper walk can only be a loop through links.
 constexpr int kMaxKeyDepth = 512;
 
-// Only the root itself has no name once its backslashes are gone.
-bool NamesRoot(const std::string& key) { return key.find_first_not_of('\\') == std::string::npos; }
-
 bool HasIndex(TRegistryRoot root) { return root < std::size(kRootKeys); }
 
 void DeleteTree(TRegistryRoot root, const std::string& key, int depth) {
@@ -49,6 +46,11 @@ void DeleteTree(TRegistryRoot root, const std::string& key, int depth) {
 }
 
 }  // namespace
+
+bool NamesRegistryRoot(const std::string& key) {
+  // Only the root itself has no name once its backslashes are gone.
+  return key.find_first_not_of('\\') == std::string::npos;
+}
 
 TRegistryRoot RootKeyToIndex(HKEY rootKey, TRegistryRoot defaultRoot) {
   for (std::size_t index = 0; index < std::size(kRootKeys); ++index) {
@@ -120,7 +122,7 @@ std::int32_t ReadRegistryInteger(TRegistryRoot root, const std::string& key,
 void DeleteRegistryKeyTree(TRegistryRoot root, const std::string& key) {
   // Root and path come from the uninstall record: an empty path must not become the whole hive,
   // and a root without index must not fall back to the current user's.
-  if (!HasIndex(root) || NamesRoot(key)) return;
+  if (!HasIndex(root) || NamesRegistryRoot(key)) return;
   DeleteTree(root, key, 0);
 }
 

@@ -27,6 +27,10 @@ DECLARE_EXCEPTION(EIRCannotWriteValue, Exception);
 
 // Key paths beginning with "\" are taken from the root; all paths here begin with it.
 
+// Whether key names a root itself rather than a key below it: it is empty or holds nothing
+// but backslashes.
+bool NamesRegistryRoot(const std::string& key);
+
 // The index of a root handle; any other handle (HKEY_PERFORMANCE_DATA too) gives defaultRoot.
 TRegistryRoot RootKeyToIndex(HKEY rootKey, TRegistryRoot defaultRoot);
 // Sets registry's root key to the root of index root; an index outside 0 to 5 leaves it alone.
