@@ -1,0 +1,316 @@
+// Translating components through their published string properties, what they own, the
+// state of controls on every path, the language of the result, and the language fonts.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "framework/Controls.h"
+#include "framework/Forms.h"
+#include "framework/Graphics.h"
+#include "framework/Properties.h"
+#include "framework/Strings.h"
+#include "installer/components/cmp_TTranslator.h"
+
+namespace {
+
+void SetLines(TLanguage& language, const std::vector<std::string>& lines) {
+  TStringList list;
+  for (const std::string& line : lines) list.Add(line);
+  language.SetStrings(list);
+}
+
+// A component with string properties of each sort and one of another type.
+class TTextHolder : public TComponent {
+  DECLARE_CLASS(TTextHolder, TComponent)
+  using TComponent::TComponent;
+  static void DescribeClass(TClassBuilder<TTextHolder>& c) {
+    c.Property("Title", &TTextHolder::title, &TTextHolder::title);
+    c.Property("Note", &TTextHolder::note, &TTextHolder::note);
+    c.Property("Fixed", &TTextHolder::Fixed);
+    c.Property("Count", &TTextHolder::count, &TTextHolder::count);
+    c.Property("Secret", &TTextHolder::secret, &TTextHolder::secret).Hidden();
+  }
+  const std::string& Fixed() const { return fixed; }
+
+  std::string title;
+  std::string note;
+  std::string fixed = "Cancel";
+  std::int32_t count = 6;
+  std::string secret = "Cancel";
+};
+IMPLEMENT_CLASS(TTextHolder)
+
+// A control whose Caption setter records whether it was visible, and raises on demand.
+class TWatchedControl : public TWinControl {
+  DECLARE_CLASS(TWatchedControl, TWinControl)
+  using TWinControl::TWinControl;
+  static void DescribeClass(TClassBuilder<TWatchedControl>& c) {
+    c.Property("Watched", &TWatchedControl::Watched, &TWatchedControl::SetWatched);
+  }
+  std::string Watched() const { return watched; }
+  void SetWatched(const std::string& text) {
+    visibleWhileSet.push_back(Visible());
+    if (raiseOnSet) throw Exception("set failed");
+    watched = text;
+  }
+
+  std::string watched = "Cancel";
+  bool raiseOnSet = false;
+  std::vector<bool> visibleWhileSet;
+};
+IMPLEMENT_CLASS(TWatchedControl)
+
+// A control whose font change raises, for the fonts' failure path.
+class TFontRefusingControl : public TControl {
+  DECLARE_CLASS(TFontRefusingControl, TControl)
+  using TControl::TControl;
+
+ protected:
+  void FontChanged() override { throw Exception("font refused"); }
+};
+IMPLEMENT_CLASS(TFontRefusingControl)
+
+class TranslateComponentTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    SetLines(*translator.FindLanguage(qlEnglish),
+             {"5;Next >", "6;Cancel", "7;Title text", "8;  padded  "});
+    SetLines(*translator.FindLanguage(qlGerman),
+             {"5;Weiter >", "6;Abbrechen", "7;Titeltext", "8;gepolstert"});
+    translator.SetTranslateIntoLanguage(qlGerman);
+  }
+
+  TComponent root{nullptr};
+  TTranslator& translator = *TComponent::Create<TTranslator>(root);
+};
+
+TEST_F(TranslateComponentTest, EveryPublishedStringButNameIsTranslated) {
+  auto* holder = TComponent::Create<TTextHolder>(root);
+  holder->SetName("Cancel");
+  holder->title = "title TEXT";
+  holder->note = "   ";
+  EXPECT_EQ(translator.TranslateComponent(qlEnglish, holder), qlGerman);
+  EXPECT_EQ(holder->Name(), "Cancel");
+  EXPECT_EQ(holder->title, "Titeltext");
+  EXPECT_EQ(holder->note, "   ");        // blank: not looked up
+  EXPECT_EQ(holder->Fixed(), "Cancel");  // read-only
+  EXPECT_EQ(holder->count, 6);
+  EXPECT_EQ(holder->secret, "Cancel");  // not published
+
+  holder->note = " Cancel";  // looked up untrimmed
+  translator.TranslateComponent(qlEnglish, holder);
+  EXPECT_EQ(holder->note, " Cancel");
+}
+
+TEST_F(TranslateComponentTest, OwnedComponentsAreTranslatedButOwnedForms) {
+  auto* outer = TComponent::Create<TTextHolder>(root);
+  auto* inner = TComponent::Create<TTextHolder>(*outer);
+  auto* innermost = TComponent::Create<TTextHolder>(*inner);
+  auto* control = TComponent::Create<TWatchedControl>(*outer);
+  TForm* form = NewForm<TForm>(*outer);
+  form->SetCaption("Next >");
+  auto* onForm = TComponent::Create<TTextHolder>(*form);
+  for (TTextHolder* holder : {outer, inner, innermost, onForm}) holder->title = "Next >";
+
+  translator.TranslateComponent(qlEnglish, outer);
+  EXPECT_EQ(outer->title, "Weiter >");
+  EXPECT_EQ(inner->title, "Weiter >");
+  EXPECT_EQ(innermost->title, "Weiter >");
+  EXPECT_EQ(control->watched, "Abbrechen");
+  EXPECT_EQ(form->Caption(), "Next >");
+  EXPECT_EQ(onForm->title, "Next >");
+
+  // A form given itself is translated, with what it owns.
+  translator.TranslateComponent(qlEnglish, form);
+  EXPECT_EQ(form->Caption(), "Weiter >");
+  EXPECT_EQ(onForm->title, "Weiter >");
+  FreeForm(form);
+}
+
+TEST_F(TranslateComponentTest, TheResultIsTheLanguageTheTextsAreInNow) {
+  auto* holder = TComponent::Create<TTextHolder>(root);
+  EXPECT_EQ(translator.TranslateComponent(qlEnglish, nullptr), qlEnglish);
+  EXPECT_EQ(translator.TranslateComponent(qlEnglish, holder), qlGerman);
+  translator.SetTranslateIntoLanguage(qlFrench);  // no lines
+  EXPECT_EQ(translator.TranslateComponent(qlEnglish, holder), qlEnglish);
+  EXPECT_EQ(translator.TranslateComponent(qlSpanish, holder), qlSpanish);
+
+  // Without lines in any language nothing changes and the language stays.
+  for (int i = 0; i < translator.LanguageCount(); ++i) translator.Languages(i)->Strings()->Clear();
+  holder->title = "Next >";
+  translator.SetTranslateIntoLanguage(qlGerman);
+  EXPECT_EQ(translator.TranslateComponent(qlEnglish, holder), qlEnglish);
+  EXPECT_EQ(holder->title, "Next >");
+}
+
+TEST_F(TranslateComponentTest, AControlIsHiddenMeanwhileAndShownAgainOnEveryPath) {
+  auto* parent = TComponent::Create<TWinControl>(root);
+  auto* shown = TComponent::Create<TWatchedControl>(root);
+  auto* hidden = TComponent::Create<TWatchedControl>(root);
+  shown->SetParent(parent);
+  hidden->SetParent(parent);
+  hidden->SetVisible(false);
+
+  translator.TranslateComponent(qlEnglish, shown);
+  EXPECT_EQ(shown->visibleWhileSet, std::vector<bool>{false});
+  EXPECT_TRUE(shown->Visible());
+  translator.TranslateComponent(qlEnglish, hidden);
+  EXPECT_FALSE(hidden->Visible());
+
+  shown->raiseOnSet = true;
+  shown->watched = "Cancel";
+  EXPECT_THROW(translator.TranslateComponent(qlEnglish, shown), Exception);
+  EXPECT_TRUE(shown->Visible());
+  EXPECT_EQ(shown->watched, "Cancel");
+}
+
+TEST_F(TranslateComponentTest, TranslatingIntoALanguageLeavesTheLanguageAsItWas) {
+  auto* holder = TComponent::Create<TTextHolder>(root);
+  int changes = 0;
+  translator.OnLanguageChange = [&](TObject*) { ++changes; };
+  translator.SetTranslateIntoLanguage(qlFrench);
+  changes = 0;
+
+  holder->title = "Next >";
+  EXPECT_EQ(translator.TranslateComponentInto(qlEnglish, qlGerman, holder), qlGerman);
+  EXPECT_EQ(holder->title, "Weiter >");
+  EXPECT_EQ(translator.TranslateIntoLanguage(), qlFrench);
+  EXPECT_EQ(TranslateFormInto(qlGerman, qlEnglish, holder), qlEnglish);
+  EXPECT_EQ(holder->title, "Next >");
+  EXPECT_EQ(translator.TranslateIntoLanguage(), qlFrench);
+
+  auto* control = TComponent::Create<TWatchedControl>(root);
+  control->raiseOnSet = true;
+  EXPECT_THROW(translator.TranslateComponentInto(qlEnglish, qlGerman, control), Exception);
+  EXPECT_EQ(translator.TranslateIntoLanguage(), qlFrench);
+  EXPECT_EQ(changes, 0);
+
+  auto* refusing = TComponent::Create<TFontRefusingControl>(root);
+  EXPECT_THROW(translator.ApplyFontIn(qlGerman, refusing, false), Exception);
+  EXPECT_EQ(translator.TranslateIntoLanguage(), qlFrench);
+  EXPECT_EQ(changes, 0);
+}
+
+// The font a control's font handle makes: face name, character set and size in points.
+struct MadeFont {
+  std::string name;
+  int charset;
+  int points;
+};
+MadeFont FontOf(TControl& control) {
+  LOGFONTA font{};
+  EXPECT_EQ(GetObjectA(control.Font()->Handle(), sizeof font, &font),
+            static_cast<int>(sizeof font));
+  const int pixels = font.lfHeight < 0 ? -font.lfHeight : font.lfHeight;
+  return {font.lfFaceName, font.lfCharSet, MulDiv(pixels, 72, control.Font()->PixelsPerInch())};
+}
+
+class LanguageFontTest : public TranslateComponentTest {
+ protected:
+  void SetUp() override {
+    TranslateComponentTest::SetUp();
+    parent = TComponent::Create<TWinControl>(root);
+    small = TComponent::Create<TControl>(root);
+    large = TComponent::Create<TWinControl>(root);
+    grandchild = TComponent::Create<TControl>(root);
+    small->SetParent(parent);
+    large->SetParent(parent);
+    grandchild->SetParent(large);
+    small->Font()->SetSize(6);
+    large->Font()->SetSize(12);
+  }
+  std::vector<TControl*> All() const { return {parent, small, large, grandchild}; }
+
+  TWinControl* parent = nullptr;
+  TControl* small = nullptr;
+  TWinControl* large = nullptr;
+  TControl* grandchild = nullptr;
+};
+
+TEST_F(LanguageFontTest, WithoutLinesEveryControlGetsTheEnglishFont) {
+  for (int i = 0; i < translator.LanguageCount(); ++i) translator.Languages(i)->Strings()->Clear();
+  ApplyTranslatorFont(parent, false);
+  for (TControl* control : All()) {
+    const MadeFont font = FontOf(*control);
+    EXPECT_EQ(font.name, "Arial");
+    EXPECT_EQ(font.charset, 0);
+    EXPECT_GE(font.points, 8);
+  }
+  EXPECT_EQ(FontOf(*small).points, 8);
+  EXPECT_EQ(FontOf(*large).points, 12);
+}
+
+TEST_F(LanguageFontTest, TheLanguageWithLinesGivesItsOwnFont) {
+  const struct {
+    const char* name;
+    TTmbrLanguage language;
+    bool withLines;
+    bool force;
+    std::string fontName;
+    int charset;
+  } cases[] = {
+      {"German", qlGerman, true, false, "MS Sans Serif", 0},
+      {"Czech", qlCzech, true, false, "Arial", 238},
+      {"Russian without lines", qlRussian, false, false, "Arial", 0},
+      {"Russian without lines, forced", qlRussian, false, true, "Arial", 204},
+      {"Hebrew", qlHebrew, true, false, "Arial", 177},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.withLines) SetLines(*translator.FindLanguage(c.language), {"1;x"});
+    small->Font()->SetSize(6);
+    translator.ApplyFontIn(c.language, parent, c.force);
+    for (TControl* control : All()) {
+      EXPECT_EQ(control->Font()->Name(), c.fontName);
+      EXPECT_EQ(control->Font()->Charset(), c.charset);
+    }
+    EXPECT_EQ(FontOf(*small).charset, c.charset);
+    EXPECT_EQ(FontOf(*small).points, 8);
+    EXPECT_EQ(FontOf(*large).points, 12);
+  }
+}
+
+TEST_F(LanguageFontTest, AnOverridingLanguageGivesACopyOfItsFont) {
+  TLanguage& german = *translator.FindLanguage(qlGerman);
+  german.SetFontOverride(true);
+  german.Font()->SetName("Tahoma");
+  german.Font()->SetSize(14);
+  german.Font()->SetCharset(TFontCharset(238));
+  translator.ApplyFont(parent, false);
+  for (TControl* control : All()) {
+    const MadeFont font = FontOf(*control);
+    EXPECT_EQ(font.name, "Tahoma");
+    EXPECT_EQ(font.charset, 238);
+    EXPECT_EQ(font.points, 14);
+  }
+  german.Font()->SetName("Courier New");
+  EXPECT_EQ(small->Font()->Name(), "Tahoma");
+}
+
+TEST_F(LanguageFontTest, NothingHappensWithoutAControlOrALanguage) {
+  translator.ApplyFont(nullptr, false);
+  translator.SetTranslateIntoLanguage(static_cast<TTmbrLanguage>(17));
+  translator.ApplyFont(parent, true);
+  EXPECT_EQ(small->Font()->Name(), "MS Sans Serif");
+  EXPECT_EQ(small->Font()->Size(), 6);
+}
+
+TEST(LanguageFontWithoutTranslator, RoutinesDoNothing) {
+  ASSERT_EQ(GlobalTranslator, nullptr);
+  TControl control(nullptr);
+  ApplyTranslatorFont(&control, false);
+  ApplyTranslatorFontIn(qlGerman, &control, true);
+  EXPECT_EQ(control.Font()->Name(), "MS Sans Serif");
+  TTextHolder holder(nullptr);
+  holder.title = "Next >";
+  EXPECT_EQ(TranslateForm(qlGerman, &holder), qlGerman);
+  EXPECT_EQ(TranslateFormInto(qlGerman, qlEnglish, &holder), qlGerman);
+  EXPECT_EQ(holder.title, "Next >");
+}
+
+}  // namespace
