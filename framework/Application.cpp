@@ -112,7 +112,7 @@ bool TApplication::ProcessMessage() {
     terminated_ = true;
     return true;
   }
-  if (!PreviewFormKey(message)) {
+  if (!PreviewFormKey(message) && !DialogKeyMessage(message)) {
     TranslateMessage(&message);
     DispatchMessageA(&message);
   }
@@ -212,12 +212,21 @@ void TApplication::ReportException(TObject* sender, const Exception& e) noexcept
 }
 
 void TApplication::ShowException(const Exception& e) {
+  MessageBox(e.Message(), title_, MB_OK | MB_ICONERROR);
+}
+
+HWND TApplication::MessageBoxOwner() const {
   HWND owner = GetActiveWindow();
   if (owner == nullptr && mainForm_ && mainForm_->HandleAllocated() &&
       IsWindowVisible(mainForm_->Handle())) {
     owner = mainForm_->Handle();
   }
-  MessageBoxA(owner, e.Message().c_str(), title_.c_str(), MB_OK | MB_ICONERROR);
+  return owner;
+}
+
+int TApplication::MessageBox(const std::string& text, const std::string& caption, UINT flags) {
+  const std::string& shown = caption.empty() ? title_ : caption;
+  return MessageBoxA(MessageBoxOwner(), text.c_str(), shown.c_str(), flags);
 }
 
 // ---- TScreen

@@ -14,6 +14,12 @@
 #include "framework/Forms.h"
 #include "framework/Geometry.h"
 
+// windows.h maps MessageBox to MessageBoxA; the application's method keeps the
+// plain name and our code calls the A function by its own name.
+#ifdef MessageBox
+#undef MessageBox
+#endif
+
 using TExceptionEvent = std::function<void(TObject* Sender, const Exception& E)>;
 
 class TApplication : public TComponent {
@@ -65,6 +71,9 @@ class TApplication : public TComponent {
   void HandleException(TObject* sender) noexcept;
   // The standard error box: the message, the title as caption, OK, error icon.
   void ShowException(const Exception& e);
+  // A system message box (flags MB_...) over the active window, or the main
+  // form while it is shown; an empty caption gives the title. Answers IDOK ...
+  int MessageBox(const std::string& text, const std::string& caption, UINT flags);
 
   TExceptionEvent OnException;
   TNotifyEvent OnIdle;
@@ -77,6 +86,7 @@ class TApplication : public TComponent {
   void FreePending();
   void FormDestroyed(TCustomForm* form);
   void ReportException(TObject* sender, const Exception& e) noexcept;
+  HWND MessageBoxOwner() const;
   static void RegisterExitCleanup();
   static void ExitCleanup();
 

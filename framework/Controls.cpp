@@ -61,7 +61,10 @@ TShiftState KeyShiftState() {
 IMPLEMENT_CLASS(TControl)
 
 TControl::TControl(TComponent* owner) : TComponent(owner) {
-  font_.OnChange = [this](TObject*) { FontChanged(); };
+  font_.OnChange = [this](TObject*) {
+    if (!adoptingParentFont_) parentFont_ = false;
+    FontChanged();
+  };
 }
 
 TControl::~TControl() {
@@ -77,6 +80,7 @@ void TControl::DescribeClass(TClassBuilder<TControl>& c) {
   c.Property("Caption", &TControl::Caption, &TControl::SetCaption);
   c.ColorProperty("Color", &TControl::Color, &TControl::SetColor);
   c.Property("Font", &TControl::Font);
+  c.Property("ParentFont", &TControl::ParentFont, &TControl::SetParentFont);
   c.Property("Visible", &TControl::Visible, &TControl::SetVisible);
   c.Property("Enabled", &TControl::Enabled, &TControl::SetEnabled);
   c.Property("Hint", &TControl::Hint, &TControl::SetHint);
@@ -109,6 +113,7 @@ void TControl::SetParent(TWinControl* parent) {
   if (parent_) parent_->RemoveControl(this);
   parent_ = parent;
   if (parent_) parent_->InsertControl(this);
+  AdoptParentFont();
   if (auto* self = dynamic_cast<TWinControl*>(this)) {
     if (self->HandleAllocated()) {
       if (parent_ == nullptr) {
@@ -172,6 +177,21 @@ void TControl::Repaint() {
 
 void TControl::FontChanged() { Invalidate(); }
 
+void TControl::SetParentFont(bool parentFont) {
+  parentFont_ = parentFont;
+  AdoptParentFont();
+}
+
+void TControl::AdoptParentFont() {
+  if (!parentFont_ || parent_ == nullptr) return;
+  adoptingParentFont_ = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{adoptingParentFont_};
+  font_.Assign(*parent_->Font());
+}
+
 LRESULT TControl::Perform(UINT message, WPARAM wParam, LPARAM lParam) {
   TMessage record{message, wParam, lParam, 0};
   WndProc(record);
@@ -191,6 +211,8 @@ void TControl::DispatchFrom(const TMessageMap& map, TMessage& message) {
 }
 
 void TControl::DefaultHandler(TMessage& message) { message.Result = 0; }
+
+bool TControl::DialogKey(std::uint16_t, bool) { return false; }
 
 void TControl::Click() {
   if (OnClick) OnClick(this);
@@ -222,7 +244,7 @@ void TControl::ButtonUp(TMessage& message, TMouseButton button) {
   std::int32_t y = MouseY(message.LParam);
   if (button == mbLeft && clicking_) {
     clicking_ = false;
-    if (ClientRect().Contains(Point(x, y))) Click();
+    if (ClicksOnMouseUp() && ClientRect().Contains(Point(x, y))) Click();
   }
   MouseUp(button, MouseShiftState(message.WParam), x, y);
 }
@@ -240,6 +262,36 @@ void TControl::WMMButtonUp(TMessage& message) { ButtonUp(message, mbMiddle); }
 void TControl::WMMouseMove(TMessage& message) {
   DefaultHandler(message);
   MouseMove(MouseShiftState(message.WParam), MouseX(message.LParam), MouseY(message.LParam));
+}
+
+// ---- TGraphicControl
+
+IMPLEMENT_CLASS(TGraphicControl)
+
+TGraphicControl::TGraphicControl(TComponent* owner) : TControl(owner) {}
+
+TGraphicControl::~TGraphicControl() {
+  if (Visible()) Invalidate();
+}
+
+void TGraphicControl::Invalidate() {
+  TWinControl* parent = Parent();
+  if (parent == nullptr || !parent->HandleAllocated()) return;
+  RECT r{Left(), Top(), Left() + Width(), Top() + Height()};
+  InvalidateRect(parent->Handle(), &r, TRUE);
+}
+
+void TGraphicControl::SetBounds(std::int32_t left, std::int32_t top, std::int32_t width,
+                                std::int32_t height) {
+  Invalidate();
+  SetBoundsFields(left, top, width, height);
+  Invalidate();
+}
+
+void TGraphicControl::SetVisible(bool visible) {
+  if (visible == Visible()) return;
+  TControl::SetVisible(visible);
+  Invalidate();
 }
 
 // ---- TControlCanvas
@@ -261,6 +313,11 @@ BEGIN_MESSAGE_MAP(TWinControl)
   MESSAGE_HANDLER(WM_CHAR, WMChar)
   MESSAGE_HANDLER(WM_ERASEBKGND, WMEraseBkgnd)
   MESSAGE_HANDLER(WM_WINDOWPOSCHANGED, WMWindowPosChanged)
+  MESSAGE_HANDLER(WM_PAINT, WMPaint)
+  MESSAGE_HANDLER(CN_BASE + WM_CTLCOLORBTN, CNCtlColor)
+  MESSAGE_HANDLER(CN_BASE + WM_CTLCOLOREDIT, CNCtlColor)
+  MESSAGE_HANDLER(CN_BASE + WM_CTLCOLORLISTBOX, CNCtlColor)
+  MESSAGE_HANDLER(CN_BASE + WM_CTLCOLORSTATIC, CNCtlColor)
   MESSAGE_HANDLER(WM_COMMAND, WMReflect)
   MESSAGE_HANDLER(WM_NOTIFY, WMReflect)
   MESSAGE_HANDLER(WM_DRAWITEM, WMReflect)
@@ -292,6 +349,7 @@ TWinControl::~TWinControl() {
 
 void TWinControl::DescribeClass(TClassBuilder<TWinControl>& c) {
   c.Property("TabStop", &TWinControl::TabStop, &TWinControl::SetTabStop);
+  c.Property("TabOrder", &TWinControl::TabOrder, &TWinControl::SetTabOrder);
   c.Event("OnKeyDown", &TWinControl::OnKeyDown);
   c.Event("OnKeyUp", &TWinControl::OnKeyUp);
   c.Event("OnKeyPress", &TWinControl::OnKeyPress);
@@ -337,10 +395,12 @@ LRESULT CALLBACK TWinControl::StaticWndProc(HWND window, UINT message, WPARAM wP
 HWND TWinControl::Handle() {
   if (handle_ == nullptr) {
     CreateWnd();
+    ApplyWindowFont();
     HandleCreated();
     for (TControl* control : std::vector<TControl*>(controls_)) {
       if (auto* windowed = dynamic_cast<TWinControl*>(control)) windowed->HandleNeeded();
     }
+    ArrangeTabOrder();
   }
   return handle_;
 }
@@ -370,35 +430,25 @@ void TWinControl::CreateWnd() {
   if ((params.Style & WS_CHILD) && params.WndParent == nullptr) {
     throw EInvalidOperation(Format("Control '%s' has no parent window", {Name()}));
   }
+  if (!params.SystemClassName.empty()) return CreateSystemWnd(params);
   HINSTANCE instance = ModuleInstance();
-  WNDCLASSEXA windowClass{};
-  windowClass.cbSize = sizeof windowClass;
-  WNDPROC defaultProc = DefWindowProcA;
-  if (!params.SystemClassName.empty()) {
-    if (!GetClassInfoExA(nullptr, params.SystemClassName.c_str(), &windowClass)) {
-      throw EOutOfResources(Format("Window class %s not found", {params.SystemClassName}));
-    }
-    defaultProc = windowClass.lpfnWndProc;
-  }
   WNDCLASSEXA registered{};
   registered.cbSize = sizeof registered;
   if (!GetClassInfoExA(instance, params.WinClassName.c_str(), &registered)) {
-    if (params.SystemClassName.empty()) {
-      windowClass.style = params.ClassStyle;
-      windowClass.hCursor = params.Cursor ? params.Cursor : LoadCursorA(nullptr, IDC_ARROW);
-      windowClass.hIcon = LoadIconA(instance, "MAINICON");
-    }
+    WNDCLASSEXA windowClass{};
     windowClass.cbSize = sizeof windowClass;
+    windowClass.style = params.ClassStyle;
+    windowClass.hCursor = params.Cursor ? params.Cursor : LoadCursorA(nullptr, IDC_ARROW);
+    windowClass.hIcon = LoadIconA(instance, "MAINICON");
     windowClass.lpfnWndProc = &StaticWndProc;
     windowClass.hInstance = instance;
     windowClass.lpszClassName = params.WinClassName.c_str();
-    windowClass.lpszMenuName = nullptr;
     if (!RegisterClassExA(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
       throw EOutOfResources(Format("Cannot register window class %s. %s",
                                    {params.WinClassName, SysErrorMessage(GetLastError())}));
     }
   }
-  defaultProc_ = defaultProc;
+  defaultProc_ = DefWindowProcA;
 
   TWinControl* outerCreating = std::exchange(creatingControl, this);
   bool outerInCreation = std::exchange(inCreation, true);
@@ -421,6 +471,25 @@ void TWinControl::CreateWnd() {
   UpdateBoundsFromWindow();
 }
 
+// A system control keeps its own class name ("BUTTON", "EDIT" ...), so that other
+// programs and tools know it; its window procedure is replaced by ours once it
+// exists, and the system's does the default handling.
+void TWinControl::CreateSystemWnd(const TCreateParams& params) {
+  HWND window =
+      CreateWindowExA(params.ExStyle, params.SystemClassName.c_str(), params.Caption.c_str(),
+                      params.Style, params.X, params.Y, params.Width, params.Height,
+                      params.WndParent, nullptr, ModuleInstance(), nullptr);
+  if (window == nullptr) {
+    throw EOutOfResources(Format("Error creating window %s. %s",
+                                 {params.SystemClassName, SysErrorMessage(GetLastError())}));
+  }
+  defaultProc_ = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(window, GWLP_WNDPROC));
+  SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&StaticWndProc));
+  handle_ = window;
+  UpdateBoundsFromWindow();
+}
+
 TControl* TWinControl::Controls(int index) const {
   if (index < 0 || index >= ControlCount()) {
     throw EListError(Format("List index out of bounds (%d)", {std::int64_t{index}}));
@@ -428,7 +497,118 @@ TControl* TWinControl::Controls(int index) const {
   return controls_[static_cast<std::size_t>(index)];
 }
 
-void TWinControl::InsertControl(TControl* control) { controls_.push_back(control); }
+void TWinControl::InsertControl(TControl* control) {
+  auto* windowed = dynamic_cast<TWinControl*>(control);
+  if (windowed && windowed->TakesTabOrder()) {
+    // A new control goes last in the tab order.
+    std::int32_t count = 0;
+    for (TControl* other : controls_) {
+      auto* sibling = dynamic_cast<TWinControl*>(other);
+      if (sibling && sibling->TakesTabOrder()) ++count;
+    }
+    windowed->tabOrder_ = count;
+  }
+  controls_.push_back(control);
+}
+
+void TWinControl::SetTabStop(bool tabStop) {
+  tabStop_ = tabStop;
+  if (handle_) {
+    LONG_PTR style = GetWindowLongPtrA(handle_, GWL_STYLE);
+    style = tabStop ? (style | WS_TABSTOP) : (style & ~static_cast<LONG_PTR>(WS_TABSTOP));
+    SetWindowLongPtrA(handle_, GWL_STYLE, style);
+  }
+}
+
+void TWinControl::SetTabOrder(std::int32_t tabOrder) {
+  tabOrder_ = std::max(tabOrder, 0);
+  if (Parent() && Parent()->HandleAllocated()) Parent()->ArrangeTabOrder();
+}
+
+void TWinControl::ArrangeTabOrder() {
+  std::vector<TWinControl*> windows;
+  for (TControl* control : controls_) {
+    auto* windowed = dynamic_cast<TWinControl*>(control);
+    if (windowed && windowed->handle_) windows.push_back(windowed);
+  }
+  std::stable_sort(windows.begin(), windows.end(), [](TWinControl* a, TWinControl* b) {
+    if (a->TakesTabOrder() != b->TakesTabOrder()) return a->TakesTabOrder();
+    return a->tabOrder_ < b->tabOrder_;
+  });
+  HWND after = HWND_TOP;
+  for (TWinControl* window : windows) {
+    SetWindowPos(window->handle_, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    after = window->handle_;
+  }
+}
+
+void TWinControl::FontChanged() {
+  ApplyWindowFont();
+  TControl::FontChanged();
+  for (TControl* control : std::vector<TControl*>(controls_)) control->AdoptParentFont();
+}
+
+void TWinControl::ApplyWindowFont() {
+  if (handle_ == nullptr || !IsSystemClass()) return;
+  auto font = std::make_unique<TFont>();
+  font->Assign(*Font());
+  SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font->Handle()), TRUE);
+  windowFont_ = std::move(font);
+}
+
+void TWinControl::CNCtlColor(TMessage& message) {
+  auto dc = reinterpret_cast<HDC>(message.WParam);
+  SetTextColor(dc, ColorToRGB(Font()->Color()));
+  SetBkColor(dc, ColorToRGB(Color()));
+  colorBrush_.SetColor(Color());
+  message.Result = reinterpret_cast<LRESULT>(colorBrush_.Handle());
+}
+
+void TWinControl::PaintWindow(HDC) {}
+
+void TWinControl::PaintControls(HDC dc) {
+  for (TControl* control : std::vector<TControl*>(controls_)) {
+    auto* graphic = dynamic_cast<TGraphicControl*>(control);
+    if (graphic == nullptr || !graphic->Visible()) continue;
+    int saved = SaveDC(dc);
+    OffsetViewportOrgEx(dc, graphic->Left(), graphic->Top(), nullptr);
+    IntersectClipRect(dc, 0, 0, graphic->Width(), graphic->Height());
+    {
+      TCanvas canvas(dc, false);
+      canvas.Font().Assign(*graphic->Font());
+      graphic->Paint(canvas);
+    }
+    RestoreDC(dc, saved);
+  }
+}
+
+void TWinControl::WMPaint(TMessage& message) {
+  bool hasGraphics = std::any_of(controls_.begin(), controls_.end(), [](TControl* control) {
+    return dynamic_cast<TGraphicControl*>(control) != nullptr;
+  });
+  if (IsSystemClass()) {
+    DefaultHandler(message);
+    if (hasGraphics) {
+      HDC dc = GetDC(handle_);
+      if (dc) {
+        PaintControls(dc);
+        ReleaseDC(handle_, dc);
+      }
+    }
+    return;
+  }
+  PAINTSTRUCT paint{};
+  HDC dc = BeginPaint(handle_, &paint);
+  struct PaintEnd {
+    HWND window;
+    PAINTSTRUCT* paint;
+    ~PaintEnd() { EndPaint(window, paint); }
+  } paintEnd{handle_, &paint};
+  if (dc == nullptr) return;
+  PaintWindow(dc);
+  PaintControls(dc);
+  message.Result = 0;
+}
 
 void TWinControl::RemoveControl(TControl* control) {
   controls_.erase(std::remove(controls_.begin(), controls_.end(), control), controls_.end());

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -84,8 +85,8 @@ class TControl : public TComponent {
 
   explicit TControl(TComponent* owner);
   ~TControl() override;
-  // Publishes Left, Top, Width, Height, Caption, Color, Font, Visible, Enabled,
-  // Hint, and the events OnClick, OnMouseDown, OnMouseMove, OnMouseUp.
+  // Publishes Left, Top, Width, Height, Caption, Color, Font, ParentFont, Visible,
+  // Enabled, Hint, and the events OnClick, OnMouseDown, OnMouseMove, OnMouseUp.
   static void DescribeClass(TClassBuilder<TControl>& c);
   static const TMessageMap& ClassMessageMap();
   virtual const TMessageMap& MessageMap() const { return ClassMessageMap(); }
@@ -126,6 +127,10 @@ class TControl : public TComponent {
   TColor Color() const { return color_; }
   virtual void SetColor(TColor color);
   TFont* Font() { return &font_; }
+  // With ParentFont (the default) the control shows its parent's font and follows
+  // its changes; setting any of its own font's properties turns it off.
+  bool ParentFont() const { return parentFont_; }
+  void SetParentFont(bool parentFont);
   const std::string& Hint() const { return hint_; }
   void SetHint(const std::string& hint) { hint_ = hint; }
 
@@ -146,6 +151,11 @@ class TControl : public TComponent {
     DispatchFrom(Base::ClassMessageMap(), message);
   }
 
+  // Enter, Escape: a control that acts on the key on its form's behalf (a default
+  // or cancel button) does so and answers true; focused tells whether it has
+  // the focus. The default answers false.
+  virtual bool DialogKey(std::uint16_t key, bool focused);
+
   TNotifyEvent OnClick;
   TMouseEvent OnMouseDown;
   TMouseMoveEvent OnMouseMove;
@@ -157,8 +167,13 @@ class TControl : public TComponent {
   virtual void SetText(const std::string& text) { text_ = text; }
   // Called after the font changed (the default repaints).
   virtual void FontChanged();
+  // Copies the parent's font when ParentFont is on.
+  void AdoptParentFont();
   // The events, as overridable steps.
   virtual void Click();
+  // True when a left press and release inside the control is its click; system
+  // controls click through their own notifications instead.
+  virtual bool ClicksOnMouseUp() const { return true; }
   virtual void MouseDown(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y);
   virtual void MouseMove(TShiftState shift, std::int32_t x, std::int32_t y);
   virtual void MouseUp(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y);
@@ -194,7 +209,28 @@ class TControl : public TComponent {
   bool clicking_ = false;
   TColor color_ = clWindow;
   TFont font_;
+  bool parentFont_ = true;
+  bool adoptingParentFont_ = false;
   std::string hint_;
+};
+
+// A control without a window of its own: its parent paints it, after the
+// parent's own painting, in the order the controls were inserted.
+class TGraphicControl : public TControl {
+  DECLARE_CLASS(TGraphicControl, TControl)
+
+  explicit TGraphicControl(TComponent* owner);
+  ~TGraphicControl() override;
+
+  // Repaints the control's rectangle of the parent's window.
+  void Invalidate() override;
+  void SetBounds(std::int32_t left, std::int32_t top, std::int32_t width,
+                 std::int32_t height) override;
+  void SetVisible(bool visible) override;
+
+  // Draws the control on canvas, whose origin is the control's top-left corner and
+  // whose drawing is clipped to the control.
+  virtual void Paint(TCanvas& canvas) = 0;
 };
 
 // What a windowed control's window is made from; CreateParams fills it and a
@@ -212,8 +248,8 @@ struct TCreateParams {
   UINT ClassStyle = CS_DBLCLKS;
   HCURSOR Cursor = nullptr;
   std::string WinClassName;
-  // When set, the window class is made from this system class ("EDIT",
-  // "BUTTON" ...), whose window procedure then does the default handling.
+  // When set, the window is one of this system class ("EDIT", "BUTTON" ...),
+  // whose window procedure then does the default handling.
   std::string SystemClassName;
 };
 
@@ -240,7 +276,7 @@ class TWinControl : public TControl {
   explicit TWinControl(TComponent* owner);
   // The window is destroyed, its children are told they have no parent any more.
   ~TWinControl() override;
-  // Publishes TabStop and the events OnKeyDown, OnKeyUp, OnKeyPress.
+  // Publishes TabStop, TabOrder and the events OnKeyDown, OnKeyUp, OnKeyPress.
   static void DescribeClass(TClassBuilder<TWinControl>& c);
 
   // The window, made on first use (with the parent's, when there is one). Raises
@@ -261,7 +297,15 @@ class TWinControl : public TControl {
   // Raises EInvalidOperation "Cannot focus a disabled or invisible window".
   virtual void SetFocus();
   bool TabStop() const { return tabStop_; }
-  void SetTabStop(bool tabStop) { tabStop_ = tabStop; }
+  void SetTabStop(bool tabStop);
+  // The place among the parent's windowed controls when the focus moves with the
+  // keyboard (0 first); the windows are stacked in this order. Negative values
+  // count as 0.
+  std::int32_t TabOrder() const { return tabOrder_; }
+  void SetTabOrder(std::int32_t tabOrder);
+  // False for windows that only show something (labels): they take no place in
+  // the tab order and are stacked below the others.
+  virtual bool TakesTabOrder() const { return true; }
 
   void SetBounds(std::int32_t left, std::int32_t top, std::int32_t width,
                  std::int32_t height) override;
@@ -288,18 +332,32 @@ class TWinControl : public TControl {
   virtual void CreateParams(TCreateParams& params);
   // Registers the window class and creates the window from CreateParams.
   virtual void CreateWnd();
+  void CreateSystemWnd(const TCreateParams& params);
   // Told after the window was made / before the object forgets a destroyed window.
   virtual void HandleCreated() {}
   virtual void HandleDestroyed() {}
   std::string GetText() const override;
   void SetText(const std::string& text) override;
   bool IsSystemClass() const { return defaultProc_ != DefWindowProcA; }
+  bool ClicksOnMouseUp() const override { return !IsSystemClass(); }
+  // Gives a system control's window the control's font, and passes the change
+  // to the children that follow their parent's font.
+  void FontChanged() override;
+  // Paints the window of one of our own classes after its background was erased;
+  // nothing by default. The graphic controls are painted after it.
+  virtual void PaintWindow(HDC dc);
+  // Paints the graphic child controls on dc, the window's client area.
+  void PaintControls(HDC dc);
+  // The answer to a reflected WM_CTLCOLOR... of a system control: text in the
+  // font's colour on the control's colour.
+  void CNCtlColor(TMessage& message);
 
   void WMKeyDown(TMessage& message);
   void WMKeyUp(TMessage& message);
   void WMChar(TMessage& message);
   void WMEraseBkgnd(TMessage& message);
   void WMWindowPosChanged(TMessage& message);
+  void WMPaint(TMessage& message);
   void WMReflect(TMessage& message);
 
  private:
@@ -308,9 +366,17 @@ class TWinControl : public TControl {
   void InsertControl(TControl* control);
   void RemoveControl(TControl* control);
   void UpdateBoundsFromWindow();
+  void ApplyWindowFont();
+  // Stacks the children's windows in tab order.
+  void ArrangeTabOrder();
 
   HWND handle_ = nullptr;
   WNDPROC defaultProc_ = DefWindowProcA;
   std::vector<TControl*> controls_;
   bool tabStop_ = false;
+  std::int32_t tabOrder_ = 0;
+  // The font the system control's window uses: replaced, never changed, so the
+  // window never holds a deleted font.
+  std::unique_ptr<TFont> windowFont_;
+  TBrush colorBrush_;
 };

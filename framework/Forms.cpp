@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <vector>
 
 #include "framework/Application.h"
 #include "framework/FileStream.h"
@@ -402,6 +403,11 @@ void TCustomForm::DoDestroy() {
 }
 
 void TCustomForm::Close() {
+  if (modal_) {
+    // The modal loop asks the form and hides it.
+    modalResult_ = mrCancel;
+    return;
+  }
   bool canClose = true;
   if (OnCloseQuery) OnCloseQuery(this, canClose);
   if (!canClose) return;
@@ -423,6 +429,61 @@ void TCustomForm::Close() {
       break;
   }
   if (isMain) Application->Terminate();
+}
+
+bool TCustomForm::CloseModal() {
+  bool canClose = true;
+  if (OnCloseQuery) OnCloseQuery(this, canClose);
+  if (!canClose) return false;
+  TCloseAction action = caHide;
+  DoClose(action);
+  if (action == caFree) Release();
+  return action != caNone;
+}
+
+TModalResult TCustomForm::ShowModal() {
+  if (Visible()) throw EInvalidOperation("Cannot make a visible window modal");
+  std::vector<HWND> disabled;
+  for (int i = 0; i < Screen->FormCount(); ++i) {
+    TCustomForm* form = Screen->Forms(i);
+    if (form == this || !form->HandleAllocated()) continue;
+    HWND window = form->Handle();
+    if (IsWindowVisible(window) && IsWindowEnabled(window)) {
+      EnableWindow(window, FALSE);
+      disabled.push_back(window);
+    }
+  }
+  struct Restore {
+    TCustomForm& form;
+    std::vector<HWND>& disabled;
+    ~Restore() {
+      for (HWND window : disabled) {
+        if (IsWindow(window)) EnableWindow(window, TRUE);
+      }
+      form.modal_ = false;
+      try {
+        form.Hide();
+      } catch (...) {
+        Application->HandleException(&form);
+      }
+    }
+  } restore{*this, disabled};
+  modal_ = true;
+  modalResult_ = mrNone;
+  Show();
+  while (modalResult_ == mrNone) {
+    if (Application->Terminated()) {
+      modalResult_ = mrCancel;
+      break;
+    }
+    try {
+      Application->HandleMessage();
+      if (modalResult_ != mrNone && !CloseModal()) modalResult_ = mrNone;
+    } catch (...) {
+      Application->HandleException(this);
+    }
+  }
+  return modalResult_;
 }
 
 void TCustomForm::Release() {
@@ -451,6 +512,7 @@ void TCustomForm::WMPaint(TMessage& message) {
     ~CanvasEnd() { canvas.EndPainting(); }
   } canvasEnd{canvas_};
   Paint();
+  PaintControls(dc);
   message.Result = 0;
 }
 
@@ -513,6 +575,40 @@ bool PreviewFormKey(MSG& message) {
     default:
       return false;
   }
+}
+
+namespace {
+
+bool DialogKeyAmong(TWinControl& parent, std::uint16_t key, const TControl* skip) {
+  for (int i = 0; i < parent.ControlCount(); ++i) {
+    TControl* control = parent.Controls(i);
+    if (control != skip && control->DialogKey(key, false)) return true;
+    auto* windowed = dynamic_cast<TWinControl*>(control);
+    if (windowed && windowed->Visible() && DialogKeyAmong(*windowed, key, skip)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool DialogKeyMessage(MSG& message) {
+  if (message.message != WM_KEYDOWN) return false;
+  auto key = static_cast<std::uint16_t>(message.wParam);
+  if (key != VK_RETURN && key != VK_ESCAPE && key != VK_TAB) return false;
+  TWinControl* target = nullptr;
+  for (HWND window = message.hwnd; window && !target; window = GetParent(window)) {
+    target = TWinControl::FromHandle(window);
+  }
+  TCustomForm* form = GetParentForm(target);
+  if (form == nullptr || !form->HandleAllocated()) return false;
+  LRESULT code =
+      SendMessageA(message.hwnd, WM_GETDLGCODE, message.wParam, reinterpret_cast<LPARAM>(&message));
+  if (code & (DLGC_WANTALLKEYS | DLGC_WANTMESSAGE)) return false;
+  if (key == VK_TAB) {
+    return (code & DLGC_WANTTAB) == 0 && IsDialogMessageA(form->Handle(), &message);
+  }
+  if (target != form && target->DialogKey(key, true)) return true;
+  return DialogKeyAmong(*form, key, target);
 }
 
 void FreeForm(TCustomForm* form) {

@@ -33,6 +33,17 @@ enum TPosition : std::uint8_t {
   poOwnerFormCenter
 };
 enum TWindowState : std::uint8_t { wsNormal, wsMinimized, wsMaximized };
+// What ended a modal form: the numbers of the system's message-box answers.
+using TModalResult = std::int32_t;
+constexpr TModalResult mrNone = 0;
+constexpr TModalResult mrOk = IDOK;
+constexpr TModalResult mrCancel = IDCANCEL;
+constexpr TModalResult mrAbort = IDABORT;
+constexpr TModalResult mrRetry = IDRETRY;
+constexpr TModalResult mrIgnore = IDIGNORE;
+constexpr TModalResult mrYes = IDYES;
+constexpr TModalResult mrNo = IDNO;
+
 const TEnumInfo& EnumInfoOf(TBorderStyle);
 const TEnumInfo& EnumInfoOf(TBorderIcon);
 const TEnumInfo& EnumInfoOf(TFormStyle);
@@ -128,6 +139,14 @@ class TCustomForm : public TWinControl {
   // Frees the form after the current message (never inside its own window
   // procedure). A form without owner cannot be freed this way: it is hidden.
   void Release();
+  // Shows the form with the other forms disabled and handles messages until
+  // ModalResult is set (by code, a button's ModalResult or Close, which gives
+  // mrCancel) and the form agrees to close (OnCloseQuery, OnClose with caNone
+  // keeps it open); then hides it and answers the result. Raises
+  // EInvalidOperation "Cannot make a visible window modal" for a shown form.
+  TModalResult ShowModal();
+  TModalResult ModalResult() const { return modalResult_; }
+  void SetModalResult(TModalResult result) { modalResult_ = result; }
   bool Active() const;
 
   TNotifyEvent OnCreate;
@@ -178,6 +197,7 @@ class TCustomForm : public TWinControl {
   TSize FrameSize() const;
   void ShowWindowNow();
   void LoadFormResource();
+  bool CloseModal();
 
   TControlCanvas canvas_;
   TBorderStyle borderStyle_ = bsSizeable;
@@ -189,6 +209,8 @@ class TCustomForm : public TWinControl {
   std::int32_t clientWidthWanted_ = -1;  // set before the window exists
   std::int32_t clientHeightWanted_ = -1;
   bool destroying_ = false;
+  bool modal_ = false;
+  TModalResult modalResult_ = mrNone;
   std::int32_t pixelsPerInch_ = 96;
   std::int32_t textHeight_ = 13;
   bool scaled_ = true;
@@ -207,6 +229,12 @@ TCustomForm* GetParentForm(TControl* control);
 // (not when it is meant for the form itself); true when the form consumed it.
 // The message loop calls it before dispatching.
 bool PreviewFormKey(MSG& message);
+
+// Gives Enter and Escape to the control that acts on them for its form (the
+// focused button, else a default or cancel button), and moves the focus with
+// Tab; not when the focused window wants the key itself (a multi-line edit).
+// True when the key was used. The message loop calls it after PreviewFormKey.
+bool DialogKeyMessage(MSG& message);
 
 // Frees a form now, in both steps: BeforeDestruction, then its owner frees it.
 // Never call it from the form's own handlers (use Release there).

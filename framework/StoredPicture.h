@@ -1,0 +1,47 @@
+// A picture stored inside a form description: the bytes of a Windows bitmap file,
+// checked and kept as a device-independent bitmap for drawing.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "framework/Component.h"
+#include "framework/Geometry.h"
+#include "framework/Types.h"
+
+// Bytes that are not a bitmap this holder can show.
+DECLARE_EXCEPTION(EInvalidGraphic, Exception);
+
+// Set in a form description as "Picture.Data = { 424D... }": the whole file,
+// uncompressed, with 1, 4, 8, 16, 24 or 32 bits per pixel.
+class TStoredPicture : public TPersistent {
+  DECLARE_CLASS(TStoredPicture, TPersistent)
+
+  TStoredPicture() = default;
+  // Publishes Data (binary).
+  static void DescribeClass(TClassBuilder<TStoredPicture>& c);
+  void Assign(const TPersistent& source) override;
+
+  // Takes a bitmap file's bytes; every size, count and offset is checked against
+  // them first. Raises EInvalidGraphic "Bitmap image is not valid" (with what is
+  // wrong) and keeps the picture it had. Empty bytes clear the picture.
+  void SetData(const std::vector<std::uint8_t>& bytes);
+  void Clear();
+
+  bool Empty() const { return bits_.empty(); }
+  std::int32_t Width() const { return width_; }
+  std::int32_t Height() const { return height_; }
+
+  // Draws the picture scaled into rect of dc (nothing when empty).
+  void StretchDraw(HDC dc, const TRect& rect) const;
+
+  TNotifyEvent OnChange;
+
+ private:
+  std::vector<std::uint8_t> info_;  // BITMAPINFOHEADER and colour table
+  std::vector<std::uint8_t> bits_;
+  std::int32_t width_ = 0;
+  std::int32_t height_ = 0;
+};
