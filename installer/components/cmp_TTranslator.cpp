@@ -12,8 +12,11 @@
 #include <windows.h>
 
 #include "framework/Controls.h"
+#include "framework/ExtCtrls.h"
 #include "framework/Forms.h"
 #include "framework/Graphics.h"
+#include "framework/StdCtrls.h"
+#include "installer/components/cmp_TTranslateControls.h"
 
 #endif
 
@@ -227,10 +230,14 @@ void WithControlPaused(TComponent& component, Translate&& translate) {
     translate();
     return;
   }
-  const bool hide = control->Visible() && !control->InheritsFrom<TCustomForm>();
-  // TODO labels and images
+  const bool hide = control->Visible() && !control->InheritsFrom<TCustomForm>() &&
+                    !control->InheritsFrom<TImage>();
+  auto* label = dynamic_cast<TCustomLabel*>(control);
+  const bool autoSize = label != nullptr && label->AutoSize();
   if (hide) control->SetVisible(false);
+  if (autoSize) label->SetAutoSize(false);
   auto restore = [&] {
+    if (autoSize) label->SetAutoSize(true);
     if (hide) control->SetVisible(true);
   };
   try {
@@ -259,9 +266,10 @@ TTmbrLanguage TTranslator::TranslateComponent(TTmbrLanguage fromLanguage, TCompo
 }
 
 bool TTranslator::TranslateByNumber(TComponent& component) {
-  // TODO translated labels and bitmap buttons
-  (void)component;
-  return false;
+  auto* label = dynamic_cast<TTranslateLabel*>(&component);
+  if (label == nullptr) return false;
+  if (label->GLID() > 0) label->SetCaption(TranslateGLID(label->GLID(), label->Caption()));
+  return label->GLID() != 0;
 }
 
 void TTranslator::TranslateByText(TTmbrLanguage fromLanguage, TComponent& component) {
@@ -270,12 +278,27 @@ void TTranslator::TranslateByText(TTmbrLanguage fromLanguage, TComponent& compon
     const std::string value = GetStrProp(component, info->name);
     if (!IsBlank(value)) SetStrProp(component, info->name, TranslateText(fromLanguage, value));
   }
-  // TODO memos, list views, item lists
+  if (auto* memo = dynamic_cast<TMemo*>(&component)) {
+    TStringList lines;
+    TranslateMemo(fromLanguage, *memo->Lines(), lines);
+    memo->Lines()->Assign(lines);
+  } else if (auto* listBox = dynamic_cast<TListBox*>(&component)) {
+    TranslateItems(fromLanguage, *listBox->Items());
+  } else if (auto* comboBox = dynamic_cast<TComboBox*>(&component)) {
+    TranslateItems(fromLanguage, *comboBox->Items());
+  }
 }
 
 void TTranslator::TranslateItems(TTmbrLanguage fromLanguage, TStrings& items) {
-  for (int i = 0; i < items.Count(); ++i)
+  // A sorted list refuses texts put in place: its items are translated unsorted and then
+  // take their sorted places again.
+  auto* list = dynamic_cast<TStringList*>(&items);
+  const bool sorted = list != nullptr && list->Sorted();
+  if (sorted) list->SetSorted(false);
+  for (int i = 0; i < items.Count(); ++i) {
     items.Put(i, TranslateText(fromLanguage, items.Strings(i)));
+  }
+  if (sorted) list->SetSorted(true);
 }
 
 TTmbrLanguage TTranslator::TranslateComponentInto(TTmbrLanguage fromLanguage,

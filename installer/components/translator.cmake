@@ -4,3 +4,6 @@ add_library(translator STATIC
   ${CMAKE_CURRENT_LIST_DIR}/cmp_TLanguage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cmp_TTranslator.cpp)
 target_link_libraries(translator PUBLIC routines framework kestrel_options)
+if(KESTREL_WINDOWS)
+  target_sources(translator PRIVATE ${CMAKE_CURRENT_LIST_DIR}/cmp_TTranslateControls.cpp)
+endif()

@@ -4,16 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "framework/Controls.h"
+#include "framework/ExtCtrls.h"
 #include "framework/Forms.h"
 #include "framework/Graphics.h"
 #include "framework/Properties.h"
+#include "framework/StdCtrls.h"
 #include "framework/Strings.h"
+#include "installer/components/cmp_TTranslateControls.h"
 #include "installer/components/cmp_TTranslator.h"
 
 namespace {
@@ -75,13 +79,46 @@ class TFontRefusingControl : public TControl {
 };
 IMPLEMENT_CLASS(TFontRefusingControl)
 
+// A label that records whether it sized itself when its text was set.
+class TWatchedLabel : public TLabel {
+  DECLARE_CLASS(TWatchedLabel, TLabel)
+  using TLabel::TLabel;
+  std::vector<bool> autoSizeWhileSet;
+
+ protected:
+  void SetText(const std::string& text) override {
+    autoSizeWhileSet.push_back(AutoSize());
+    TLabel::SetText(text);
+  }
+};
+IMPLEMENT_CLASS(TWatchedLabel)
+
+// An image with a published text that records whether the image was visible meanwhile.
+class TWatchedImage : public TImage {
+  DECLARE_CLASS(TWatchedImage, TImage)
+  using TImage::TImage;
+  static void DescribeClass(TClassBuilder<TWatchedImage>& c) {
+    c.Property("Watched", &TWatchedImage::Watched, &TWatchedImage::SetWatched);
+  }
+  std::string Watched() const { return watched; }
+  void SetWatched(const std::string& text) {
+    visibleWhileSet.push_back(Visible());
+    watched = text;
+  }
+  std::string watched = "Cancel";
+  std::vector<bool> visibleWhileSet;
+};
+IMPLEMENT_CLASS(TWatchedImage)
+
 class TranslateComponentTest : public testing::Test {
  protected:
   void SetUp() override {
     SetLines(*translator.FindLanguage(qlEnglish),
-             {"5;Next >", "6;Cancel", "7;Title text", "8;  padded  "});
+             {"5;Next >", "6;Cancel", "7;Title text", "8;  padded  ", "20;Typical", "21;Custom",
+              "#11", "Close all programs", "first.", "#"});
     SetLines(*translator.FindLanguage(qlGerman),
-             {"5;Weiter >", "6;Abbrechen", "7;Titeltext", "8;gepolstert"});
+             {"5;Weiter >", "6;Abbrechen", "7;Titeltext", "8;gepolstert", "20;Standard",
+              "21;Benutzerdefiniert", "#11", "Schliessen Sie alle Programme", "zuerst.", "#"});
     translator.SetTranslateIntoLanguage(qlGerman);
   }
 
@@ -167,6 +204,93 @@ TEST_F(TranslateComponentTest, AControlIsHiddenMeanwhileAndShownAgainOnEveryPath
   EXPECT_THROW(translator.TranslateComponent(qlEnglish, shown), Exception);
   EXPECT_TRUE(shown->Visible());
   EXPECT_EQ(shown->watched, "Cancel");
+}
+
+TEST_F(TranslateComponentTest, LabelsDoNotSizeThemselvesMeanwhileAndImagesStayShown) {
+  auto* parent = TComponent::Create<TWinControl>(root);
+  auto* label = TComponent::Create<TWatchedLabel>(root);
+  auto* fixedLabel = TComponent::Create<TWatchedLabel>(root);
+  auto* image = TComponent::Create<TWatchedImage>(root);
+  for (TControl* control : std::initializer_list<TControl*>{label, fixedLabel, image}) {
+    control->SetParent(parent);
+  }
+  label->SetCaption("Cancel");
+  fixedLabel->SetCaption("Cancel");
+  fixedLabel->SetAutoSize(false);
+  label->autoSizeWhileSet.clear();
+  fixedLabel->autoSizeWhileSet.clear();
+
+  translator.TranslateComponent(qlEnglish, &root);
+  EXPECT_EQ(label->Caption(), "Abbrechen");
+  EXPECT_EQ(label->autoSizeWhileSet, std::vector<bool>{false});
+  EXPECT_TRUE(label->AutoSize());
+  EXPECT_TRUE(label->Visible());
+  EXPECT_EQ(fixedLabel->autoSizeWhileSet, std::vector<bool>{false});
+  EXPECT_FALSE(fixedLabel->AutoSize());
+  EXPECT_EQ(image->watched, "Abbrechen");
+  EXPECT_EQ(image->visibleWhileSet, std::vector<bool>{true});
+}
+
+TEST_F(TranslateComponentTest, TranslatedLabelsGoByTheirNumber) {
+  const struct {
+    const char* name;
+    std::int32_t glid;
+    std::string caption;
+    std::string expected;
+  } cases[] = {
+      {"by number", 5, "anything", "Weiter >"},
+      {"a number without German line", 99, "Cancel", "Cancel"},
+      {"0: by its English text", 0, "Cancel", "Abbrechen"},
+      {"negative: left alone", -6, "Cancel", "Cancel"},
+      {"negative with a line of that number", -1, "Next >", "Next >"},
+  };
+  SetLines(*translator.FindLanguage(qlGerman), {"5;Weiter >", "6;Abbrechen", "-1;Minus"});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* label = TComponent::Create<TTranslateLabel>(root);
+    label->SetGLID(c.glid);
+    label->SetCaption(c.caption);
+    label->SetHint("Cancel");
+    translator.TranslateComponent(qlEnglish, label);
+    EXPECT_EQ(label->Caption(), c.expected);
+    // Translated by number, a label's other texts stay as they are.
+    EXPECT_EQ(label->Hint(), c.glid == 0 ? "Abbrechen" : "Cancel");
+    EXPECT_TRUE(label->AutoSize());
+    EXPECT_TRUE(label->Visible());
+  }
+  EXPECT_EQ(GetOrdProp(*TComponent::Create<TTranslateLabel>(root), "GLID"), 0);
+}
+
+std::vector<std::string> LinesOf(const TStrings& list) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < list.Count(); ++i) lines.push_back(list.Strings(i));
+  return lines;
+}
+
+TEST_F(TranslateComponentTest, MemoLinesAndListItemsAreTranslated) {
+  auto* memo = TComponent::Create<TMemo>(root);
+  auto* otherMemo = TComponent::Create<TMemo>(root);
+  auto* listBox = TComponent::Create<TListBox>(root);
+  auto* comboBox = TComponent::Create<TComboBox>(root);
+  auto* sortedBox = TComponent::Create<TComboBox>(root);
+  memo->Lines()->SetText("Close all programs\r\nfirst.");
+  otherMemo->Lines()->SetText("Close all programs\r\nnow.");
+  listBox->Items()->SetText("Typical\r\nCustom\r\nOther");
+  comboBox->Items()->SetText("Typical\r\nCustom");
+  sortedBox->SetSorted(true);
+  sortedBox->Items()->SetText("Custom\r\nTypical");
+
+  translator.TranslateComponent(qlEnglish, &root);
+  EXPECT_EQ(LinesOf(*memo->Lines()),
+            (std::vector<std::string>{"Schliessen Sie alle Programme", "zuerst."}));
+  EXPECT_EQ(LinesOf(*otherMemo->Lines()), (std::vector<std::string>{"Close all programs", "now."}));
+  EXPECT_EQ(LinesOf(*listBox->Items()),
+            (std::vector<std::string>{"Standard", "Benutzerdefiniert", "Other"}));
+  EXPECT_EQ(LinesOf(*comboBox->Items()),
+            (std::vector<std::string>{"Standard", "Benutzerdefiniert"}));
+  EXPECT_TRUE(sortedBox->Sorted());
+  EXPECT_EQ(LinesOf(*sortedBox->Items()),
+            (std::vector<std::string>{"Benutzerdefiniert", "Standard"}));
 }
 
 TEST_F(TranslateComponentTest, TranslatingIntoALanguageLeavesTheLanguageAsItWas) {
