@@ -1,9 +1,12 @@
-// The common controls: progress bars.
+// The common controls: progress bars and list views.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "framework/Controls.h"
 
@@ -42,4 +45,62 @@ class TProgressBar : public TWinControl {
   std::int32_t position_ = 0;
   std::int32_t step_ = 10;
   bool smooth_ = false;
+};
+
+class TListView;
+
+// One column of a list view: its caption and width, shown at once when changed.
+class TListColumn : public TPersistent {
+  DECLARE_CLASS(TListColumn, TPersistent)
+
+  TListColumn(TListView& listView, int index) : listView_(listView), index_(index) {}
+
+  int Index() const { return index_; }
+  const std::string& Caption() const { return caption_; }
+  void SetCaption(const std::string& caption);
+  std::int32_t Width() const { return width_; }
+  void SetWidth(std::int32_t width);
+
+ private:
+  friend class TListView;
+  friend class TListColumns;
+  void UpdateWindow(bool insert) const;
+
+  TListView& listView_;
+  int index_;
+  std::string caption_;
+  std::int32_t width_ = 50;
+};
+
+// The columns of a list view, in order. For now they are made in code only (a form
+// description cannot list them yet).
+class TListColumns {
+ public:
+  explicit TListColumns(TListView& listView) : listView_(listView) {}
+
+  TListColumn* Add();
+  int Count() const { return static_cast<int>(columns_.size()); }
+  // Raises EListError "List index out of bounds (%d)".
+  TListColumn* Items(int index) const;
+
+ private:
+  TListView& listView_;
+  std::vector<std::unique_ptr<TListColumn>> columns_;
+};
+
+// A list view in report style over SysListView32, showing its columns' headers.
+class TListView : public TWinControl {
+  DECLARE_CLASS(TListView, TWinControl)
+
+  explicit TListView(TComponent* owner);
+  ~TListView() override;
+
+  TListColumns* Columns() { return &columns_; }
+
+ protected:
+  void CreateParams(TCreateParams& params) override;
+  void HandleCreated() override;
+
+ private:
+  TListColumns columns_{*this};
 };

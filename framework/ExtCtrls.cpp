@@ -242,3 +242,12 @@ void TImage::Paint(TCanvas& canvas) {
   }
   picture_.StretchDraw(canvas.Handle(), target);
 }
+
+// ---- TRadioGroup
+
+IMPLEMENT_CLASS(TRadioGroup)
+
+void TRadioGroup::DescribeClass(TClassBuilder<TRadioGroup>& c) {
+  c.Property("Items", &TRadioGroup::Items);
+  c.Property("ItemIndex", &TRadioGroup::ItemIndex, &TRadioGroup::SetItemIndex);
+}

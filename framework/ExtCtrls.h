@@ -1,4 +1,4 @@
-// Further controls: bevels, panels and images.
+// Further controls: bevels, panels, images and radio groups.
 #pragma once
 
 #include <windows.h>
@@ -102,4 +102,21 @@ class TImage : public TGraphicControl {
   TStoredPicture picture_;
   bool stretch_ = false;
   bool center_ = false;
+};
+
+// A group of choices: a group box holding Items, of which ItemIndex is the chosen one
+// (-1 for none). For now the items are kept but not shown as radio buttons.
+class TRadioGroup : public TGroupBox {
+  DECLARE_CLASS(TRadioGroup, TGroupBox)
+  using TGroupBox::TGroupBox;
+  // Publishes Items and ItemIndex.
+  static void DescribeClass(TClassBuilder<TRadioGroup>& c);
+
+  TStrings* Items() { return &items_; }
+  std::int32_t ItemIndex() const { return itemIndex_; }
+  void SetItemIndex(std::int32_t index) { itemIndex_ = index; }
+
+ private:
+  TStringList items_;
+  std::int32_t itemIndex_ = -1;
 };

@@ -6,3 +6,9 @@ IMPLEMENT_CLASS(TTranslateLabel)
 void TTranslateLabel::DescribeClass(TClassBuilder<TTranslateLabel>& c) {
   c.Property("GLID", &TTranslateLabel::GLID, &TTranslateLabel::SetGLID);
 }
+
+IMPLEMENT_CLASS(TTranslateBitBtn)
+
+void TTranslateBitBtn::DescribeClass(TClassBuilder<TTranslateBitBtn>& c) {
+  c.Property("GLID", &TTranslateBitBtn::GLID, &TTranslateBitBtn::SetGLID);
+}

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "framework/Buttons.h"
 #include "framework/StdCtrls.h"
 
 class TTranslateLabel : public TLabel {
@@ -12,6 +13,19 @@ class TTranslateLabel : public TLabel {
   using TLabel::TLabel;
   // Publishes GLID.
   static void DescribeClass(TClassBuilder<TTranslateLabel>& c);
+
+  std::int32_t GLID() const { return glid_; }
+  void SetGLID(std::int32_t glid) { glid_ = glid; }
+
+ private:
+  std::int32_t glid_ = 0;
+};
+
+class TTranslateBitBtn : public TBitBtn {
+  DECLARE_CLASS(TTranslateBitBtn, TBitBtn)
+  using TBitBtn::TBitBtn;
+  // Publishes GLID.
+  static void DescribeClass(TClassBuilder<TTranslateBitBtn>& c);
 
   std::int32_t GLID() const { return glid_; }
   void SetGLID(std::int32_t glid) { glid_ = glid; }

@@ -11,6 +11,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include "framework/ComCtrls.h"
 #include "framework/Controls.h"
 #include "framework/ExtCtrls.h"
 #include "framework/Forms.h"
@@ -265,11 +266,26 @@ TTmbrLanguage TTranslator::TranslateComponent(TTmbrLanguage fromLanguage, TCompo
                                                                : fromLanguage;
 }
 
+namespace {
+
+// The control's caption by its number when it is positive; true for any number but 0.
+template <class Control>
+bool TranslateCaptionByNumber(const TTranslator& translator, Control& control) {
+  if (control.GLID() > 0)
+    control.SetCaption(translator.TranslateGLID(control.GLID(), control.Caption()));
+  return control.GLID() != 0;
+}
+
+}  // namespace
+
 bool TTranslator::TranslateByNumber(TComponent& component) {
-  auto* label = dynamic_cast<TTranslateLabel*>(&component);
-  if (label == nullptr) return false;
-  if (label->GLID() > 0) label->SetCaption(TranslateGLID(label->GLID(), label->Caption()));
-  return label->GLID() != 0;
+  if (auto* label = dynamic_cast<TTranslateLabel*>(&component)) {
+    return TranslateCaptionByNumber(*this, *label);
+  }
+  if (auto* button = dynamic_cast<TTranslateBitBtn*>(&component)) {
+    return TranslateCaptionByNumber(*this, *button);
+  }
+  return false;
 }
 
 void TTranslator::TranslateByText(TTmbrLanguage fromLanguage, TComponent& component) {
@@ -282,10 +298,18 @@ void TTranslator::TranslateByText(TTmbrLanguage fromLanguage, TComponent& compon
     TStringList lines;
     TranslateMemo(fromLanguage, *memo->Lines(), lines);
     memo->Lines()->Assign(lines);
+  } else if (auto* listView = dynamic_cast<TListView*>(&component)) {
+    TListColumns& columns = *listView->Columns();
+    for (int i = 0; i < columns.Count(); ++i) {
+      TListColumn& column = *columns.Items(i);
+      column.SetCaption(TranslateText(fromLanguage, column.Caption()));
+    }
   } else if (auto* listBox = dynamic_cast<TListBox*>(&component)) {
     TranslateItems(fromLanguage, *listBox->Items());
   } else if (auto* comboBox = dynamic_cast<TComboBox*>(&component)) {
     TranslateItems(fromLanguage, *comboBox->Items());
+  } else if (auto* radioGroup = dynamic_cast<TRadioGroup*>(&component)) {
+    TranslateItems(fromLanguage, *radioGroup->Items());
   }
 }
 

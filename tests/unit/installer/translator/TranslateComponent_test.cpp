@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/Buttons.h"
+#include "framework/ComCtrls.h"
 #include "framework/Controls.h"
 #include "framework/ExtCtrls.h"
 #include "framework/Forms.h"
@@ -248,16 +250,21 @@ TEST_F(TranslateComponentTest, TranslatedLabelsGoByTheirNumber) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto* label = TComponent::Create<TTranslateLabel>(root);
+    auto* button = TComponent::Create<TTranslateBitBtn>(root);
     label->SetGLID(c.glid);
-    label->SetCaption(c.caption);
-    label->SetHint("Cancel");
-    translator.TranslateComponent(qlEnglish, label);
-    EXPECT_EQ(label->Caption(), c.expected);
-    // Translated by number, a label's other texts stay as they are.
-    EXPECT_EQ(label->Hint(), c.glid == 0 ? "Abbrechen" : "Cancel");
+    button->SetGLID(c.glid);
+    for (TControl* control : std::initializer_list<TControl*>{label, button}) {
+      control->SetCaption(c.caption);
+      control->SetHint("Cancel");
+      translator.TranslateComponent(qlEnglish, control);
+      EXPECT_EQ(control->Caption(), c.expected);
+      // Translated by number, the other texts stay as they are.
+      EXPECT_EQ(control->Hint(), c.glid == 0 ? "Abbrechen" : "Cancel");
+      EXPECT_TRUE(control->Visible());
+    }
     EXPECT_TRUE(label->AutoSize());
-    EXPECT_TRUE(label->Visible());
   }
+  EXPECT_EQ(GetOrdProp(*TComponent::Create<TTranslateBitBtn>(root), "GLID"), 0);
   EXPECT_EQ(GetOrdProp(*TComponent::Create<TTranslateLabel>(root), "GLID"), 0);
 }
 
@@ -273,6 +280,12 @@ TEST_F(TranslateComponentTest, MemoLinesAndListItemsAreTranslated) {
   auto* listBox = TComponent::Create<TListBox>(root);
   auto* comboBox = TComponent::Create<TComboBox>(root);
   auto* sortedBox = TComponent::Create<TComboBox>(root);
+  auto* radioGroup = TComponent::Create<TRadioGroup>(root);
+  auto* listView = TComponent::Create<TListView>(root);
+  radioGroup->Items()->SetText("Custom\r\nTypical");
+  for (const char* caption : {"Typical", "Custom", "Cancel "}) {
+    listView->Columns()->Add()->SetCaption(caption);
+  }
   memo->Lines()->SetText("Close all programs\r\nfirst.");
   otherMemo->Lines()->SetText("Close all programs\r\nnow.");
   listBox->Items()->SetText("Typical\r\nCustom\r\nOther");
@@ -288,6 +301,13 @@ TEST_F(TranslateComponentTest, MemoLinesAndListItemsAreTranslated) {
             (std::vector<std::string>{"Standard", "Benutzerdefiniert", "Other"}));
   EXPECT_EQ(LinesOf(*comboBox->Items()),
             (std::vector<std::string>{"Standard", "Benutzerdefiniert"}));
+  EXPECT_EQ(LinesOf(*radioGroup->Items()),
+            (std::vector<std::string>{"Benutzerdefiniert", "Standard"}));
+  std::vector<std::string> columns;
+  for (int i = 0; i < listView->Columns()->Count(); ++i) {
+    columns.push_back(listView->Columns()->Items(i)->Caption());
+  }
+  EXPECT_EQ(columns, (std::vector<std::string>{"Standard", "Benutzerdefiniert", "Cancel "}));
   EXPECT_TRUE(sortedBox->Sorted());
   EXPECT_EQ(LinesOf(*sortedBox->Items()),
             (std::vector<std::string>{"Benutzerdefiniert", "Standard"}));

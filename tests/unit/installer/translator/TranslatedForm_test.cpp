@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "framework/Buttons.h"
+#include "framework/ComCtrls.h"
+#include "framework/ExtCtrls.h"
 #include "framework/Forms.h"
 #include "framework/StdCtrls.h"
 #include "installer/components/cmp_TTranslateControls.h"
@@ -30,6 +33,10 @@ class TTranslatedForm : public TForm {
     c.Field("Description", &TTranslatedForm::Description);
     c.Field("memAdvice", &TTranslatedForm::memAdvice);
     c.Field("cbxType", &TTranslatedForm::cbxType);
+    c.Field("btnNext", &TTranslatedForm::btnNext);
+    c.Field("btnCancel", &TTranslatedForm::btnCancel);
+    c.Field("lvFiles", &TTranslatedForm::lvFiles);
+    c.Field("rgSetupType", &TTranslatedForm::rgSetupType);
   }
   TTranslator* MainTranslator = nullptr;
   TTranslateLabel* lblWelcome = nullptr;
@@ -38,6 +45,10 @@ class TTranslatedForm : public TForm {
   TLabel* Description = nullptr;
   TMemo* memAdvice = nullptr;
   TComboBox* cbxType = nullptr;
+  TTranslateBitBtn* btnNext = nullptr;
+  TTranslateBitBtn* btnCancel = nullptr;
+  TListView* lvFiles = nullptr;
+  TRadioGroup* rgSetupType = nullptr;
 };
 IMPLEMENT_CLASS(TTranslatedForm)
 
@@ -45,6 +56,26 @@ std::string WindowText(HWND window) {
   char text[512] = {};
   GetWindowTextA(window, text, sizeof text);
   return text;
+}
+
+std::vector<std::string> ColumnCaptions(HWND listView) {
+  std::vector<std::string> captions;
+  for (int i = 0;; ++i) {
+    char text[128] = {};
+    LVCOLUMNA column{};
+    column.mask = LVCF_TEXT;
+    column.pszText = text;
+    column.cchTextMax = sizeof text;
+    if (!SendMessageA(listView, LVM_GETCOLUMNA, i, reinterpret_cast<LPARAM>(&column))) break;
+    captions.push_back(text);
+  }
+  return captions;
+}
+
+std::vector<std::string> LinesOf(const TStrings& list) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < list.Count(); ++i) lines.push_back(list.Strings(i));
+  return lines;
 }
 
 std::vector<std::string> ComboItems(HWND comboBox) {
@@ -61,8 +92,12 @@ std::vector<std::string> ComboItems(HWND comboBox) {
 class TranslatedFormTest : public testing::Test {
  protected:
   void SetUp() override {
-    RegisterClasses<TTranslator, TTranslateLabel, TLabel, TMemo, TComboBox>();
+    RegisterClasses<TTranslator, TTranslateLabel, TTranslateBitBtn, TLabel, TMemo, TComboBox,
+                    TListView, TRadioGroup>();
     form = NewForm<TTranslatedForm>(owner);
+    // Columns are made in code: a form description cannot list them.
+    for (const char* caption : {"File name", "Size"})
+      form->lvFiles->Columns()->Add()->SetCaption(caption);
     ASSERT_EQ(GlobalTranslator, form->MainTranslator);
   }
   void TearDown() override { FreeForm(form); }
@@ -105,9 +140,17 @@ TEST_F(TranslatedFormTest, GermanLinesChangeWhatTheWindowsShow) {
   EXPECT_EQ(WindowText(form->lblWelcome->Handle()),
             "Klicken Sie auf Weiter, um mit der Installation fortzufahren.");
   EXPECT_EQ(WindowText(form->Description->Handle()), "Abbrechen");
-  for (TControl* control :
-       std::initializer_list<TControl*>{form->lblWelcome, form->lblByText, form->lblNegative,
-                                        form->Description, form->memAdvice, form->cbxType}) {
+  EXPECT_EQ(WindowText(form->btnNext->Handle()), "Weiter >");
+  EXPECT_EQ(WindowText(form->btnCancel->Handle()), "Cancel");  // a negative GLID
+  EXPECT_EQ(ColumnCaptions(form->lvFiles->Handle()), (std::vector<std::string>{"Dateiname",
+                                                                               "Gr\xF6\xDF"
+                                                                               "e"}));
+  EXPECT_EQ(WindowText(form->rgSetupType->Handle()), "Abbrechen");
+  EXPECT_EQ(LinesOf(*form->rgSetupType->Items()),
+            (std::vector<std::string>{"Standard", "Benutzerdefiniert"}));
+  for (TControl* control : std::initializer_list<TControl*>{
+           form->lblWelcome, form->lblByText, form->lblNegative, form->Description, form->memAdvice,
+           form->cbxType, form->btnNext, form->lvFiles}) {
     SCOPED_TRACE(control->Name());
     EXPECT_TRUE(control->Visible());
     EXPECT_TRUE(IsWindowVisible(dynamic_cast<TWinControl&>(*control).Handle()));
@@ -139,6 +182,10 @@ TEST_F(TranslatedFormTest, WithoutLinesNothingChangesAndFontsAreEnglish) {
             "Please close all programs\r\nbefore you go on.");
   EXPECT_EQ(ComboItems(form->cbxType->Handle()),
             (std::vector<std::string>{"Typical", "Custom", "Minimal"}));
+  EXPECT_EQ(WindowText(form->btnNext->Handle()), "Next >");
+  EXPECT_EQ(ColumnCaptions(form->lvFiles->Handle()),
+            (std::vector<std::string>{"File name", "Size"}));
+  EXPECT_EQ(LinesOf(*form->rgSetupType->Items()), (std::vector<std::string>{"Typical", "Custom"}));
 
   ApplyTranslatorFont(form, false);
   ExpectEnglishFont(form->Font()->Handle(), "form");

@@ -1,0 +1,4 @@
+// Buttons: the bitmap button.
+#include "framework/Buttons.h"
+
+IMPLEMENT_CLASS(TBitBtn)
