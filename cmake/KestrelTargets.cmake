@@ -32,38 +32,34 @@ function(add_windows_program target kind)
   endif()
 endfunction()
 
-# add_unit_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s] [WINDOWS_VERSIONS v ...]
+# add_unit_test(<name> SOURCES ... [LIBS ...] [TIMEOUT s] [WINDOWS_VERSIONS v ...]
 #               [ONE_AT_A_TIME] [USES_DISPLAY])
 # A GoogleTest program; on Windows builds it runs under the Wine bench. CTest runs
 # every test case as a process of its own, in parallel; ONE_AT_A_TIME keeps the
 # cases of a program that share files (e.g. in the system directory) apart, and
-# USES_DISPLAY gives the bench's screen to one test at a time (with the e2e tests). Each of
-# WINDOWS_VERSIONS (e.g. win98) also runs a copy of the whole program with Wine
-# reporting that Windows version to it.
+# USES_DISPLAY gives the bench's screen to one test at a time (with the e2e tests),
+# which keeps the program's cases apart as well. Each of WINDOWS_VERSIONS (e.g. win98)
+# also runs a copy of the whole program with Wine reporting that Windows version to it.
 function(add_unit_test name)
-  cmake_parse_arguments(T "ONE_AT_A_TIME;USES_DISPLAY" "TIMEOUT" "SOURCES;LIBS;LABELS;WINDOWS_VERSIONS"
+  cmake_parse_arguments(T "ONE_AT_A_TIME;USES_DISPLAY" "TIMEOUT" "SOURCES;LIBS;WINDOWS_VERSIONS"
     ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 60)
   endif()
-  set(locks "")
-  if(T_ONE_AT_A_TIME)
-    list(APPEND locks ${name})
-  endif()
-  if(T_USES_DISPLAY)
-    list(APPEND locks bench_display)
-    list(APPEND T_LABELS display)
-  endif()
+  # The discovered cases receive their properties as one flat list, so every
+  # property here has exactly one value.
   set(lock "")
-  if(locks)
-    set(lock RESOURCE_LOCK "${locks}")
+  if(T_USES_DISPLAY)
+    set(lock RESOURCE_LOCK bench_display)
+  elseif(T_ONE_AT_A_TIME)
+    set(lock RESOURCE_LOCK ${name})
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE kestrel_options kestrel_test_main ${T_LIBS})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "unit;${T_LABELS}" ${lock})
+    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS unit ${lock})
   if(KESTREL_WINDOWS AND DEFINED KESTREL_WINE_RUN)
     foreach(version IN LISTS T_WINDOWS_VERSIONS)
       set(copy ${name}-${version}.exe)
@@ -73,7 +69,7 @@ function(add_unit_test name)
         COMMAND /usr/bin/env KESTREL_BENCH=${KESTREL_BENCH_DIR}
           ${KESTREL_WINE_RUN} --winver ${version} $<TARGET_FILE_DIR:${name}>/${copy})
       set_tests_properties(${name}-${version} PROPERTIES
-        TIMEOUT ${T_TIMEOUT} LABELS "unit;${version};${T_LABELS}" ${lock})
+        TIMEOUT ${T_TIMEOUT} LABELS "unit;${version}" ${lock})
     endforeach()
   endif()
 endfunction()

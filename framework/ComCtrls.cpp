@@ -58,52 +58,89 @@ void TProgressBar::SetPosition(std::int32_t position) {
 
 // ---- TListView
 
+const TEnumInfo& EnumInfoOf(TViewStyle) {
+  static const TEnumInfo info("TViewStyle", {{"vsIcon", vsIcon},
+                                             {"vsSmallIcon", vsSmallIcon},
+                                             {"vsList", vsList},
+                                             {"vsReport", vsReport}});
+  return info;
+}
+
 IMPLEMENT_CLASS(TListColumn)
+IMPLEMENT_CLASS(TListColumns)
 IMPLEMENT_CLASS(TListView)
+
+void TListColumn::DescribeClass(TClassBuilder<TListColumn>& c) {
+  c.Property("Caption", &TListColumn::Caption, &TListColumn::SetCaption);
+  c.Property("Width", &TListColumn::Width, &TListColumn::SetWidth);
+}
 
 void TListColumn::SetCaption(const std::string& caption) {
   caption_ = caption;
-  UpdateWindow(false);
+  Changed();
 }
 
 void TListColumn::SetWidth(std::int32_t width) {
   width_ = std::max(width, 0);
-  UpdateWindow(false);
+  Changed();
 }
 
-void TListColumn::UpdateWindow(bool insert) const {
-  if (!listView_.HandleAllocated()) return;
-  LVCOLUMNA column{};
-  column.mask = LVCF_TEXT | LVCF_WIDTH;
-  column.pszText = const_cast<char*>(caption_.c_str());
-  column.cx = width_;
-  SendMessageA(listView_.Handle(), insert ? LVM_INSERTCOLUMNA : LVM_SETCOLUMNA,
-               static_cast<WPARAM>(index_), reinterpret_cast<LPARAM>(&column));
+std::unique_ptr<TCollectionItem> TListColumns::NewItem() {
+  return std::make_unique<TListColumn>(*this);
 }
 
-TListColumn* TListColumns::Add() {
-  columns_.push_back(std::make_unique<TListColumn>(listView_, Count()));
-  columns_.back()->UpdateWindow(true);
-  return columns_.back().get();
+TListView::TListView(TComponent* owner) : TWinControl(owner) {
+  SetTabStop(true);
+  SetBoundsFields(0, 0, 250, 150);
+  columns_.OnChange = [this](TObject*) { FillColumns(); };
 }
 
-TListColumn* TListColumns::Items(int index) const {
-  if (index < 0 || index >= Count()) {
-    throw EListError(Format("List index out of bounds (%d)", {std::int64_t{index}}));
-  }
-  return columns_[static_cast<std::size_t>(index)].get();
+TListView::~TListView() { columns_.OnChange = nullptr; }
+
+void TListView::DescribeClass(TClassBuilder<TListView>& c) {
+  c.Property("Columns", &TListView::Columns);
+  c.Property("ViewStyle", &TListView::ViewStyle, &TListView::SetViewStyle);
 }
-
-TListView::TListView(TComponent* owner) : TWinControl(owner) { SetBoundsFields(0, 0, 250, 150); }
-
-TListView::~TListView() = default;
 
 void TListView::CreateParams(TCreateParams& params) {
   TWinControl::CreateParams(params);
   params.SystemClassName = WC_LISTVIEWA;
-  params.Style |= LVS_REPORT;
+  params.ExStyle |= WS_EX_CLIENTEDGE;
+  params.Style |= LVS_SHAREIMAGELISTS;
+  params.Style |= viewStyle_ == vsReport      ? LVS_REPORT
+                  : viewStyle_ == vsList      ? LVS_LIST
+                  : viewStyle_ == vsSmallIcon ? LVS_SMALLICON
+                                              : LVS_ICON;
 }
 
-void TListView::HandleCreated() {
-  for (int i = 0; i < columns_.Count(); ++i) columns_.Items(i)->UpdateWindow(true);
+void TListView::HandleCreated() { FillColumns(); }
+
+void TListView::SetViewStyle(TViewStyle style) {
+  viewStyle_ = style;
+  if (!HandleAllocated()) return;
+  LONG_PTR windowStyle =
+      GetWindowLongPtrA(Handle(), GWL_STYLE) & ~static_cast<LONG_PTR>(LVS_TYPEMASK);
+  windowStyle |= style == vsReport      ? LVS_REPORT
+                 : style == vsList      ? LVS_LIST
+                 : style == vsSmallIcon ? LVS_SMALLICON
+                                        : LVS_ICON;
+  SetWindowLongPtrA(Handle(), GWL_STYLE, windowStyle);
+}
+
+void TListView::FillColumns() {
+  if (!HandleAllocated()) return;
+  HWND window = Handle();
+  while (SendMessageA(window, LVM_DELETECOLUMN, 0, 0)) {
+  }
+  for (int i = 0; i < columns_.Count(); ++i) {
+    TListColumn* column = columns_.Items(i);
+    std::string caption = column->Caption();
+    LVCOLUMNA info{};
+    info.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
+    info.pszText = caption.data();
+    info.cx = column->Width();
+    info.iSubItem = i;
+    SendMessageA(window, LVM_INSERTCOLUMNA, static_cast<WPARAM>(i),
+                 reinterpret_cast<LPARAM>(&info));
+  }
 }

@@ -4,10 +4,10 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <memory>
-#include <string>
-#include <vector>
 
+#include <string>
+
+#include "framework/Collection.h"
 #include "framework/Controls.h"
 
 // A bar over msctls_progress32 that fills from Min to Max as Position moves;
@@ -47,60 +47,59 @@ class TProgressBar : public TWinControl {
   bool smooth_ = false;
 };
 
-class TListView;
+enum TViewStyle : std::uint8_t { vsIcon, vsSmallIcon, vsList, vsReport };
+const TEnumInfo& EnumInfoOf(TViewStyle);
 
-// One column of a list view: its caption and width, shown at once when changed.
-class TListColumn : public TPersistent {
-  DECLARE_CLASS(TListColumn, TPersistent)
+// A column of a list view in report style.
+class TListColumn : public TCollectionItem {
+  DECLARE_CLASS(TListColumn, TCollectionItem)
 
-  TListColumn(TListView& listView, int index) : listView_(listView), index_(index) {}
+  using TCollectionItem::TCollectionItem;
+  // Publishes Caption and Width.
+  static void DescribeClass(TClassBuilder<TListColumn>& c);
 
-  int Index() const { return index_; }
   const std::string& Caption() const { return caption_; }
   void SetCaption(const std::string& caption);
   std::int32_t Width() const { return width_; }
   void SetWidth(std::int32_t width);
 
  private:
-  friend class TListView;
-  friend class TListColumns;
-  void UpdateWindow(bool insert) const;
-
-  TListView& listView_;
-  int index_;
   std::string caption_;
   std::int32_t width_ = 50;
 };
 
-// The columns of a list view, in order. For now they are made in code only (a form
-// description cannot list them yet).
-class TListColumns {
- public:
-  explicit TListColumns(TListView& listView) : listView_(listView) {}
+class TListColumns : public TCollection {
+  DECLARE_CLASS(TListColumns, TCollection)
 
-  TListColumn* Add();
-  int Count() const { return static_cast<int>(columns_.size()); }
-  // Raises EListError "List index out of bounds (%d)".
-  TListColumn* Items(int index) const;
+  TListColumn* Items(int index) const {
+    return static_cast<TListColumn*>(TCollection::Items(index));
+  }
+  TListColumn* Add() { return static_cast<TListColumn*>(TCollection::Add()); }
 
- private:
-  TListView& listView_;
-  std::vector<std::unique_ptr<TListColumn>> columns_;
+ protected:
+  std::unique_ptr<TCollectionItem> NewItem() override;
 };
 
-// A list view in report style over SysListView32, showing its columns' headers.
+// A list view over SysListView32; its columns are shown at once as they change.
 class TListView : public TWinControl {
   DECLARE_CLASS(TListView, TWinControl)
 
   explicit TListView(TComponent* owner);
   ~TListView() override;
+  // Publishes Columns and ViewStyle.
+  static void DescribeClass(TClassBuilder<TListView>& c);
 
   TListColumns* Columns() { return &columns_; }
+  TViewStyle ViewStyle() const { return viewStyle_; }
+  void SetViewStyle(TViewStyle style);
 
  protected:
   void CreateParams(TCreateParams& params) override;
   void HandleCreated() override;
 
  private:
-  TListColumns columns_{*this};
+  void FillColumns();
+
+  TListColumns columns_;
+  TViewStyle viewStyle_ = vsIcon;
 };

@@ -4,6 +4,8 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "framework/Controls.h"
 #include "framework/StdCtrls.h"
@@ -104,19 +106,37 @@ class TImage : public TGraphicControl {
   bool center_ = false;
 };
 
-// A group of choices: a group box holding Items, of which ItemIndex is the chosen one
-// (-1 for none). For now the items are kept but not shown as radio buttons.
+// A group box with one radio button per line of Items, laid out in Columns.
+// ItemIndex is the checked button (-1 for none); OnClick fires when it changes,
+// by the user or by code (not while the form loads).
 class TRadioGroup : public TGroupBox {
   DECLARE_CLASS(TRadioGroup, TGroupBox)
-  using TGroupBox::TGroupBox;
-  // Publishes Items and ItemIndex.
+
+  explicit TRadioGroup(TComponent* owner);
+  ~TRadioGroup() override;
+  // Publishes Items, ItemIndex and Columns.
   static void DescribeClass(TClassBuilder<TRadioGroup>& c);
 
   TStrings* Items() { return &items_; }
   std::int32_t ItemIndex() const { return itemIndex_; }
-  void SetItemIndex(std::int32_t index) { itemIndex_ = index; }
+  void SetItemIndex(std::int32_t index);
+  std::int32_t Columns() const { return columns_; }
+  void SetColumns(std::int32_t columns);
+  // The button of item index (raises EListError for a bad index).
+  TRadioButton* Buttons(int index) const;
+
+  void SetBounds(std::int32_t left, std::int32_t top, std::int32_t width,
+                 std::int32_t height) override;
+  void Loaded() override;
 
  private:
+  void ItemsChanged();
+  void ArrangeButtons();
+  void ButtonClicked(int index);
+
   TStringList items_;
+  std::vector<std::unique_ptr<TRadioButton>> buttons_;
   std::int32_t itemIndex_ = -1;
+  std::int32_t columns_ = 1;
+  bool updatingButtons_ = false;
 };

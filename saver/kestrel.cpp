@@ -4,6 +4,7 @@
 
 #include "framework/Application.h"
 #include "saver/savInit.h"
+#include "saver/savPreview.h"
 #include "saver/savRun.h"
 
 namespace {
@@ -32,9 +33,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         // The settings dialog is not part of the program yet.
         break;
       case modePreview:
+        // The preview is not part of the program yet.
+        break;
       case modeChangePassword:
-        // Preview and password change are not part of the program yet; without a
-        // parent window both do nothing anyway.
+        if (ParentWindow != nullptr) ChangePassword();
         break;
     }
   } catch (const Exception& e) {
