@@ -95,9 +95,6 @@ class TranslatedFormTest : public testing::Test {
     RegisterClasses<TTranslator, TTranslateLabel, TTranslateBitBtn, TLabel, TMemo, TComboBox,
                     TListView, TRadioGroup>();
     form = NewForm<TTranslatedForm>(owner);
-    // Columns are made in code: a form description cannot list them.
-    for (const char* caption : {"File name", "Size"})
-      form->lvFiles->Columns()->Add()->SetCaption(caption);
     ASSERT_EQ(GlobalTranslator, form->MainTranslator);
   }
   void TearDown() override { FreeForm(form); }
