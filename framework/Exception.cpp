@@ -240,59 +240,90 @@ int ReadNumber(std::string_view format, std::size_t& pos) {
   return value;
 }
 
+// Reads the placeholder after a "%" at format[pos] (not "%%"): its argument index
+// (explicit "%1:s", else next) and its settings; moves pos past it and next on to
+// the argument after it.
+Placeholder ReadPlaceholder(std::string_view format, std::size_t& pos, std::size_t& next,
+                            std::size_t& argument) {
+  // %[index:][-][width][.precision]type
+  Placeholder placeholder;
+  std::size_t start = pos;
+  int number = ReadNumber(format, pos);
+  if (number >= 0 && pos < format.size() && format[pos] == ':') {
+    next = static_cast<std::size_t>(number);
+    ++pos;
+  } else {
+    pos = start;
+  }
+  if (pos < format.size() && format[pos] == '-') {
+    placeholder.left = true;
+    ++pos;
+  }
+  if (pos < format.size() && format[pos] == '*') Invalid(format);
+  placeholder.width = ReadNumber(format, pos);
+  if (pos < format.size() && format[pos] == '.') {
+    ++pos;
+    if (pos < format.size() && format[pos] == '*') Invalid(format);
+    placeholder.precision = ReadNumber(format, pos);
+    if (placeholder.precision < 0) placeholder.precision = 0;
+  }
+  if (pos >= format.size()) Invalid(format);
+  char type = format[pos++];
+  // Type letters ignore case ("%S" is "%s").
+  placeholder.type = (type >= 'A' && type <= 'Z') ? static_cast<char>(type - 'A' + 'a') : type;
+  argument = next++;
+  return placeholder;
+}
+
+// Walks format: literal text goes to literal, each placeholder to placeholderFound.
+template <class Literal, class Found>
+void WalkFormat(std::string_view format, Literal&& literal, Found&& placeholderFound) {
+  std::size_t next = 0;
+  std::size_t pos = 0;
+  while (pos < format.size()) {
+    char c = format[pos++];
+    if (c != '%') {
+      literal(c);
+      continue;
+    }
+    if (pos >= format.size()) Invalid(format);
+    if (format[pos] == '%') {
+      literal('%');
+      ++pos;
+      continue;
+    }
+    std::size_t argument = 0;
+    Placeholder placeholder = ReadPlaceholder(format, pos, next, argument);
+    placeholderFound(placeholder, argument);
+  }
+}
+
 }  // namespace
 
 std::string Format(std::string_view format, std::initializer_list<FormatArg> args) {
   const FormatArg* argv = args.begin();
   const std::size_t argc = args.size();
-  std::size_t next = 0;
   std::string out;
-  std::size_t pos = 0;
-  while (pos < format.size()) {
-    char c = format[pos++];
-    if (c != '%') {
-      out += c;
-      continue;
-    }
-    if (pos >= format.size()) Invalid(format);
-    if (format[pos] == '%') {
-      out += '%';
-      ++pos;
-      continue;
-    }
-    // %[index:][-][width][.precision]type
-    Placeholder placeholder;
-    std::size_t start = pos;
-    int number = ReadNumber(format, pos);
-    if (number >= 0 && pos < format.size() && format[pos] == ':') {
-      next = static_cast<std::size_t>(number);
-      ++pos;
-    } else {
-      pos = start;
-    }
-    if (pos < format.size() && format[pos] == '-') {
-      placeholder.left = true;
-      ++pos;
-    }
-    if (pos < format.size() && format[pos] == '*') Invalid(format);
-    placeholder.width = ReadNumber(format, pos);
-    if (pos < format.size() && format[pos] == '.') {
-      ++pos;
-      if (pos < format.size() && format[pos] == '*') Invalid(format);
-      placeholder.precision = ReadNumber(format, pos);
-      if (placeholder.precision < 0) placeholder.precision = 0;
-    }
-    if (pos >= format.size()) Invalid(format);
-    char type = format[pos++];
-    // Type letters ignore case ("%S" is "%s").
-    placeholder.type = (type >= 'A' && type <= 'Z') ? static_cast<char>(type - 'A' + 'a') : type;
-    if (next >= argc) NoArgument(format);
-    std::string text = FormatOne(placeholder, argv[next++], format);
-    if (placeholder.width > static_cast<int>(text.size())) {
-      std::string pad(static_cast<std::size_t>(placeholder.width) - text.size(), ' ');
-      text = placeholder.left ? text + pad : pad + text;
-    }
-    out += text;
-  }
+  WalkFormat(
+      format, [&](char c) { out += c; },
+      [&](const Placeholder& placeholder, std::size_t argument) {
+        if (argument >= argc) NoArgument(format);
+        std::string text = FormatOne(placeholder, argv[argument], format);
+        if (placeholder.width > static_cast<int>(text.size())) {
+          std::string pad(static_cast<std::size_t>(placeholder.width) - text.size(), ' ');
+          text = placeholder.left ? text + pad : pad + text;
+        }
+        out += text;
+      });
   return out;
+}
+
+std::vector<FormatPlaceholder> FormatPlaceholders(std::string_view format) {
+  std::vector<FormatPlaceholder> placeholders;
+  WalkFormat(
+      format, [](char) {},
+      [&](const Placeholder& placeholder, std::size_t argument) {
+        placeholders.push_back({argument, placeholder.type});
+      });
+  return placeholders;
 }

@@ -2,12 +2,14 @@
 // common failures every program meets (silent abort, conversion, streams).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <initializer_list>
+#include <variant>
+#include <vector>
 
 // Root of every failure the programs raise. The message is 8-bit ANSI text.
 class Exception : public std::exception {
@@ -60,3 +62,15 @@ using FormatArg = std::variant<std::int64_t, std::uint64_t, double, std::string_
 // not supported). A placeholder that has no argument, or whose kind does not fit
 // its argument, raises EConvertError and never reads past the argument list.
 std::string Format(std::string_view format, std::initializer_list<FormatArg> args);
+
+// One placeholder of a format text: the index of the argument it takes and its type
+// letter in lower case ('s', 'd', ...; unknown letters as they are).
+struct FormatPlaceholder {
+  std::size_t argument;
+  char type;
+  bool operator==(const FormatPlaceholder&) const = default;
+};
+// The placeholders of format in text order, read as Format reads them (so a text
+// whose arguments another text must fit can be checked before formatting). Raises
+// EConvertError for a malformed placeholder, as Format does.
+std::vector<FormatPlaceholder> FormatPlaceholders(std::string_view format);

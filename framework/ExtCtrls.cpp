@@ -1,4 +1,4 @@
-// Further controls: bevels, panels and images.
+// Further controls: bevels, panels, images and radio groups.
 #include "framework/ExtCtrls.h"
 
 #include <algorithm>
@@ -241,4 +241,117 @@ void TImage::Paint(TCanvas& canvas) {
     target = Bounds(left, top, picture_.Width(), picture_.Height());
   }
   picture_.StretchDraw(canvas.Handle(), target);
+}
+
+// ---- TRadioGroup
+
+IMPLEMENT_CLASS(TRadioGroup)
+
+TRadioGroup::TRadioGroup(TComponent* owner) : TGroupBox(owner) {
+  SetTabStop(true);
+  items_.OnChange = [this](TObject*) { ItemsChanged(); };
+}
+
+TRadioGroup::~TRadioGroup() {
+  items_.OnChange = nullptr;
+  buttons_.clear();
+}
+
+void TRadioGroup::DescribeClass(TClassBuilder<TRadioGroup>& c) {
+  c.Property("Items", &TRadioGroup::Items);
+  c.Property("ItemIndex", &TRadioGroup::ItemIndex, &TRadioGroup::SetItemIndex);
+  c.Property("Columns", &TRadioGroup::Columns, &TRadioGroup::SetColumns);
+}
+
+TRadioButton* TRadioGroup::Buttons(int index) const {
+  if (index < 0 || index >= static_cast<int>(buttons_.size())) {
+    throw EListError(Format("List index out of bounds (%d)", {std::int64_t{index}}));
+  }
+  return buttons_[static_cast<std::size_t>(index)].get();
+}
+
+// The buttons are the group's own, not components of the form.
+void TRadioGroup::ItemsChanged() {
+  const std::size_t count = static_cast<std::size_t>(items_.Count());
+  {
+    TFlagScope updating(updatingButtons_);
+    while (buttons_.size() > count) buttons_.pop_back();
+    while (buttons_.size() < count) {
+      auto button = std::make_unique<TRadioButton>(nullptr);
+      const int index = static_cast<int>(buttons_.size());
+      button->OnClick = [this, index](TObject*) { ButtonClicked(index); };
+      button->SetParent(this);
+      buttons_.push_back(std::move(button));
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      buttons_[i]->SetCaption(items_.Strings(static_cast<int>(i)));
+    }
+    if (itemIndex_ >= static_cast<std::int32_t>(count) && !ComponentState().Contains(csLoading)) {
+      itemIndex_ = -1;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      buttons_[i]->SetChecked(static_cast<std::int32_t>(i) == itemIndex_);
+    }
+  }
+  ArrangeButtons();
+}
+
+void TRadioGroup::ArrangeButtons() {
+  if (buttons_.empty()) return;
+  const std::int32_t count = static_cast<std::int32_t>(buttons_.size());
+  const std::int32_t columns = std::min(columns_, count);
+  const std::int32_t rows = (count + columns - 1) / columns;
+  const std::int32_t top = -Font()->Height() + 4;  // below the caption
+  const std::int32_t columnWidth = std::max((Width() - 16) / columns, 1);
+  const std::int32_t rowHeight = std::max((Height() - top - 4) / rows, 1);
+  for (std::int32_t i = 0; i < count; ++i) {
+    buttons_[static_cast<std::size_t>(i)]->SetBounds(
+        8 + (i / rows) * columnWidth, top + (i % rows) * rowHeight, columnWidth - 4, rowHeight);
+  }
+}
+
+void TRadioGroup::SetBounds(std::int32_t left, std::int32_t top, std::int32_t width,
+                            std::int32_t height) {
+  TGroupBox::SetBounds(left, top, width, height);
+  ArrangeButtons();
+}
+
+void TRadioGroup::SetColumns(std::int32_t columns) {
+  columns_ = std::clamp(columns, 1, 16);
+  ArrangeButtons();
+}
+
+void TRadioGroup::Loaded() {
+  TGroupBox::Loaded();
+  // The index may have come before the items.
+  std::int32_t index = itemIndex_;
+  itemIndex_ = -1;
+  if (index >= 0 && index < items_.Count()) {
+    itemIndex_ = index;
+    TFlagScope updating(updatingButtons_);
+    buttons_[static_cast<std::size_t>(index)]->SetChecked(true);
+  }
+}
+
+void TRadioGroup::SetItemIndex(std::int32_t index) {
+  if (ComponentState().Contains(csLoading)) {
+    itemIndex_ = index;  // checked once the items are there (Loaded)
+    return;
+  }
+  if (index < -1 || index >= items_.Count()) index = -1;
+  if (index == itemIndex_) return;
+  itemIndex_ = index;
+  {
+    TFlagScope updating(updatingButtons_);
+    for (std::size_t i = 0; i < buttons_.size(); ++i) {
+      buttons_[i]->SetChecked(static_cast<std::int32_t>(i) == index);
+    }
+  }
+  if (!ComponentState().Contains(csLoading)) Click();
+}
+
+void TRadioGroup::ButtonClicked(int index) {
+  if (updatingButtons_) return;
+  itemIndex_ = index;
+  Click();
 }

@@ -1,9 +1,11 @@
-// Further controls: bevels, panels and images.
+// Further controls: bevels, panels, images and radio groups.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "framework/Controls.h"
 #include "framework/StdCtrls.h"
@@ -102,4 +104,39 @@ class TImage : public TGraphicControl {
   TStoredPicture picture_;
   bool stretch_ = false;
   bool center_ = false;
+};
+
+// A group box with one radio button per line of Items, laid out in Columns.
+// ItemIndex is the checked button (-1 for none); OnClick fires when it changes,
+// by the user or by code (not while the form loads).
+class TRadioGroup : public TGroupBox {
+  DECLARE_CLASS(TRadioGroup, TGroupBox)
+
+  explicit TRadioGroup(TComponent* owner);
+  ~TRadioGroup() override;
+  // Publishes Items, ItemIndex and Columns.
+  static void DescribeClass(TClassBuilder<TRadioGroup>& c);
+
+  TStrings* Items() { return &items_; }
+  std::int32_t ItemIndex() const { return itemIndex_; }
+  void SetItemIndex(std::int32_t index);
+  std::int32_t Columns() const { return columns_; }
+  void SetColumns(std::int32_t columns);
+  // The button of item index (raises EListError for a bad index).
+  TRadioButton* Buttons(int index) const;
+
+  void SetBounds(std::int32_t left, std::int32_t top, std::int32_t width,
+                 std::int32_t height) override;
+  void Loaded() override;
+
+ private:
+  void ItemsChanged();
+  void ArrangeButtons();
+  void ButtonClicked(int index);
+
+  TStringList items_;
+  std::vector<std::unique_ptr<TRadioButton>> buttons_;
+  std::int32_t itemIndex_ = -1;
+  std::int32_t columns_ = 1;
+  bool updatingButtons_ = false;
 };

@@ -1,6 +1,7 @@
 // Loads a parsed form description into a root component through the class tables.
 #include "framework/FormLoader.h"
 
+#include "framework/Collection.h"
 #include "framework/Properties.h"
 #include "framework/Strings.h"
 
@@ -229,6 +230,10 @@ class TFormLoader {
              Format("Property %s is an object: set its properties (%s.Name = ...)", {path, path}));
       case TPropKind::Strings:
         Fail(property.line, Format("Property %s is a string list: set %s.Strings", {path, path}));
+      case TPropKind::Collection:
+        if (value.kind != Kind::Collection) WrongValue(property, info, "a collection");
+        SetItems(owner, info, property);
+        return;
     }
   }
 
@@ -248,6 +253,26 @@ class TFormLoader {
     UpdateBlock update(*lines);
     lines->Clear();
     for (const TFormValue& item : property.value.items) lines->Add(item.text);
+  }
+
+  // "Columns = < item ... end item ... end >": the collection is cleared, then
+  // each item is added and its properties set, inside one update block.
+  void SetItems(TObject& object, const TPropInfo& info, const TFormProperty& property) {
+    auto* collection = dynamic_cast<TCollection*>(info.getObject(object));
+    if (collection == nullptr) {
+      Fail(property.line, Format("Property %s holds no collection", {std::string_view(info.name)}));
+    }
+    collection->BeginUpdate();
+    try {
+      collection->Clear();
+      for (const std::vector<TFormProperty>& item : property.value.collection) {
+        SetProperties(*collection->Add(), item);
+      }
+    } catch (...) {
+      collection->EndUpdate();
+      throw;
+    }
+    collection->EndUpdate();
   }
 
   TComponent* Lookup(std::string_view name) const {

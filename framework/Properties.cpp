@@ -78,6 +78,8 @@ std::string_view PropKindName(TPropKind kind) {
       return "Class";
     case TPropKind::Strings:
       return "Strings";
+    case TPropKind::Collection:
+      return "Collection";
     case TPropKind::Binary:
       return "Binary";
     case TPropKind::Resource:
@@ -121,6 +123,7 @@ bool TPropInfo::ReadOnly() const {
       return !setBytes;
     case TPropKind::Class:
     case TPropKind::Strings:
+    case TPropKind::Collection:
       return false;  // set through the nested object
   }
   return true;
@@ -328,7 +331,8 @@ void SetComponentProp(TObject& object, std::string_view path, TComponent* value)
 
 TObject* GetObjectProp(TObject& object, std::string_view path) {
   TPropTarget target = ResolveProperty(object, path);
-  return Expect(target, path, {TPropKind::Class, TPropKind::Strings}).getObject(*target.object);
+  return Expect(target, path, {TPropKind::Class, TPropKind::Strings, TPropKind::Collection})
+      .getObject(*target.object);
 }
 
 void SetBinaryProp(TObject& object, std::string_view path, const std::vector<std::uint8_t>& bytes) {

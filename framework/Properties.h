@@ -18,6 +18,7 @@
 #include "framework/Component.h"
 
 class TStrings;
+class TCollection;
 
 // Unknown property, wrong kind, bad value, read-only property.
 DECLARE_EXCEPTION(EPropertyError, Exception);
@@ -34,6 +35,7 @@ enum class TPropKind : std::uint8_t {
   Event,        // one of the event types of Types.h (a std::function)
   Class,        // a nested TPersistent owned by the object ("Font.Name" walks into it)
   Strings,      // a nested TStrings owned by the object ("Items.Strings = (...)")
+  Collection,   // a nested TCollection owned by the object ("Columns = < item ... end >")
   Binary,       // bytes given to a setter ("{ hex }" in a form description)
   Resource,     // a resource name given to a setter ("res 'NAME'")
 };
@@ -68,7 +70,7 @@ class TEnumInfo {
 //   Integer, Boolean, Enumeration, Set (member bits), Color: getOrdinal/setOrdinal;
 //   String, Resource: getString/setString; Float: getFloat/setFloat;
 //   Component: getObject/setObject (the value already checked against ValueClass());
-//   Class, Strings: getObject (the nested object); Binary: setBytes;
+//   Class, Strings, Collection: getObject (the nested object); Binary: setBytes;
 //   Event: setEvent (a std::any holding exactly eventType), isAssigned.
 // A missing setter means read-only. Use the run-time functions below rather than
 // calling these directly: they check kinds, values and classes.
@@ -77,7 +79,7 @@ struct TPropInfo {
   TPropKind kind = TPropKind::Integer;
   bool hidden = false;                  // settable by code and forms, not listed
   const TEnumInfo* enumInfo = nullptr;  // Enumeration, Set
-  // Component, Class, Strings: the declared class of the value. Looked up when
+  // Component, Class, Strings, Collection: the declared class of the value. Looked up when
   // asked, because a class may publish a reference to its own kind.
   const TClassInfo& (*valueClassOf)() = nullptr;
   std::type_index eventType = typeid(void);  // Event
@@ -166,7 +168,7 @@ void SetColorProp(TObject& object, std::string_view path, std::string_view value
 // Component reference; value must inherit from the declared class (null clears).
 TComponent* GetComponentProp(TObject& object, std::string_view path);
 void SetComponentProp(TObject& object, std::string_view path, TComponent* value);
-// The nested object of a Class or Strings property (may be null).
+// The nested object of a Class, Strings or Collection property (may be null).
 TObject* GetObjectProp(TObject& object, std::string_view path);
 // Binary data and resource names.
 void SetBinaryProp(TObject& object, std::string_view path, const std::vector<std::uint8_t>& bytes);
@@ -339,7 +341,9 @@ class TClassBuilder {
       } else {
         static_assert(std::is_null_pointer_v<S>,
                       "a nested object property is set through its object, not a setter");
-        info.kind = std::is_base_of_v<TStrings, P> ? TPropKind::Strings : TPropKind::Class;
+        info.kind = std::is_base_of_v<TStrings, P>      ? TPropKind::Strings
+                    : std::is_base_of_v<TCollection, P> ? TPropKind::Collection
+                                                        : TPropKind::Class;
       }
     } else {
       static_assert(sizeof(V) == 0, "this value type cannot be published");

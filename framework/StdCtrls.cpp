@@ -18,18 +18,6 @@ std::string JoinLines(const TStrings& lines) {
   return text;
 }
 
-// Holds a flag set for a scope.
-class FlagScope {
- public:
-  explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-  ~FlagScope() { flag_ = false; }
-  FlagScope(const FlagScope&) = delete;
-  FlagScope& operator=(const FlagScope&) = delete;
-
- private:
-  bool& flag_;
-};
-
 }  // namespace
 
 const TEnumInfo& EnumInfoOf(TAlignment) {
@@ -214,7 +202,8 @@ void TButton::CreateParams(TCreateParams& params) {
 
 void TButton::SetDefault(bool isDefault) {
   default_ = isDefault;
-  if (HandleAllocated()) {
+  // An owner-drawn button draws its default frame itself and keeps its style.
+  if (HandleAllocated() && (GetWindowLongPtrA(Handle(), GWL_STYLE) & BS_TYPEMASK) != BS_OWNERDRAW) {
     SendMessageA(Handle(), BM_SETSTYLE, isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
   }
 }
@@ -420,7 +409,7 @@ void TMemo::CreateParams(TCreateParams& params) {
 
 void TMemo::SetText(const std::string& text) {
   {
-    FlagScope syncing(syncing_);
+    TFlagScope syncing(syncing_);
     lines_.SetText(text);
   }
   TCustomEdit::SetText(text);
@@ -428,13 +417,13 @@ void TMemo::SetText(const std::string& text) {
 
 void TMemo::LinesChanged() {
   if (syncing_) return;
-  FlagScope syncing(syncing_);
+  TFlagScope syncing(syncing_);
   TWinControl::SetText(JoinLines(lines_));
 }
 
 void TMemo::Change() {
   if (!syncing_) {
-    FlagScope syncing(syncing_);
+    TFlagScope syncing(syncing_);
     lines_.SetText(GetText());
   }
   TCustomEdit::Change();
@@ -478,13 +467,22 @@ void TListBox::FillWindow() {
   for (int i = 0; i < items_.Count(); ++i) {
     SendMessageA(window, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(items_.Strings(i).c_str()));
   }
-  if (itemIndex_ >= items_.Count()) itemIndex_ = -1;
+  if (itemIndex_ >= items_.Count() && !IsLoading(*this)) itemIndex_ = -1;
   SendMessageA(window, LB_SETCURSEL, static_cast<WPARAM>(itemIndex_), 0);
 }
 
 std::int32_t TListBox::ItemIndex() const { return itemIndex_; }
 
+void TListBox::Loaded() {
+  TWinControl::Loaded();
+  SetItemIndex(itemIndex_);  // the index may have come before the items
+}
+
 void TListBox::SetItemIndex(std::int32_t index) {
+  if (IsLoading(*this)) {
+    itemIndex_ = index;
+    return;
+  }
   itemIndex_ = index >= 0 && index < items_.Count() ? index : -1;
   if (HandleAllocated()) SendMessageA(Handle(), LB_SETCURSEL, static_cast<WPARAM>(itemIndex_), 0);
 }
@@ -558,7 +556,7 @@ void TComboBox::FillWindow() {
   for (int i = 0; i < items_.Count(); ++i) {
     SendMessageA(window, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(items_.Strings(i).c_str()));
   }
-  if (itemIndex_ >= items_.Count()) itemIndex_ = -1;
+  if (itemIndex_ >= items_.Count() && !IsLoading(*this)) itemIndex_ = -1;
   if (style_ == csDropDownList) {
     SendMessageA(window, CB_SETCURSEL, static_cast<WPARAM>(itemIndex_), 0);
   } else {
@@ -574,6 +572,7 @@ std::string TComboBox::GetText() const {
 
 void TComboBox::SetText(const std::string& text) {
   text_ = text;
+  if (IsLoading(*this)) return;  // Loaded puts it in
   if (style_ == csDropDownList) {
     SetItemIndex(items_.IndexOf(text));
     return;
@@ -587,7 +586,21 @@ std::int32_t TComboBox::ItemIndex() const {
       SendMessageA(const_cast<TComboBox*>(this)->Handle(), CB_GETCURSEL, 0, 0));
 }
 
+void TComboBox::Loaded() {
+  TWinControl::Loaded();
+  // The index may have come before the items, the text before or after them.
+  if (itemIndex_ >= 0) {
+    SetItemIndex(itemIndex_);
+  } else {
+    SetText(text_);
+  }
+}
+
 void TComboBox::SetItemIndex(std::int32_t index) {
+  if (IsLoading(*this)) {
+    itemIndex_ = index;
+    return;
+  }
   itemIndex_ = index >= 0 && index < items_.Count() ? index : -1;
   if (itemIndex_ >= 0) text_ = items_.Strings(itemIndex_);
   if (HandleAllocated()) SendMessageA(Handle(), CB_SETCURSEL, static_cast<WPARAM>(itemIndex_), 0);

@@ -278,6 +278,7 @@ class TListBox : public TWinControl {
   void SetItemIndex(std::int32_t index);
   bool Sorted() const { return items_.Sorted(); }
   void SetSorted(bool sorted) { items_.SetSorted(sorted); }
+  void Loaded() override;
 
  protected:
   void CreateParams(TCreateParams& params) override;
@@ -319,6 +320,7 @@ class TComboBox : public TWinControl {
   // The number of items the drop-down list shows without scrolling.
   std::int32_t DropDownCount() const { return dropDownCount_; }
   void SetDropDownCount(std::int32_t count) { dropDownCount_ = std::max(count, 1); }
+  void Loaded() override;
 
   TNotifyEvent OnChange;
 

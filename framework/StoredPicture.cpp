@@ -1,6 +1,7 @@
 // A picture stored inside a form description, kept as a device-independent bitmap.
 #include "framework/StoredPicture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -118,4 +119,22 @@ void TStoredPicture::StretchDraw(HDC dc, const TRect& rect) const {
   StretchDIBits(dc, rect.Left, rect.Top, rect.Width(), rect.Height(), 0, 0, width_, height_,
                 bits_.data(), reinterpret_cast<const BITMAPINFO*>(info_.data()), DIB_RGB_COLORS,
                 SRCCOPY);
+}
+
+void TStoredPicture::DrawTransparent(HDC dc, std::int32_t x, std::int32_t y,
+                                     std::int32_t width) const {
+  if (Empty()) return;
+  width = std::clamp(width, 1, width_);
+  HDC memory = CreateCompatibleDC(dc);
+  HBITMAP bitmap = memory ? CreateCompatibleBitmap(dc, width_, height_) : nullptr;
+  if (bitmap) {
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    StretchDIBits(memory, 0, 0, width_, height_, 0, 0, width_, height_, bits_.data(),
+                  reinterpret_cast<const BITMAPINFO*>(info_.data()), DIB_RGB_COLORS, SRCCOPY);
+    COLORREF transparent = GetPixel(memory, 0, height_ - 1);
+    GdiTransparentBlt(dc, x, y, width, height_, memory, 0, 0, width, height_, transparent);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+  }
+  if (memory) DeleteDC(memory);
 }

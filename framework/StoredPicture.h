@@ -36,6 +36,9 @@ class TStoredPicture : public TPersistent {
 
   // Draws the picture scaled into rect of dc (nothing when empty).
   void StretchDraw(HDC dc, const TRect& rect) const;
+  // Draws the leftmost width pixels of each row at (x, y), leaving out the pixels
+  // of the picture's bottom-left colour (the classic glyph transparency).
+  void DrawTransparent(HDC dc, std::int32_t x, std::int32_t y, std::int32_t width) const;
 
   TNotifyEvent OnChange;
 

@@ -1,360 +1,391 @@
-// The translator's languages: the line list that keeps the entries in step, the line
-// parser and the lookups by number and by text.
+// The translator: its languages, the choice of the language to show, the translation of
+// texts, string lists and components, the language fonts, the translated exceptions and the
+// process-wide routines over the global translator.
 #include "installer/components/cmp_TTranslator.h"
 
-#include <charconv>
-#include <climits>
-#include <optional>
+#include <algorithm>
 #include <utility>
 
 #include "framework/Properties.h"
-#include "routines/routines_Strings.h"
 
 #ifdef _WIN32
 #include <windows.h>
 
+#include "framework/ComCtrls.h"
+#include "framework/Controls.h"
+#include "framework/ExtCtrls.h"
+#include "framework/Forms.h"
 #include "framework/Graphics.h"
+#include "framework/StdCtrls.h"
+#include "installer/components/cmp_TTranslateControls.h"
+
 #endif
+
+TTranslator* GlobalTranslator = nullptr;
+TTranslator* DesignTimeTranslator = nullptr;
 
 namespace {
 
-// The parser's messages.
-constexpr std::string_view kNotInMemo =
-    "Found the end of memo marker # at line %d. Was not in a memo however";
-constexpr std::string_view kNotGlidText =
-    "The %d'th string (%s) does not have the proper format of GLID;Text";
-constexpr std::string_view kNotGlidNumber =
-    "The %d'th string (%s) does not have the proper format of GLID;Text or .GLID;";
-
-// Blanks and control characters off both ends.
-std::string_view Trimmed(std::string_view text) {
-  auto isSpace = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-  while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-[[noreturn]] void RaiseLine(std::string_view message, int index, std::string_view line) {
-  throw Exception(Format(message, {std::int64_t{index}, line}));
-}
-
-// The number of an entry from its text, or the parser's message for line index.
-std::int32_t ParseGlid(std::string_view glidText, int index, std::string_view line) {
-  if (glidText.empty()) RaiseLine(kNotGlidText, index, line);
-  std::optional<std::int32_t> glid = StrictInt32(glidText);
-  if (!glid) RaiseLine(kNotGlidNumber, index, line);
-  return *glid;
-}
-
-#ifndef _WIN32
-// Windows-1252 upper case to lower case; other bytes stay.
-unsigned char FoldAnsiCase(unsigned char c) {
-  if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c + ('a' - 'A'));
-  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<unsigned char>(c + 0x20);
-  switch (c) {
-    case 0x8A:  // S caron
-    case 0x8C:  // OE
-    case 0x8E:  // Z caron
-      return static_cast<unsigned char>(c + 0x10);
-    case 0x9F:  // Y diaeresis
-      return 0xFF;
-    default:
-      return c;
-  }
-}
-#endif
-
-// Whether Windows' case-insensitive comparison for locale 0 calls the texts equal.
-bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
-#ifdef _WIN32
-  if (a.size() > INT_MAX || b.size() > INT_MAX) return false;
-  return CompareStringA(0, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()), b.data(),
-                        static_cast<int>(b.size())) == CSTR_EQUAL;
-#else
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (FoldAnsiCase(static_cast<unsigned char>(a[i])) !=
-        FoldAnsiCase(static_cast<unsigned char>(b[i]))) {
-      return false;
+// What a format's arguments must be: each argument once, with the kind of value its
+// placeholders take.
+std::vector<FormatPlaceholder> ArgumentKinds(std::string_view format) {
+  std::vector<FormatPlaceholder> kinds = FormatPlaceholders(format);
+  for (FormatPlaceholder& kind : kinds) {
+    switch (kind.type) {
+      case 'u':
+      case 'x':
+        kind.type = 'd';
+        break;
+      case 'e':
+      case 'g':
+      case 'n':
+        kind.type = 'f';
+        break;
+      default:
+        break;
     }
   }
-  return true;
-#endif
+  std::sort(kinds.begin(), kinds.end(), [](const FormatPlaceholder& a, const FormatPlaceholder& b) {
+    return a.argument != b.argument ? a.argument < b.argument : a.type < b.type;
+  });
+  kinds.erase(std::unique(kinds.begin(), kinds.end()), kinds.end());
+  return kinds;
 }
 
-// Turns a language's parsing off for the scope and restores it on every path.
-class ParsingPause {
- public:
-  explicit ParsingPause(TLanguage& language)
-      : language_(language), previous_(language.ParsingEnabled()) {
-    language_.SetParsingEnabled(false);
+// Whether translated takes the same arguments, of the same kinds, as english.
+bool TakesTheSameArguments(std::string_view translated, std::string_view english) {
+  try {
+    return ArgumentKinds(translated) == ArgumentKinds(english);
+  } catch (const EConvertError&) {
+    return false;
   }
-  ~ParsingPause() { language_.SetParsingEnabled(previous_); }
-  ParsingPause(const ParsingPause&) = delete;
-  ParsingPause& operator=(const ParsingPause&) = delete;
+}
 
- private:
-  TLanguage& language_;
-  bool previous_;
-};
-
-[[noreturn]] void RaiseIndex(int index) {
-  throw EListError(Format("List index out of bounds (%d)", {std::int64_t{index}}));
+std::string TranslatedFormat(std::string_view format, std::initializer_list<FormatArg> args) {
+  const std::string translated = TranslateString(std::string(format));
+  if (translated != format && TakesTheSameArguments(translated, format)) {
+    try {
+      return Format(translated, args);
+    } catch (const EConvertError&) {
+      // A translation that does not fit the arguments falls back to the English text.
+    }
+  }
+  return Format(format, args);
 }
 
 }  // namespace
 
-const TEnumInfo& EnumInfoOf(TTmbrLanguage) {
-  static const TEnumInfo info("TTmbrLanguage", {
-                                                   {"qlChineseSimplified", qlChineseSimplified},
-                                                   {"qlCzech", qlCzech},
-                                                   {"qlDanish", qlDanish},
-                                                   {"qlEnglish", qlEnglish},
-                                                   {"qlFrench", qlFrench},
-                                                   {"qlGerman", qlGerman},
-                                                   {"qlGreek", qlGreek},
-                                                   {"qlHebrew", qlHebrew},
-                                                   {"qlItalian", qlItalian},
-                                                   {"qlJapanese", qlJapanese},
-                                                   {"qlKorean", qlKorean},
-                                                   {"qlPolish", qlPolish},
-                                                   {"qlPortugese", qlPortugese},
-                                                   {"qlRussian", qlRussian},
-                                                   {"qlSpanish", qlSpanish},
-                                                   {"qlUser", qlUser},
-                                                   {"qlVietnamese", qlVietnamese},
-                                               });
-  return info;
+// ---- IException
+
+IException::IException(std::string_view message)
+    : ECustomTamberlyAbnormal(TranslateString(std::string(message))) {}
+
+IException::IException(std::string_view format, std::initializer_list<FormatArg> args)
+    : ECustomTamberlyAbnormal(TranslatedFormat(format, args)) {}
+
+// ---- TTranslator
+
+IMPLEMENT_CLASS(TTranslator)
+
+TTranslator::TTranslator(TComponent* owner) : TComponent(owner) {
+  if (TTranslator* previous = std::exchange(DesignTimeTranslator, nullptr)) {
+    if (TComponent* previousOwner = previous->Owner()) {
+      previousOwner->FreeComponent(previous);
+    } else {
+      delete previous;
+    }
+  }
+  for (const TLanguageInfo& info : LanguageTable()) {
+    languages_.push_back(std::make_unique<TLanguage>(
+        this, info.ident, std::string(info.textFileName), std::string(info.resourceName)));
+  }
+  if (GlobalTranslator == nullptr) GlobalTranslator = this;
 }
 
-// ---- Entries
-
-TLanguageElement::TLanguageElement(TLanguage* language, std::int32_t glid, std::int32_t lineIndex)
-    : language_(language), glid_(glid), lineIndex_(lineIndex) {}
-
-TLanguageElement::~TLanguageElement() = default;
-
-TLanguageString::TLanguageString(TLanguage* language, std::int32_t glid, std::int32_t lineIndex,
-                                 std::string_view text)
-    : TLanguageElement(language, glid, lineIndex), text_(text.substr(0, kMaxText)) {}
-
-TLanguageString::~TLanguageString() = default;
-
-TLanguageMemo::TLanguageMemo(TLanguage* language, std::int32_t glid, std::int32_t lineIndex,
-                             const TStrings& lines)
-    : TLanguageElement(language, glid, lineIndex) {
-  lines_.Assign(lines);
+TTranslator::~TTranslator() {
+  languages_.clear();
+  if (GlobalTranslator == this) GlobalTranslator = nullptr;
+  if (DesignTimeTranslator == this) DesignTimeTranslator = nullptr;
 }
 
-TLanguageMemo::~TLanguageMemo() = default;
+void TTranslator::DescribeClass(TClassBuilder<TTranslator>& c) {
+  for (const TLanguageInfo& info : LanguageTable()) {
+    const TTmbrLanguage ident = info.ident;
+    c.Property(info.propertyName,
+               [ident](const TTranslator& t) -> TLanguage* { return t.FindLanguage(ident); });
+  }
+  c.Property("TranslateIntoLanguage", &TTranslator::TranslateIntoLanguage,
+             &TTranslator::SetTranslateIntoLanguage);
+}
 
-// ---- TLangFormatStrings
+TLanguage* TTranslator::Languages(int index) const {
+  if (index < 0 || index >= LanguageCount()) {
+    throw EListError(Format("List index out of bounds (%d)", {std::int64_t{index}}));
+  }
+  return languages_[static_cast<std::size_t>(index)].get();
+}
 
-IMPLEMENT_CLASS(TLangFormatStrings)
+TLanguage* TTranslator::FindLanguage(TTmbrLanguage value) const {
+  for (const auto& language : languages_) {
+    if (language->LanguageIdent() == value) return language.get();
+  }
+  return nullptr;
+}
 
-TLangFormatStrings::TLangFormatStrings(TLanguage* owner) : owner_(owner) {}
+TLanguage* TTranslator::UserLanguage() const {
+#ifdef _WIN32
+  return FindLanguage(LanguageOfLangId(GetUserDefaultLangID()));
+#else
+  return nullptr;
+#endif
+}
 
-TLangFormatStrings::~TLangFormatStrings() = default;
+TLanguage* TTranslator::CurrentLanguage() const {
+  return translateIntoLanguage_ == qlUser ? UserLanguage() : FindLanguage(translateIntoLanguage_);
+}
 
-// Makes the change with parsing paused, so that the list operations it is built on do not
-// parse each line, then parses once, when the owner's parsing was on.
-template <class Change>
-void TLangFormatStrings::Follow(Change&& change) {
-  if (owner_ == nullptr || !owner_->ParsingEnabled()) {
-    change();
+void TTranslator::SetTranslateIntoLanguage(TTmbrLanguage language) {
+  translateIntoLanguage_ = language;
+  if (OnLanguageChange) OnLanguageChange(this);
+}
+
+namespace {
+
+TLanguage* SourceLanguage(const TTranslator& translator, TTmbrLanguage fromLanguage) {
+  return fromLanguage == qlUser ? translator.UserLanguage() : translator.FindLanguage(fromLanguage);
+}
+
+}  // namespace
+
+std::string TTranslator::TranslateText(TTmbrLanguage fromLanguage, const std::string& text) const {
+  const TLanguage* source = SourceLanguage(*this, fromLanguage);
+  if (source == nullptr) return text;
+  const TLanguageString* entry = source->FindStringByText(text);
+  if (entry == nullptr) return text;
+  const TLanguage* target = CurrentLanguage();
+  if (target == nullptr) return text;
+  const TLanguageString* translated = target->FindString(entry->GLID());
+  return translated != nullptr ? translated->Text() : text;
+}
+
+std::string TTranslator::TranslateGLID(std::int32_t glid, const std::string& text) const {
+  const TLanguage* target = CurrentLanguage();
+  if (target == nullptr) return text;
+  const TLanguageString* translated = target->FindString(glid);
+  return translated != nullptr ? translated->Text() : text;
+}
+
+void TTranslator::TranslateMemo(TTmbrLanguage fromLanguage, const TStrings& lines,
+                                TStrings& result) const {
+  result.Assign(lines);
+  const TLanguage* source = SourceLanguage(*this, fromLanguage);
+  if (source == nullptr) return;
+  const TLanguageMemo* entry = source->FindMemoByText(lines);
+  if (entry == nullptr) return;
+  const TLanguage* target = CurrentLanguage();
+  if (target == nullptr) return;
+  const TLanguageMemo* translated = target->FindMemo(entry->GLID());
+  if (translated != nullptr) result.Assign(translated->Lines());
+}
+
+// ---- Process-wide routines
+
+std::string TranslateString(const std::string& text) {
+  return GlobalTranslator != nullptr ? GlobalTranslator->TranslateText(qlEnglish, text) : text;
+}
+
+#ifdef _WIN32
+
+// ---- Components and fonts
+
+// Sets TranslateIntoLanguage for a scope without firing OnLanguageChange and puts the
+// previous value back on every path.
+class TTranslator::LanguageSwitch {
+ public:
+  LanguageSwitch(TTranslator& translator, TTmbrLanguage language)
+      : translator_(translator), previous_(translator.translateIntoLanguage_) {
+    translator_.translateIntoLanguage_ = language;
+  }
+  ~LanguageSwitch() { translator_.translateIntoLanguage_ = previous_; }
+  LanguageSwitch(const LanguageSwitch&) = delete;
+  LanguageSwitch& operator=(const LanguageSwitch&) = delete;
+
+ private:
+  TTranslator& translator_;
+  TTmbrLanguage previous_;
+};
+
+namespace {
+
+bool IsBlank(const std::string& text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) <= ' '; });
+}
+
+// Runs translate with the control hidden (forms and images stay as they are) and, for a
+// label, without sizing itself; both come back on every path.
+template <class Translate>
+void WithControlPaused(TComponent& component, Translate&& translate) {
+  auto* control = dynamic_cast<TControl*>(&component);
+  if (control == nullptr) {
+    translate();
     return;
   }
-  {
-    ParsingPause pause(*owner_);
-    change();
+  const bool hide = control->Visible() && !control->InheritsFrom<TCustomForm>() &&
+                    !control->InheritsFrom<TImage>();
+  auto* label = dynamic_cast<TCustomLabel*>(control);
+  const bool autoSize = label != nullptr && label->AutoSize();
+  if (hide) control->SetVisible(false);
+  if (autoSize) label->SetAutoSize(false);
+  auto restore = [&] {
+    if (autoSize) label->SetAutoSize(true);
+    if (hide) control->SetVisible(true);
+  };
+  try {
+    translate();
+  } catch (...) {
+    restore();
+    throw;
   }
-  owner_->ParseStrings();
+  restore();
 }
 
-void TLangFormatStrings::Assign(const TPersistent& source) {
-  Follow([&] { TStringList::Assign(source); });
-}
+}  // namespace
 
-int TLangFormatStrings::Add(const std::string& text) {
-  int index = -1;
-  Follow([&] { index = TStringList::Add(text); });
-  return index;
-}
-
-int TLangFormatStrings::AddObject(const std::string& text, TObject* object) {
-  int index = -1;
-  Follow([&] { index = TStringList::AddObject(text, object); });
-  return index;
-}
-
-void TLangFormatStrings::AddStrings(const TStrings& strings) {
-  Follow([&] { TStringList::AddStrings(strings); });
-}
-
-void TLangFormatStrings::Clear() {
-  Follow([&] { TStringList::Clear(); });
-}
-
-void TLangFormatStrings::Delete(int index) {
-  TStringList::Delete(index);
-  if (owner_ != nullptr) owner_->LineDeleted(index);
-}
-
-void TLangFormatStrings::Insert(int index, const std::string& text) {
-  Follow([&] { TStringList::Insert(index, text); });
-}
-
-void TLangFormatStrings::InsertObject(int index, const std::string& text, TObject* object) {
-  Follow([&] { TStringList::InsertObject(index, text, object); });
-}
-
-void TLangFormatStrings::Put(int index, const std::string& text) {
-  Follow([&] { TStringList::Put(index, text); });
-}
-
-void TLangFormatStrings::Exchange(int index1, int index2) {
-  Follow([&] { TStringList::Exchange(index1, index2); });
-}
-
-void TLangFormatStrings::Move(int curIndex, int newIndex) {
-  Follow([&] { TStringList::Move(curIndex, newIndex); });
-}
-
-void TLangFormatStrings::Sort() {
-  Follow([&] { TStringList::Sort(); });
-}
-
-void TLangFormatStrings::LoadFromFile(const std::string& fileName) {
-  Follow([&] { TStringList::LoadFromFile(fileName); });
-}
-
-void TLangFormatStrings::LoadFromStream(TStream& stream) {
-  Follow([&] { TStringList::LoadFromStream(stream); });
-}
-
-// ---- TLanguage
-
-IMPLEMENT_CLASS(TLanguage)
-
-TLanguage::TLanguage(TTranslator* translator, TTmbrLanguage languageIdent, std::string textFileName,
-                     std::string resourceName)
-    : translator_(translator),
-      resourceName_(std::move(resourceName)),
-      textFileName_(std::move(textFileName)),
-#ifdef _WIN32
-      font_(std::make_unique<TFont>()),
-#endif
-      languageIdent_(languageIdent),
-      strings_(std::make_unique<TLangFormatStrings>(this)) {
-}
-
-TLanguage::~TLanguage() { ClearEntries(); }
-
-void TLanguage::DescribeClass(TClassBuilder<TLanguage>& c) {
-#ifdef _WIN32
-  c.Property("Font", &TLanguage::Font);
-#endif
-  c.Property("FontOverride", &TLanguage::FontOverride, &TLanguage::SetFontOverride);
-  c.Property("LanguageIdent", &TLanguage::LanguageIdent);
-  c.Property("Strings", &TLanguage::Strings);
-}
-
-#ifdef _WIN32
-void TLanguage::SetFont(const TFont& font) { font_->Assign(font); }
-#endif
-
-void TLanguage::SetStrings(const TStrings& lines) { strings_->Assign(lines); }
-
-void TLanguage::ParseStrings() {
-  if (!parsingEnabled_) return;
-  ClearEntries();
-  // Built aside and kept only when every line parses: a failure leaves no entries.
-  std::vector<std::unique_ptr<TLanguageString>> strings;
-  std::vector<std::unique_ptr<TLanguageMemo>> memos;
-  TStringList memoLines;
-  bool inMemo = false;
-  std::int32_t memoGlid = 0;
-  std::int32_t memoLine = 0;
-  const int count = strings_->Count();
-  for (int i = 0; i < count; ++i) {
-    const std::string whole = strings_->Get(i);
-    const std::string_view line = Trimmed(whole);
-    if (line.empty()) continue;
-    if (line == "#") {
-      if (!inMemo) RaiseLine(kNotInMemo, i, line);
-      memos.push_back(std::make_unique<TLanguageMemo>(this, memoGlid, memoLine, memoLines));
-      inMemo = false;
-      continue;
+TTmbrLanguage TTranslator::TranslateComponent(TTmbrLanguage fromLanguage, TComponent* component) {
+  if (component == nullptr) return fromLanguage;
+  WithControlPaused(*component, [&] {
+    if (!TranslateByNumber(*component)) TranslateByText(fromLanguage, *component);
+    for (int i = 0; i < component->ComponentCount(); ++i) {
+      TComponent* owned = component->Components(i);
+      if (!owned->InheritsFrom<TCustomForm>()) TranslateComponent(fromLanguage, owned);
     }
-    if (line.front() == '*') continue;
-    if (inMemo) {
-      memoLines.Add(std::string(line));
-      continue;
+  });
+  const TLanguage* current = CurrentLanguage();
+  return current != nullptr && current->Strings()->Count() > 0 ? translateIntoLanguage_
+                                                               : fromLanguage;
+}
+
+namespace {
+
+// The control's caption by its number when it is positive; true for any number but 0.
+template <class Control>
+bool TranslateCaptionByNumber(const TTranslator& translator, Control& control) {
+  if (control.GLID() > 0)
+    control.SetCaption(translator.TranslateGLID(control.GLID(), control.Caption()));
+  return control.GLID() != 0;
+}
+
+}  // namespace
+
+bool TTranslator::TranslateByNumber(TComponent& component) {
+  if (auto* label = dynamic_cast<TTranslateLabel*>(&component)) {
+    return TranslateCaptionByNumber(*this, *label);
+  }
+  if (auto* button = dynamic_cast<TTranslateBitBtn*>(&component)) {
+    return TranslateCaptionByNumber(*this, *button);
+  }
+  return false;
+}
+
+void TTranslator::TranslateByText(TTmbrLanguage fromLanguage, TComponent& component) {
+  for (const TPropInfo* info : GetPropList(component.ClassInfo(), {TPropKind::String})) {
+    if (!info->setString || SameText(info->name, "Name")) continue;
+    const std::string value = GetStrProp(component, info->name);
+    if (!IsBlank(value)) SetStrProp(component, info->name, TranslateText(fromLanguage, value));
+  }
+  if (auto* memo = dynamic_cast<TMemo*>(&component)) {
+    TStringList lines;
+    TranslateMemo(fromLanguage, *memo->Lines(), lines);
+    memo->Lines()->Assign(lines);
+  } else if (auto* listView = dynamic_cast<TListView*>(&component)) {
+    TListColumns& columns = *listView->Columns();
+    for (int i = 0; i < columns.Count(); ++i) {
+      TListColumn& column = *columns.Items(i);
+      column.SetCaption(TranslateText(fromLanguage, column.Caption()));
     }
-    if (line.front() == '#') {
-      // "#N" or "#N;...": what follows the ";" is not used.
-      const std::string head = GetToken(line, 1, ';');
-      memoGlid = ParseGlid(std::string_view(head).substr(1), i, line);
-      memoLine = i;
-      memoLines.Clear();
-      inMemo = true;
-      continue;
+  } else if (auto* listBox = dynamic_cast<TListBox*>(&component)) {
+    TranslateItems(fromLanguage, *listBox->Items());
+  } else if (auto* comboBox = dynamic_cast<TComboBox*>(&component)) {
+    TranslateItems(fromLanguage, *comboBox->Items());
+  } else if (auto* radioGroup = dynamic_cast<TRadioGroup*>(&component)) {
+    TranslateItems(fromLanguage, *radioGroup->Items());
+  }
+}
+
+void TTranslator::TranslateItems(TTmbrLanguage fromLanguage, TStrings& items) {
+  // A sorted list refuses texts put in place: its items are translated unsorted and then
+  // take their sorted places again.
+  auto* list = dynamic_cast<TStringList*>(&items);
+  const bool sorted = list != nullptr && list->Sorted();
+  if (sorted) list->SetSorted(false);
+  for (int i = 0; i < items.Count(); ++i) {
+    items.Put(i, TranslateText(fromLanguage, items.Strings(i)));
+  }
+  if (sorted) list->SetSorted(true);
+}
+
+TTmbrLanguage TTranslator::TranslateComponentInto(TTmbrLanguage fromLanguage,
+                                                  TTmbrLanguage intoLanguage,
+                                                  TComponent* component) {
+  LanguageSwitch into(*this, intoLanguage);
+  return TranslateComponent(fromLanguage, component);
+}
+
+namespace {
+
+// The language's font on control and, for a windowed control, on its children in turn.
+void ApplyLanguageFont(const TLanguage& language, TControl& control) {
+  TFont& font = *control.Font();
+  if (language.FontOverride()) {
+    font.Assign(*language.Font());
+  } else if (const TLanguageInfo* info = FindLanguageInfo(language.LanguageIdent())) {
+    font.SetCharset(TFontCharset(info->charset));
+    font.SetName(std::string(info->fontName));
+    if (font.Size() < info->minimumFontSize) font.SetSize(info->minimumFontSize);
+  }
+  if (auto* windowed = dynamic_cast<TWinControl*>(&control)) {
+    for (int i = 0; i < windowed->ControlCount(); ++i) {
+      ApplyLanguageFont(language, *windowed->Controls(i));
     }
-    const std::int32_t glid = ParseGlid(GetToken(line, 1, ';'), i, line);
-    const std::string text = GetToken(line, 2, ';');
-    if (Trimmed(text).empty()) RaiseLine(kNotGlidText, i, line);
-    strings.push_back(std::make_unique<TLanguageString>(this, glid, i, text));
-  }
-  stringEntries_ = std::move(strings);
-  memoEntries_ = std::move(memos);
-}
-
-void TLanguage::ClearEntries() {
-  while (!stringEntries_.empty()) stringEntries_.pop_back();
-  while (!memoEntries_.empty()) memoEntries_.pop_back();
-}
-
-void TLanguage::LineDeleted(int index) {
-  for (const auto& entry : stringEntries_) {
-    if (entry->lineIndex_ > index) --entry->lineIndex_;
   }
 }
 
-const TLanguageString* TLanguage::FindString(std::int32_t glid) const {
-  for (const auto& entry : stringEntries_) {
-    if (entry->GLID() == glid) return entry.get();
-  }
-  return nullptr;
+}  // namespace
+
+void TTranslator::ApplyFont(TControl* control, bool force) {
+  if (control == nullptr) return;
+  const TLanguage* language = CurrentLanguage();
+  if (language == nullptr) return;
+  if (language->Strings()->Count() == 0 && !force) language = FindLanguage(qlEnglish);
+  ApplyLanguageFont(*language, *control);
 }
 
-const TLanguageMemo* TLanguage::FindMemo(std::int32_t glid) const {
-  for (const auto& entry : memoEntries_) {
-    if (entry->GLID() == glid) return entry.get();
-  }
-  return nullptr;
+void TTranslator::ApplyFontIn(TTmbrLanguage language, TControl* control, bool force) {
+  LanguageSwitch into(*this, language);
+  ApplyFont(control, force);
 }
 
-const TLanguageString* TLanguage::FindStringByText(std::string_view text) const {
-  for (const auto& entry : stringEntries_) {
-    if (SameTextIgnoringCase(entry->Text(), text)) return entry.get();
-  }
-  return nullptr;
+// ---- Process-wide routines over components
+
+TTmbrLanguage TranslateForm(TTmbrLanguage fromLanguage, TComponent* form) {
+  return GlobalTranslator != nullptr ? GlobalTranslator->TranslateComponent(fromLanguage, form)
+                                     : fromLanguage;
 }
 
-const TLanguageMemo* TLanguage::FindMemoByText(const TStrings& lines) const {
-  const std::string joined = lines.Text();
-  for (const auto& entry : memoEntries_) {
-    if (entry->Lines().Text() == joined) return entry.get();
-  }
-  return nullptr;
+TTmbrLanguage TranslateFormInto(TTmbrLanguage fromLanguage, TTmbrLanguage intoLanguage,
+                                TComponent* form) {
+  return GlobalTranslator != nullptr
+             ? GlobalTranslator->TranslateComponentInto(fromLanguage, intoLanguage, form)
+             : fromLanguage;
 }
 
-const TLanguageString& TLanguage::StringEntries(int index) const {
-  if (index < 0 || index >= StringCount()) RaiseIndex(index);
-  return *stringEntries_[static_cast<std::size_t>(index)];
+void ApplyTranslatorFont(TControl* control, bool force) {
+  if (GlobalTranslator != nullptr) GlobalTranslator->ApplyFont(control, force);
 }
 
-const TLanguageMemo& TLanguage::MemoEntries(int index) const {
-  if (index < 0 || index >= MemoCount()) RaiseIndex(index);
-  return *memoEntries_[static_cast<std::size_t>(index)];
+void ApplyTranslatorFontIn(TTmbrLanguage language, TControl* control, bool force) {
+  if (GlobalTranslator != nullptr) GlobalTranslator->ApplyFontIn(language, control, force);
 }
+
+#endif

@@ -1,4 +1,9 @@
-# The translator's language texts: portable (native tests under the sanitizers); a language's
-# font exists on Windows builds only.
-add_library(translator STATIC ${CMAKE_CURRENT_LIST_DIR}/cmp_TTranslator.cpp)
+# The translator and its language texts: portable (native tests under the sanitizers); fonts,
+# controls and the translated controls exist on Windows builds only.
+add_library(translator STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/cmp_TLanguage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cmp_TTranslator.cpp)
 target_link_libraries(translator PUBLIC routines framework kestrel_options)
+if(KESTREL_WINDOWS)
+  target_sources(translator PRIVATE ${CMAKE_CURRENT_LIST_DIR}/cmp_TTranslateControls.cpp)
+endif()

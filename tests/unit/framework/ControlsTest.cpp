@@ -294,10 +294,17 @@ TEST_F(ControlsTest, ClicksEnterAndEscapeReachTheButtons) {
     HWND window = form_->Handle();
     std::atomic<bool> given{false};
     std::thread user([&] {
-      e2e::WaitUntil([&] { return IsWindowVisible(window) && GetForegroundWindow() == window; },
-                     3000);
-      c.give(*form_);
-      given = true;
+      try {
+        e2e::WaitUntil([&] { return IsWindowVisible(window) != FALSE; }, 5000);
+        e2e::Activate(window, 5000);
+        c.give(*form_);
+        given = true;
+      } catch (...) {
+      }
+      // Input that went astray must not leave the modal loop waiting for ever.
+      if (!e2e::WaitUntil([&] { return !IsWindowVisible(window); }, 5000)) {
+        PostMessageA(window, WM_CLOSE, 0, 0);
+      }
     });
     TModalResult result = form_->ShowModal();
     user.join();

@@ -134,6 +134,25 @@ TEST(FormatTest, RaisesConvertErrorForBadPlaceholders) {
   }
 }
 
+TEST(FormatTest, ListsThePlaceholdersAsFormatReadsThem) {
+  using P = FormatPlaceholder;
+  const struct {
+    const char* format;
+    std::vector<FormatPlaceholder> placeholders;
+  } cases[] = {
+      {"no placeholders, 100%% sure", {}},
+      {"%s copied %d of %D", {P{0, 's'}, P{1, 'd'}, P{2, 'd'}}},
+      {"%1:s %0:-8.3f %s %x", {P{1, 's'}, P{0, 'f'}, P{1, 's'}, P{2, 'x'}}},
+      {"%5:q", {P{5, 'q'}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    EXPECT_EQ(FormatPlaceholders(c.format), c.placeholders);
+  }
+  EXPECT_THROW(FormatPlaceholders("50%"), EConvertError);
+  EXPECT_THROW(FormatPlaceholders("%*d"), EConvertError);
+}
+
 TEST(ExceptionTest, CarriesMessageAndHelpContext) {
   Exception e("Something failed", 17);
   EXPECT_EQ(e.Message(), "Something failed");

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/Collection.h"
 #include "framework/Properties.h"
 #include "framework/Strings.h"
 
@@ -137,6 +138,41 @@ class TTestMemo : public TTestControl {
   TLoggedLines lines_;
 };
 IMPLEMENT_CLASS(TTestMemo)
+
+class TTestColumn : public TCollectionItem {
+  DECLARE_CLASS(TTestColumn, TCollectionItem)
+  using TCollectionItem::TCollectionItem;
+  std::string caption;
+  std::int32_t width = 50;
+  static void DescribeClass(TClassBuilder<TTestColumn>& c) {
+    c.Property("Caption", &TTestColumn::caption, &TTestColumn::caption);
+    c.Property("Width", &TTestColumn::width, &TTestColumn::width);
+  }
+};
+IMPLEMENT_CLASS(TTestColumn)
+
+class TTestColumns : public TCollection {
+  DECLARE_CLASS(TTestColumns, TCollection)
+
+ protected:
+  std::unique_ptr<TCollectionItem> NewItem() override {
+    return std::make_unique<TTestColumn>(*this);
+  }
+};
+IMPLEMENT_CLASS(TTestColumns)
+
+class TTestListView : public TTestControl {
+  DECLARE_CLASS(TTestListView, TTestControl)
+  using TTestControl::TTestControl;
+  TTestColumns* Columns() { return &columns_; }
+  static void DescribeClass(TClassBuilder<TTestListView>& c) {
+    c.Property("Columns", &TTestListView::Columns);
+  }
+
+ private:
+  TTestColumns columns_;
+};
+IMPLEMENT_CLASS(TTestListView)
 
 class TTestPlain : public TComponent {
   DECLARE_CLASS(TTestPlain, TComponent)
@@ -379,6 +415,72 @@ TEST_F(FormLoaderTest, ErrorsNameTheLineAndLeaveNothingHalfMade) {
     EXPECT_EQ(root.ComponentCount(), 0);
     EXPECT_FALSE(root.ComponentState().Contains(csLoading));
     EXPECT_EQ(root.Buddy(), nullptr);
+  }
+}
+
+TEST_F(FormLoaderTest, FillsACollectionItemByItemInOneChange) {
+  RegisterClasses<TTestListView>();
+  const char* const form =
+      "object R: TTestRoot\n"
+      "  object L: TTestListView\n"
+      "    Columns = <\n"
+      "      item\n"
+      "        Caption = 'Name'\n"
+      "        Width = 120\n"
+      "      end\n"
+      "      item\n"
+      "        Caption = 'Size'\n"
+      "      end>\n"
+      "  end\n"
+      "end\n";
+  TTestRoot root(nullptr);
+  LoadFormDescription(root, form, "TTestRoot");
+  auto* view = dynamic_cast<TTestListView*>(root.FindComponent("L"));
+  ASSERT_NE(view, nullptr);
+  TTestColumns& columns = *view->Columns();
+  ASSERT_EQ(columns.Count(), 2);
+  auto* name = dynamic_cast<TTestColumn*>(columns.Items(0));
+  auto* size = dynamic_cast<TTestColumn*>(columns.Items(1));
+  ASSERT_TRUE(name && size);
+  EXPECT_EQ(name->caption, "Name");
+  EXPECT_EQ(name->width, 120);
+  EXPECT_EQ(size->caption, "Size");
+  EXPECT_EQ(size->width, 50);
+  EXPECT_EQ(size->Index(), 1);
+  EXPECT_EQ(GetStrProp(*size, "Caption"), "Size");
+
+  // Loading again replaces the items, and tells of the change once.
+  int changes = 0;
+  columns.OnChange = [&](TObject*) { ++changes; };
+  LoadFormDescription(*view,
+                      "object L: TTestListView\n  Columns = <\n    item\n      Caption = 'Only'\n"
+                      "    end>\nend\n",
+                      "TTestListView");
+  EXPECT_EQ(changes, 1);
+  ASSERT_EQ(columns.Count(), 1);
+  EXPECT_EQ(dynamic_cast<TTestColumn*>(columns.Items(0))->caption, "Only");
+  EXPECT_THROW(columns.Items(1), EListError);
+
+  struct Case {
+    const char* text;
+    int line;
+    const char* message;
+  };
+  const Case errors[] = {
+      {"object L: TTestListView\n  Columns = <\n    item\n      Bogus = 1\n    end>\nend", 4,
+       "Property Bogus does not exist in TTestColumn"},
+      {"object L: TTestListView\n  Columns = ('a')\nend", 2, "needs a collection, not a list"},
+  };
+  for (const Case& c : errors) {
+    SCOPED_TRACE(c.text);
+    TTestListView fresh(nullptr);
+    try {
+      LoadFormDescription(fresh, c.text, "TTestListView");
+      ADD_FAILURE() << "no exception";
+    } catch (const EFormError& e) {
+      EXPECT_EQ(e.Line(), c.line);
+      EXPECT_NE(e.Message().find(c.message), std::string::npos) << e.Message();
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -50,13 +51,16 @@ class LanguageTest : public testing::Test {
  protected:
   void SetLines(const std::vector<std::string>& lines) { language.SetStrings(*ListOf(lines)); }
 
-  // The message of the failure that setting lines raises; it must be of the base class.
+  // The message of the failure that setting lines raises, after the language's name that
+  // every such message starts with; it must be of the base class.
   std::string FailureOf(const std::vector<std::string>& lines) {
     try {
       SetLines(lines);
     } catch (const Exception& e) {
       EXPECT_EQ(typeid(e), typeid(Exception)) << "raised as " << typeid(e).name();
-      return e.Message();
+      const std::string prefix = "Language lgEnglish: ";
+      EXPECT_EQ(e.Message().substr(0, prefix.size()), prefix);
+      return e.Message().substr(std::min(prefix.size(), e.Message().size()));
     }
     ADD_FAILURE() << "the lines parsed";
     return {};
@@ -368,7 +372,8 @@ TEST_F(LanguageTest, ChangesOfManyLinesKeepEveryLineWhenOneIsMalformed) {
       ADD_FAILURE() << "the lines parsed";
     } catch (const Exception& e) {
       EXPECT_EQ(e.Message(),
-                "The 1'th string (bad) does not have the proper format of GLID;Text or .GLID;");
+                "Language lgEnglish: The 1'th string (bad) does not have the proper format of "
+                "GLID;Text or .GLID;");
     }
     EXPECT_EQ(LinesOf(*language.Strings()), (std::vector<std::string>{"1;a", "bad", "2;b"}));
     EXPECT_EQ(language.StringCount(), 0);
@@ -484,8 +489,8 @@ TEST(LanguageProperties, AMalformedLineFailsTheFormWithItsMessage) {
     ADD_FAILURE() << "the form loaded";
   } catch (const Exception& e) {
     EXPECT_EQ(typeid(e), typeid(Exception));
-    EXPECT_NE(e.Message().find("The 1'th string (6 ;Abbrechen) does not have the proper format "
-                               "of GLID;Text or .GLID;"),
+    EXPECT_NE(e.Message().find("Language lgGerman: The 1'th string (6 ;Abbrechen) does not "
+                               "have the proper format of GLID;Text or .GLID;"),
               std::string::npos)
         << e.Message();
   }

@@ -80,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (count > 0) CheckDelete(language, static_cast<int>(size % static_cast<std::size_t>(count)));
   } catch (const Exception& e) {
     Check(typeid(e) == typeid(Exception));
-    Check(StartsWith(e.Message(), "The ") || StartsWith(e.Message(), "Found the end of memo"));
+    Check(StartsWith(e.Message(), "Language lgEnglish: The ") ||
+          StartsWith(e.Message(), "Language lgEnglish: Found the end of memo"));
     Check(language.StringCount() == 0 && language.MemoCount() == 0);
   }
   Check(language.ParsingEnabled());
