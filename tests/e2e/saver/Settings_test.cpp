@@ -207,6 +207,32 @@ TEST_F(SettingsDialog, WithoutAPackageApplyReportsTheFailureAndKeepsTheChange) {
   EXPECT_EQ(saver.ExitCode(kWaitMs), 0u);
 }
 
+// A package too short for its header: reading it fails and so does the write,
+// which is refused rather than made from a header the dialog could not read.
+TEST_F(SettingsDialog, APackageWithoutAWholeHeaderIsNeverWritten) {
+  const std::string cut(500, '\x5A');
+  e2e::WriteWholeFile(package_, cut);
+  e2e::Process saver = e2e::Process::Start(program_, "/c");
+  auto closeErrorBox = [&] {
+    HWND box = e2e::WaitForTopLevel(
+        {.className = "#32770", .processId = saver.Id(), .visibleOnly = true}, kWaitMs);
+    EXPECT_EQ(e2e::TextOf(box), "e2econf");
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(e2e::WaitUntilGone(box, kWaitMs));
+  };
+  closeErrorBox();  // while the dialog was made
+  HWND dialog = Open(saver);
+  Click(Button(dialog, " Wipe Left"));
+  HWND apply = Button(dialog, "Apply");
+  EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::IsEnabled(apply); }, 3000));
+  Click(apply);
+  closeErrorBox();
+  EXPECT_TRUE(e2e::IsEnabled(apply));
+  EXPECT_EQ(e2e::ReadWholeFile(package_), cut);
+  Click(Button(dialog, "Cancel"));
+  EXPECT_EQ(saver.ExitCode(kWaitMs), 0u);
+}
+
 // Pictures of both pages for a look at the layout (in the test's folder, kept).
 TEST_F(SettingsDialog, BothPagesCanBeShown) {
   WriteOddPackage();
