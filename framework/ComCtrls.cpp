@@ -1,4 +1,4 @@
-// The common controls: progress bars and list views.
+// The common controls: progress bars, list views and page controls.
 #include "framework/ComCtrls.h"
 
 #include <commctrl.h>
@@ -143,4 +143,148 @@ void TListView::FillColumns() {
     SendMessageA(window, LVM_INSERTCOLUMNA, static_cast<WPARAM>(i),
                  reinterpret_cast<LPARAM>(&info));
   }
+}
+
+// ---- TTabSheet and TPageControl
+
+IMPLEMENT_CLASS(TTabSheet)
+IMPLEMENT_CLASS(TPageControl)
+
+TTabSheet::TTabSheet(TComponent* owner) : TWinControl(owner) { TControl::SetColor(clBtnFace); }
+
+TTabSheet::~TTabSheet() {
+  if (pageControl_) pageControl_->RemovePage(this);
+}
+
+void TTabSheet::CreateParams(TCreateParams& params) {
+  TWinControl::CreateParams(params);
+  params.ExStyle |= WS_EX_CONTROLPARENT;
+}
+
+void TTabSheet::SetParent(TWinControl* parent) {
+  if (pageControl_) pageControl_->RemovePage(this);
+  pageControl_ = dynamic_cast<TPageControl*>(parent);
+  TWinControl::SetParent(parent);
+  if (pageControl_) pageControl_->InsertPage(this);
+}
+
+void TTabSheet::SetText(const std::string& text) {
+  TWinControl::SetText(text);
+  if (pageControl_) pageControl_->PageCaptionChanged(this);
+}
+
+BEGIN_MESSAGE_MAP(TPageControl)
+  MESSAGE_HANDLER(CN_BASE + WM_NOTIFY, CNNotify)
+END_MESSAGE_MAP()
+
+TPageControl::TPageControl(TComponent* owner) : TWinControl(owner) {
+  SetTabStop(true);
+  SetBoundsFields(0, 0, 289, 193);
+}
+
+TPageControl::~TPageControl() {
+  for (TTabSheet* page : pages_) page->pageControl_ = nullptr;
+}
+
+void TPageControl::DescribeClass(TClassBuilder<TPageControl>& c) {
+  c.Property("ActivePage", &TPageControl::ActivePage, &TPageControl::SetActivePage);
+  c.Event("OnChange", &TPageControl::OnChange);
+}
+
+TTabSheet* TPageControl::Pages(int index) const {
+  if (index < 0 || index >= PageCount()) {
+    throw EListError(Format("List index out of bounds (%d)", {std::int64_t{index}}));
+  }
+  return pages_[static_cast<std::size_t>(index)];
+}
+
+std::int32_t TPageControl::ActivePageIndex() const {
+  for (std::size_t i = 0; i < pages_.size(); ++i) {
+    if (pages_[i] == activePage_) return static_cast<std::int32_t>(i);
+  }
+  return -1;
+}
+
+void TPageControl::CreateParams(TCreateParams& params) {
+  TWinControl::CreateParams(params);
+  params.SystemClassName = WC_TABCONTROLA;
+}
+
+void TPageControl::InsertPage(TTabSheet* page) {
+  pages_.push_back(page);
+  if (activePage_ == nullptr) activePage_ = page;
+  FillTabs();
+  ArrangePages();
+}
+
+void TPageControl::RemovePage(TTabSheet* page) {
+  pages_.erase(std::remove(pages_.begin(), pages_.end(), page), pages_.end());
+  if (activePage_ == page) activePage_ = pages_.empty() ? nullptr : pages_.front();
+  FillTabs();
+  ArrangePages();
+}
+
+void TPageControl::Notification(TComponent* component, TOperation operation) {
+  TWinControl::Notification(component, operation);
+  if (operation == opRemove && component == activePage_) {
+    activePage_ = pages_.empty() ? nullptr : pages_.front();
+  }
+}
+
+void TPageControl::SetActivePage(TTabSheet* page) {
+  if (page != nullptr && page->PageControl() != this) return;
+  activePage_ = page;
+  if (HandleAllocated()) {
+    SendMessageA(Handle(), TCM_SETCURSEL, static_cast<WPARAM>(ActivePageIndex()), 0);
+  }
+  ArrangePages();
+}
+
+void TPageControl::PageCaptionChanged(TTabSheet*) { FillTabs(); }
+
+void TPageControl::HandleCreated() {
+  FillTabs();
+  ArrangePages();
+}
+
+void TPageControl::FillTabs() {
+  if (!HandleAllocated()) return;
+  HWND window = Handle();
+  SendMessageA(window, TCM_DELETEALLITEMS, 0, 0);
+  for (std::size_t i = 0; i < pages_.size(); ++i) {
+    std::string caption = pages_[i]->Caption();
+    TCITEMA item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = caption.data();
+    SendMessageA(window, TCM_INSERTITEMA, i, reinterpret_cast<LPARAM>(&item));
+  }
+  SendMessageA(window, TCM_SETCURSEL, static_cast<WPARAM>(ActivePageIndex()), 0);
+}
+
+// Every page fills the display area; only the active one is visible.
+void TPageControl::ArrangePages() {
+  RECT area{0, 0, Width(), Height()};
+  if (HandleAllocated()) {
+    GetClientRect(Handle(), &area);
+    SendMessageA(Handle(), TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+  }
+  for (TTabSheet* page : pages_) {
+    page->SetBounds(area.left, area.top, area.right - area.left, area.bottom - area.top);
+    page->SetVisible(page == activePage_);
+  }
+}
+
+void TPageControl::SetBounds(std::int32_t left, std::int32_t top, std::int32_t width,
+                             std::int32_t height) {
+  TWinControl::SetBounds(left, top, width, height);
+  ArrangePages();
+}
+
+void TPageControl::CNNotify(TMessage& message) {
+  const auto* header = reinterpret_cast<const NMHDR*>(message.LParam);
+  if (header->code != static_cast<UINT>(TCN_SELCHANGE)) return;
+  auto index = static_cast<int>(SendMessageA(Handle(), TCM_GETCURSEL, 0, 0));
+  if (index < 0 || index >= PageCount()) return;
+  SetActivePage(pages_[static_cast<std::size_t>(index)]);
+  if (OnChange) OnChange(this);
 }

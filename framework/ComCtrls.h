@@ -1,4 +1,4 @@
-// The common controls: progress bars and list views.
+// The common controls: progress bars, list views and page controls.
 #pragma once
 
 #include <windows.h>
@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include <string>
+#include <vector>
 
 #include "framework/Collection.h"
 #include "framework/Controls.h"
@@ -102,4 +103,70 @@ class TListView : public TWinControl {
 
   TListColumns columns_;
   TViewStyle viewStyle_ = vsIcon;
+};
+
+class TPageControl;
+
+// One page of a page control; its caption is the page's tab.
+class TTabSheet : public TWinControl {
+  DECLARE_CLASS(TTabSheet, TWinControl)
+
+  explicit TTabSheet(TComponent* owner);
+  ~TTabSheet() override;
+
+  TPageControl* PageControl() const { return pageControl_; }
+  // Puts the sheet into a page control (a sheet nested in one in a form
+  // description joins it); null takes it out.
+  void SetParent(TWinControl* parent) override;
+
+ protected:
+  void CreateParams(TCreateParams& params) override;
+  void SetText(const std::string& text) override;
+
+ private:
+  friend class TPageControl;
+  TPageControl* pageControl_ = nullptr;
+};
+
+// Pages with tabs over SysTabControl32: the active page is shown in the tab
+// control's display area, the others are hidden. Clicking a tab shows its page
+// and fires OnChange.
+class TPageControl : public TWinControl {
+  DECLARE_CLASS(TPageControl, TWinControl)
+  DECLARE_MESSAGE_MAP()
+
+  explicit TPageControl(TComponent* owner);
+  ~TPageControl() override;
+  // Publishes ActivePage and OnChange.
+  static void DescribeClass(TClassBuilder<TPageControl>& c);
+
+  int PageCount() const { return static_cast<int>(pages_.size()); }
+  // Raises EListError for a bad index.
+  TTabSheet* Pages(int index) const;
+  // The page shown; the first page when none was chosen.
+  TTabSheet* ActivePage() const { return activePage_; }
+  void SetActivePage(TTabSheet* page);
+  std::int32_t ActivePageIndex() const;
+
+  void SetBounds(std::int32_t left, std::int32_t top, std::int32_t width,
+                 std::int32_t height) override;
+  void Notification(TComponent* component, TOperation operation) override;
+
+  TNotifyEvent OnChange;
+
+ protected:
+  void CreateParams(TCreateParams& params) override;
+  void HandleCreated() override;
+  void CNNotify(TMessage& message);
+
+ private:
+  friend class TTabSheet;
+  void InsertPage(TTabSheet* page);
+  void RemovePage(TTabSheet* page);
+  void PageCaptionChanged(TTabSheet* page);
+  void FillTabs();
+  void ArrangePages();
+
+  std::vector<TTabSheet*> pages_;
+  TTabSheet* activePage_ = nullptr;
 };

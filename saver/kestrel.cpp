@@ -3,13 +3,23 @@
 #include <windows.h>
 
 #include "framework/Application.h"
+#include "saver/SaverConf.h"
 #include "saver/savInit.h"
 #include "saver/savPreview.h"
 #include "saver/savRun.h"
 
 namespace {
 
-void RegisterFormClasses() { RegisterClasses<TTimer, TMediaPlayer, TMPEGPlayer, TfrmFullScreen>(); }
+void RegisterFormClasses() {
+  RegisterClasses<TTimer, TMediaPlayer, TMPEGPlayer, TfrmFullScreen, TSaverConfigForm, TPageControl,
+                  TTabSheet, TGroupBox, TLabel, TStaticText, TSpinEdit, TComboBox, TRadioButton,
+                  TCheckBox, TEdit, TBevel, TButton>();
+}
+
+void RunSettings() {
+  Application->CreateForm<TSaverConfigForm>();
+  Application->Run();
+}
 
 void RunFullScreen() {
   Application->CreateForm<TfrmFullScreen>();
@@ -30,7 +40,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         break;
       case modeSettings:
       case modeConfigure:
-        // The settings dialog is not part of the program yet.
+        RunSettings();
         break;
       case modePreview:
         if (ParentWindow != nullptr) RunPreview();

@@ -82,15 +82,20 @@ TEST_F(FullScreenRun, SwitchesThatRunFullScreenShowTheWindowAndAKeyEndsIt) {
 
 TEST_F(FullScreenRun, SettingsAndPreviewSwitchesDoNotRunFullScreen) {
   WriteSamplePackage();
-  // '/p abc' names no window and ends at once; the settings switches do not
-  // open the full-screen window either.
-  for (const char* arguments : {"/p abc", "/c", "/C:1234", ""}) {
+  // '/p abc' names no window and ends at once.
+  e2e::Process preview = Start("/p abc");
+  const auto exitCode = preview.WaitForExit(kStartMs);
+  ASSERT_TRUE(exitCode.has_value());
+  EXPECT_EQ(*exitCode, 0u);
+  // The settings switches open the settings dialog instead.
+  for (const char* arguments : {"/c", "/C:1234", ""}) {
     SCOPED_TRACE(arguments);
     e2e::Process saver = Start(arguments);
-    const auto exitCode = saver.WaitForExit(kStartMs);
-    ASSERT_TRUE(exitCode.has_value());
-    EXPECT_EQ(*exitCode, 0u);
+    HWND settings = e2e::WaitForTopLevel(
+        {.caption = "Screen Saver Settings", .processId = saver.Id()}, kStartMs);
     EXPECT_EQ(e2e::FindTopLevel({.caption = kCaption}), nullptr);
+    PostMessageA(settings, WM_CLOSE, 0, 0);
+    EXPECT_EQ(saver.ExitCode(kEndMs), 0u);
   }
 }
 
