@@ -9,10 +9,8 @@
 
 #include "framework/Component.h"
 #include "framework/Geometry.h"
+#include "framework/PixelBuffer.h"
 #include "framework/Types.h"
-
-// Bytes that are not a bitmap this holder can show.
-DECLARE_EXCEPTION(EInvalidGraphic, Exception);
 
 // Set in a form description as "Picture.Data = { 424D... }": the whole file,
 // uncompressed, with 1, 4, 8, 16, 24 or 32 bits per pixel.
