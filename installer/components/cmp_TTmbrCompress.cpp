@@ -36,6 +36,7 @@ constexpr char kDiskTooSmall[] = "There is too little space on this disk to oper
 constexpr std::int32_t kAddReadSize = 65536;
 constexpr std::int32_t kSpanChunkSize = 8192;
 constexpr std::int32_t kCopyBlockSize = 8192;
+constexpr std::size_t kExtractWriteSize = 256 * 1024;
 constexpr int kOpenDiskAttempts = 4;
 // Messages are handled at most this often (milliseconds): a Cancel click still lands within a
 // blink, while a fast extraction does not spend its time asking for messages after every block.
@@ -113,6 +114,19 @@ bool SetLastWriteTime(const std::string& path, const FILETIME& written) {
   const bool done = SetFileTime(file, nullptr, nullptr, &written) != 0;
   CloseHandle(file);
   return done;
+}
+
+// Dates a file just written through the stream that wrote it and closes it. A file stream is
+// dated through its own handle: opening the file once more costs more than the date itself
+// (most of all under Wine). Any other stream is closed first and the file dated by its path.
+bool DateAndClose(std::unique_ptr<TStream>& file, const std::string& path, double days) {
+  if (auto* handle = dynamic_cast<THandleStream*>(file.get())) {
+    const bool dated = SetHandleModificationDays(handle->Handle(), days);
+    file.reset();
+    return dated;
+  }
+  file.reset();
+  return SetFileModificationDays(path, days);
 }
 
 // The folder of a path followed by "\" unless it is empty or ends so, then name.
@@ -559,10 +573,10 @@ void TTmbrCompress::InflateOne(const TFileHeader& header, TStream& dest) {
     left -= count;
     return count;
   };
-  // Blocks go to the file 64 KiB at a time: a write call per 4 KiB block costs more than the
-  // inflating does.
+  // Blocks go to the file 256 KiB at a time: under Wine every write call costs a round of
+  // system calls, so a write per 4 KiB block would cost more than the inflating does.
   std::vector<std::uint8_t> pending;
-  pending.reserve(kArchiveReadSize);
+  pending.reserve(kExtractWriteSize);
   auto flush = [&] {
     if (!pending.empty()) WriteAll(dest, pending.data(), static_cast<std::int32_t>(pending.size()));
     pending.clear();
@@ -640,12 +654,8 @@ void TTmbrCompress::ExtractOne(const std::string& line) {
     Raise(kCannotCreateFile, dest);
   }
   InflateOne(header, *file);
-  const std::int64_t written = file->Size();
-  file.reset();
-  if (written != h.FileSize) throw ETmbrCompress(SizeMismatchMessage(h.SourcePath.Text()));
-  if (!SetFileModificationDays(output.Path(), h.FileDate.Days())) {
-    throw ETmbrCompress(kCannotSetDate);
-  }
+  if (file->Size() != h.FileSize) throw ETmbrCompress(SizeMismatchMessage(h.SourcePath.Text()));
+  if (!DateAndClose(file, output.Path(), h.FileDate.Days())) throw ETmbrCompress(kCannotSetDate);
   output.Commit();
   fileStats_.Done = true;
   Status();
