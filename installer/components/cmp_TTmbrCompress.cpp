@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "framework/Application.h"
@@ -74,38 +76,6 @@ std::int32_t ReadUpTo(TStream& stream, std::uint8_t* buffer, std::int32_t count)
   return done;
 }
 
-// A file written beside its destination and moved over it only once it is whole; discarded
-// otherwise, so that the destination never holds a partial file.
-class TReplacementFile {
- public:
-  explicit TReplacementFile(const std::string& destination) : destination_(destination) {
-    std::string folder = ExtractFileDir(destination);
-    if (folder.empty()) folder = ".";
-    char name[MAX_PATH] = {};
-    if (GetTempFileNameA(folder.c_str(), "kst", 0, name) == 0)
-      Raise(kCannotCreateFile, destination);
-    path_ = name;
-  }
-  ~TReplacementFile() {
-    if (!committed_) DeleteFileA(path_.c_str());
-  }
-  TReplacementFile(const TReplacementFile&) = delete;
-  TReplacementFile& operator=(const TReplacementFile&) = delete;
-
-  const std::string& Path() const { return path_; }
-  void Commit() {
-    if (!MoveFileExA(path_.c_str(), destination_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-      Raise(kCannotCreateFile, destination_);
-    }
-    committed_ = true;
-  }
-
- private:
-  std::string destination_;
-  std::string path_;
-  bool committed_ = false;
-};
-
 bool SetLastWriteTime(const std::string& path, const FILETIME& written) {
   HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -116,18 +86,98 @@ bool SetLastWriteTime(const std::string& path, const FILETIME& written) {
   return done;
 }
 
-// Dates a file just written through the stream that wrote it and closes it. A file stream is
-// dated through its own handle: opening the file once more costs more than the date itself
-// (most of all under Wine). Any other stream is closed first and the file dated by its path.
-bool DateAndClose(std::unique_ptr<TStream>& file, const std::string& path, double days) {
-  if (auto* handle = dynamic_cast<THandleStream*>(file.get())) {
-    const bool dated = SetHandleModificationDays(handle->Handle(), days);
-    file.reset();
-    return dated;
+// A file written beside its destination and moved over it only once it is whole; discarded
+// otherwise, so that the destination never holds a partial file. It is made under a name that
+// no file has. A file stream is dated and moved through its own handle, since every further
+// open of the file costs more than that work (most of all under Wine); any other stream is
+// closed first and the file dated and moved by its path.
+class TReplacementFile {
+ public:
+  using TCreateNew = std::function<std::unique_ptr<TStream>(const std::string& path)>;
+
+  TReplacementFile(const std::string& destination, const TCreateNew& createNew)
+      : destination_(destination) {
+    const std::string folder = ExtractFileDir(destination);
+    const std::string prefix = AddTrailingBackslash(folder.empty() ? "." : folder) + "kst";
+    static std::uint32_t counter = GetTickCount();
+    for (int attempt = 0; attempt < 0x10000 && !stream_; ++attempt) {
+      char name[16];
+      std::snprintf(name, sizeof name, "%x.tmp", ++counter & 0xFFFF);
+      path_ = prefix;
+      path_ += name;
+      try {
+        stream_ = createNew(path_);
+      } catch (const EFileStreamError&) {
+        // A name that is taken leads on to the next; any other failure ends the attempts.
+        if (!FileExists(path_)) break;
+      }
+    }
+    if (!stream_) {
+      path_.clear();
+      Raise(kCannotCreateFile, destination);
+    }
   }
-  file.reset();
-  return SetFileModificationDays(path, days);
-}
+  ~TReplacementFile() { Discard(); }
+  TReplacementFile(const TReplacementFile&) = delete;
+  TReplacementFile& operator=(const TReplacementFile&) = delete;
+
+  TStream& Stream() { return *stream_; }
+  bool Date(double days) {
+    if (HANDLE handle = Handle()) return SetHandleModificationDays(handle, days);
+    stream_.reset();
+    return SetFileModificationDays(path_, days);
+  }
+  bool Date(const FILETIME& written) {
+    if (HANDLE handle = Handle()) return SetFileTime(handle, nullptr, nullptr, &written) != 0;
+    stream_.reset();
+    return SetLastWriteTime(path_, written);
+  }
+  void Commit() {
+    const bool moved = RenameOpenFile();
+    stream_.reset();
+    if (!moved && !MoveFileExA(path_.c_str(), destination_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+      Raise(kCannotCreateFile, destination_);
+    }
+    committed_ = true;
+  }
+  // Closes the file and deletes it unless it was moved into place.
+  void Discard() {
+    stream_.reset();
+    if (!committed_ && !path_.empty()) DeleteFileA(path_.c_str());
+    path_.clear();
+  }
+
+ private:
+  HANDLE Handle() const {
+    auto* file = dynamic_cast<THandleStream*>(stream_.get());
+    return file ? file->Handle() : nullptr;
+  }
+  // Moves the open file over its destination through its handle; false when that cannot be
+  // done, for MoveFileEx to try.
+  bool RenameOpenFile() {
+    const HANDLE handle = Handle();
+    if (!handle) return false;
+    wchar_t wide[MAX_PATH], full[MAX_PATH];
+    if (MultiByteToWideChar(CP_ACP, 0, destination_.c_str(), -1, wide, MAX_PATH) <= 0) {
+      return false;
+    }
+    const DWORD length = GetFullPathNameW(wide, MAX_PATH, full, nullptr);
+    if (length == 0 || length >= MAX_PATH) return false;
+    std::vector<std::uint8_t> bytes(sizeof(FILE_RENAME_INFO) + (length + 1) * sizeof(wchar_t));
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(bytes.data());
+    info->ReplaceIfExists = TRUE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = length * sizeof(wchar_t);
+    std::memcpy(info->FileName, full, (length + 1) * sizeof(wchar_t));
+    return SetFileInformationByHandle(handle, FileRenameInfo, info,
+                                      static_cast<DWORD>(bytes.size())) != 0;
+  }
+
+  std::string destination_;
+  std::string path_;
+  std::unique_ptr<TStream> stream_;
+  bool committed_ = false;
+};
 
 // The folder of a path followed by "\" unless it is empty or ends so, then name.
 std::string InFolder(const std::string& folder, const std::string& name) {
@@ -302,8 +352,9 @@ void TTmbrCompress::SetFilesToProcess(TStrings& list) {
   filesToProcess_->AddStrings(list);
 }
 
-std::unique_ptr<TStream> TTmbrCompress::CreateOutputFile(const std::string& path) {
-  return std::make_unique<TFileStream>(path, fmCreate);
+std::unique_ptr<TStream> TTmbrCompress::CreateOutputFile(const std::string& path,
+                                                         std::uint16_t mode) {
+  return std::make_unique<TFileStream>(path, mode);
 }
 
 void TTmbrCompress::DiskFull() {
@@ -433,7 +484,7 @@ std::int64_t TTmbrCompress::CompressOne(TFileHeader& header, TStream& archive,
     Raise(kCannotOpenFile, sourcePath);
   }
   try {
-    destFile_ = CreateOutputFile(tempName);
+    destFile_ = CreateOutputFile(tempName, fmCreate);
   } catch (const EFileStreamError&) {
     Raise(kCannotCreateFile, tempName);
   }
@@ -509,7 +560,8 @@ void TTmbrCompress::AddFiles(TlzhCommand command, std::int32_t callerId) {
     const bool append = command == lzcOnlyAdd && FileExists(compressedFile_);
     std::unique_ptr<TStream> archive;
     try {
-      archive = append ? OpenShared(compressedFile_, true) : CreateOutputFile(compressedFile_);
+      archive =
+          append ? OpenShared(compressedFile_, true) : CreateOutputFile(compressedFile_, fmCreate);
     } catch (const EFileStreamError&) {
       Raise(kCannotCreateFile, compressedFile_);
     }
@@ -646,16 +698,13 @@ void TTmbrCompress::ExtractOne(const std::string& line) {
   }
   currentDisk_ = h.FirstDisk;
   ForceDirectories(ExtractFileDir(dest));
-  TReplacementFile output(dest);
-  std::unique_ptr<TStream> file;  // closed before the replacement file is dropped or moved
-  try {
-    file = CreateOutputFile(output.Path());
-  } catch (const EFileStreamError&) {
-    Raise(kCannotCreateFile, dest);
+  TReplacementFile output(
+      dest, [this](const std::string& path) { return CreateOutputFile(path, fmCreateNew); });
+  InflateOne(header, output.Stream());
+  if (output.Stream().Size() != h.FileSize) {
+    throw ETmbrCompress(SizeMismatchMessage(h.SourcePath.Text()));
   }
-  InflateOne(header, *file);
-  if (file->Size() != h.FileSize) throw ETmbrCompress(SizeMismatchMessage(h.SourcePath.Text()));
-  if (!DateAndClose(file, output.Path(), h.FileDate.Days())) throw ETmbrCompress(kCannotSetDate);
+  if (!output.Date(h.FileDate.Days())) throw ETmbrCompress(kCannotSetDate);
   output.Commit();
   fileStats_.Done = true;
   Status();
@@ -716,7 +765,7 @@ std::int64_t TTmbrCompress::CopyChunk(TSpanCursor& cursor, std::string& folder,
     const std::string path =
         InFolder(folder, DiskFileName(ExtractFileName(fileName), currentDisk_));
     try {
-      destFile_ = CreateOutputFile(path);
+      destFile_ = CreateOutputFile(path, fmCreate);
     } catch (const EFileStreamError&) {
       Raise(kCannotCreateFile, path);
     }
@@ -766,7 +815,7 @@ void TTmbrCompress::SpanToDisks(const std::string& destDir, const std::string& f
     std::string folder = destDir;
     std::string diskPath = InFolder(folder, ExtractFileName(fileName));
     try {
-      destFile_ = CreateOutputFile(diskPath);
+      destFile_ = CreateOutputFile(diskPath, fmCreate);
     } catch (const EFileStreamError&) {
       Raise(kCannotCreateFile, diskPath);
     }
@@ -845,23 +894,18 @@ void TTmbrCompress::CopyPlainFile(const std::string& source, const std::string& 
   if (size > std::numeric_limits<std::int32_t>::max()) throw ETmbrCompress(kArchiveTooLargeMessage);
   stats.FileSize = static_cast<std::int32_t>(size);
   stats.TotalBytes = stats.FileSize;
-  TReplacementFile output(target);
-  std::unique_ptr<TStream> copy;
-  try {
-    copy = CreateOutputFile(output.Path());
-  } catch (const EFileStreamError&) {
-    Raise(kCannotCreateFile, target);
-  }
+  TReplacementFile output(
+      target, [this](const std::string& path) { return CreateOutputFile(path, fmCreateNew); });
   std::vector<std::uint8_t> buffer(kCopyBlockSize);
   for (;;) {
     if (Abort) {
       // Nothing of the copy stays; the abort is reported to whoever listens for it.
-      copy.reset();
+      output.Discard();
       if (OnAborted) OnAborted(this);
       return;
     }
     const std::int32_t got = ReadUpTo(*input, buffer.data(), kCopyBlockSize);
-    if (got > 0) WriteAll(*copy, buffer.data(), got);
+    if (got > 0) WriteAll(output.Stream(), buffer.data(), got);
     Grow(stats.FileDone, got);
     Grow(stats.TotalDone, got);
     stats.FilePercent = Percentage(stats.FileDone, stats.FileSize);
@@ -870,8 +914,7 @@ void TTmbrCompress::CopyPlainFile(const std::string& source, const std::string& 
     Pump();
     if (got < kCopyBlockSize) break;
   }
-  copy.reset();
-  if (haveTime) SetLastWriteTime(output.Path(), written);
+  if (haveTime) output.Date(written);
   output.Commit();
   stats.Done = true;
   if (OnStatus) OnStatus(this, stats);
