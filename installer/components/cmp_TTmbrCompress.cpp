@@ -109,7 +109,7 @@ class TReplacementFile {
         stream_ = createNew(path_);
       } catch (const EFileStreamError&) {
         // A name that is taken leads on to the next; any other failure ends the attempts.
-        if (!FileExists(path_)) break;
+        if (GetFileAttributesA(path_.c_str()) == INVALID_FILE_ATTRIBUTES) break;
       }
     }
     if (!stream_) {
