@@ -472,7 +472,9 @@ void TTmbrCompress::AddStatus() {
 std::int64_t TTmbrCompress::CompressOne(TFileHeader& header, TStream& archive,
                                         std::int64_t position, std::int32_t callerId) {
   currentHeader_ = &header;
-  const std::string tempName = GetTempFile(false);
+  // The name stays reserved by its empty file until it is created anew: a name given up at
+  // once could be handed to another process before this one opens it.
+  const std::string tempName = GetTempFile(true);
   struct TTempFile {
     const std::string& name;
     ~TTempFile() { DeleteFileA(name.c_str()); }
