@@ -81,9 +81,11 @@ constexpr DWORD kShareFlags[] = {0, 0, FILE_SHARE_READ, FILE_SHARE_WRITE,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE};
 
 HANDLE OpenHandle(const std::string& fileName, std::uint16_t mode) {
-  if (mode == fmCreate) {
-    HANDLE handle = CreateFileA(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (mode == fmCreate || mode == fmCreateNew) {
+    const bool onlyNew = mode == fmCreateNew;
+    HANDLE handle =
+        CreateFileA(fileName.c_str(), GENERIC_READ | GENERIC_WRITE | (onlyNew ? DELETE : 0), 0,
+                    nullptr, onlyNew ? CREATE_NEW : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       throw EFCreateError(
           Format("Cannot create file \"%s\". %s", {fileName, SysErrorMessage(GetLastError())}));

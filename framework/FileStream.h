@@ -19,6 +19,9 @@ enum : std::uint16_t {
   fmShareDenyRead = 0x0030,
   fmShareDenyNone = 0x0040,
   fmCreate = 0xFFFF,  // create anew (an existing file is truncated), exclusive
+  // Create only where no file has the name (EFCreateError otherwise), exclusive; the handle may
+  // also rename or delete the file.
+  fmCreateNew = 0xFFFE,
 };
 
 // A stream over a file handle it owns.

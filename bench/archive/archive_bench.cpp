@@ -38,13 +38,30 @@ double Best(int runs, const std::function<void()>& action) {
   return best;
 }
 
-// The best of a few runs of each of two actions taken in turn, so that both meet the same load.
-std::pair<double, double> BestOfEach(int runs, const std::function<void()>& first,
-                                     const std::function<void()>& second) {
+// The best of a few runs of each of two actions taken in turn, so that both meet the same load;
+// which goes first alternates, so that neither always follows the other's writing. prepare(0)
+// and prepare(1) run untimed before each run of the first and the second, so that every run
+// starts from the same state.
+std::pair<double, double> BestOfEach(
+    int runs, const std::function<void()>& first, const std::function<void()>& second,
+    const std::function<void(int)>& prepare = [](int) {}) {
   std::pair<double, double> best{1e30, 1e30};
-  for (int i = 0; i < runs; ++i) {
+  auto runFirst = [&] {
+    prepare(0);
     best.first = std::min(best.first, Seconds(first));
+  };
+  auto runSecond = [&] {
+    prepare(1);
     best.second = std::min(best.second, Seconds(second));
+  };
+  for (int i = 0; i < runs; ++i) {
+    if (i % 2 == 0) {
+      runFirst();
+      runSecond();
+    } else {
+      runSecond();
+      runFirst();
+    }
   }
   return best;
 }
@@ -149,6 +166,9 @@ void BareDeflate(const std::vector<std::string>& files, int level, const std::st
 }
 
 // The bare inflate loop over the entries' own streams in the archive, each written to a file.
+// Extracting cannot help writing its files, so the reference writes them too, in the plainest
+// way (one new file per entry, each inflated buffer written as it comes): a loop inflating into
+// memory only would leave the component's writing without anything to stand beside.
 void BareInflate(TTmbrCompress& archive, const std::string& outFolder) {
   TFileStream input(archive.CompressedFile(), fmOpenRead | fmShareDenyNone);
   std::vector<std::uint8_t> packed(65536), buffer(65536);
@@ -205,16 +225,20 @@ void Speed(const std::string& folder) {
   Require(archive.GetFileCount() == static_cast<std::int32_t>(files.size()), "every file added");
 
   const std::string ours = folder + "\\ours", bare = folder + "\\bare";
-  CreateDirectoryA(ours.c_str(), nullptr);
-  CreateDirectoryA(bare.c_str(), nullptr);
+  // Both extract into empty folders every time, as an installation does.
+  auto emptyFolder = [&](int which) {
+    const std::string& folder = which == 0 ? ours : bare;
+    RemoveFolder(folder);
+    CreateDirectoryA(folder.c_str(), nullptr);
+  };
   const auto [ourExtract, bareExtract] = BestOfEach(
-      5,
+      7,
       [&] {
         archive.ExtractDirectory = ours;
         SetList(archive, files);
         archive.Extract();
       },
-      [&] { BareInflate(archive, bare); });
+      [&] { BareInflate(archive, bare); }, emptyFolder);
   for (std::size_t i = 0; i < files.size(); i += 17) {
     Require(ReadFileBytes(files[i]) == ReadFileBytes(ours + "\\" + ExtractFileName(files[i])),
             "extracted files equal their sources");

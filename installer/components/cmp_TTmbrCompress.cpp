@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "framework/Application.h"
@@ -36,6 +38,7 @@ constexpr char kDiskTooSmall[] = "There is too little space on this disk to oper
 constexpr std::int32_t kAddReadSize = 65536;
 constexpr std::int32_t kSpanChunkSize = 8192;
 constexpr std::int32_t kCopyBlockSize = 8192;
+constexpr std::size_t kExtractWriteSize = 256 * 1024;
 constexpr int kOpenDiskAttempts = 4;
 // Messages are handled at most this often (milliseconds): a Cancel click still lands within a
 // blink, while a fast extraction does not spend its time asking for messages after every block.
@@ -73,38 +76,6 @@ std::int32_t ReadUpTo(TStream& stream, std::uint8_t* buffer, std::int32_t count)
   return done;
 }
 
-// A file written beside its destination and moved over it only once it is whole; discarded
-// otherwise, so that the destination never holds a partial file.
-class TReplacementFile {
- public:
-  explicit TReplacementFile(const std::string& destination) : destination_(destination) {
-    std::string folder = ExtractFileDir(destination);
-    if (folder.empty()) folder = ".";
-    char name[MAX_PATH] = {};
-    if (GetTempFileNameA(folder.c_str(), "kst", 0, name) == 0)
-      Raise(kCannotCreateFile, destination);
-    path_ = name;
-  }
-  ~TReplacementFile() {
-    if (!committed_) DeleteFileA(path_.c_str());
-  }
-  TReplacementFile(const TReplacementFile&) = delete;
-  TReplacementFile& operator=(const TReplacementFile&) = delete;
-
-  const std::string& Path() const { return path_; }
-  void Commit() {
-    if (!MoveFileExA(path_.c_str(), destination_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-      Raise(kCannotCreateFile, destination_);
-    }
-    committed_ = true;
-  }
-
- private:
-  std::string destination_;
-  std::string path_;
-  bool committed_ = false;
-};
-
 bool SetLastWriteTime(const std::string& path, const FILETIME& written) {
   HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -114,6 +85,99 @@ bool SetLastWriteTime(const std::string& path, const FILETIME& written) {
   CloseHandle(file);
   return done;
 }
+
+// A file written beside its destination and moved over it only once it is whole; discarded
+// otherwise, so that the destination never holds a partial file. It is made under a name that
+// no file has. A file stream is dated and moved through its own handle, since every further
+// open of the file costs more than that work (most of all under Wine); any other stream is
+// closed first and the file dated and moved by its path.
+class TReplacementFile {
+ public:
+  using TCreateNew = std::function<std::unique_ptr<TStream>(const std::string& path)>;
+
+  TReplacementFile(const std::string& destination, const TCreateNew& createNew)
+      : destination_(destination) {
+    const std::string folder = ExtractFileDir(destination);
+    const std::string prefix = AddTrailingBackslash(folder.empty() ? "." : folder) + "kst";
+    static std::uint32_t counter = GetTickCount();
+    for (int attempt = 0; attempt < 0x10000 && !stream_; ++attempt) {
+      char name[16];
+      std::snprintf(name, sizeof name, "%x.tmp", ++counter & 0xFFFF);
+      path_ = prefix;
+      path_ += name;
+      try {
+        stream_ = createNew(path_);
+      } catch (const EFileStreamError&) {
+        // A name that is taken leads on to the next; any other failure ends the attempts.
+        if (GetFileAttributesA(path_.c_str()) == INVALID_FILE_ATTRIBUTES) break;
+      }
+    }
+    if (!stream_) {
+      path_.clear();
+      Raise(kCannotCreateFile, destination);
+    }
+  }
+  ~TReplacementFile() { Discard(); }
+  TReplacementFile(const TReplacementFile&) = delete;
+  TReplacementFile& operator=(const TReplacementFile&) = delete;
+
+  TStream& Stream() { return *stream_; }
+  bool Date(double days) {
+    if (HANDLE handle = Handle()) return SetHandleModificationDays(handle, days);
+    stream_.reset();
+    return SetFileModificationDays(path_, days);
+  }
+  bool Date(const FILETIME& written) {
+    if (HANDLE handle = Handle()) return SetFileTime(handle, nullptr, nullptr, &written) != 0;
+    stream_.reset();
+    return SetLastWriteTime(path_, written);
+  }
+  void Commit() {
+    const bool moved = RenameOpenFile();
+    stream_.reset();
+    if (!moved && !MoveFileExA(path_.c_str(), destination_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+      Raise(kCannotCreateFile, destination_);
+    }
+    committed_ = true;
+  }
+  // Closes the file and deletes it unless it was moved into place.
+  void Discard() {
+    stream_.reset();
+    if (!committed_ && !path_.empty()) DeleteFileA(path_.c_str());
+    path_.clear();
+  }
+
+ private:
+  HANDLE Handle() const {
+    auto* file = dynamic_cast<THandleStream*>(stream_.get());
+    return file ? file->Handle() : nullptr;
+  }
+  // Moves the open file over its destination through its handle; false when that cannot be
+  // done, for MoveFileEx to try.
+  bool RenameOpenFile() {
+    const HANDLE handle = Handle();
+    if (!handle) return false;
+    wchar_t wide[MAX_PATH], full[MAX_PATH];
+    if (MultiByteToWideChar(CP_ACP, 0, destination_.c_str(), -1, wide, MAX_PATH) <= 0) {
+      return false;
+    }
+    const DWORD length = GetFullPathNameW(wide, MAX_PATH, full, nullptr);
+    if (length == 0 || length >= MAX_PATH) return false;
+    std::vector<std::uint8_t> bytes(sizeof(FILE_RENAME_INFO) + (length + 1) * sizeof(wchar_t));
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(bytes.data());
+    info->ReplaceIfExists = TRUE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = length * sizeof(wchar_t);
+    std::memcpy(info->FileName, full, (length + 1) * sizeof(wchar_t));
+    return SetFileInformationByHandle(handle, FileRenameInfo, info,
+                                      static_cast<DWORD>(bytes.size())) != 0;
+  }
+
+  std::string destination_;
+  std::string path_;
+  std::unique_ptr<TStream> stream_;
+  bool committed_ = false;
+};
 
 // The folder of a path followed by "\" unless it is empty or ends so, then name.
 std::string InFolder(const std::string& folder, const std::string& name) {
@@ -288,8 +352,9 @@ void TTmbrCompress::SetFilesToProcess(TStrings& list) {
   filesToProcess_->AddStrings(list);
 }
 
-std::unique_ptr<TStream> TTmbrCompress::CreateOutputFile(const std::string& path) {
-  return std::make_unique<TFileStream>(path, fmCreate);
+std::unique_ptr<TStream> TTmbrCompress::CreateOutputFile(const std::string& path,
+                                                         std::uint16_t mode) {
+  return std::make_unique<TFileStream>(path, mode);
 }
 
 void TTmbrCompress::DiskFull() {
@@ -407,7 +472,9 @@ void TTmbrCompress::AddStatus() {
 std::int64_t TTmbrCompress::CompressOne(TFileHeader& header, TStream& archive,
                                         std::int64_t position, std::int32_t callerId) {
   currentHeader_ = &header;
-  const std::string tempName = GetTempFile(false);
+  // The name stays reserved by its empty file until it is created anew: a name given up at
+  // once could be handed to another process before this one opens it.
+  const std::string tempName = GetTempFile(true);
   struct TTempFile {
     const std::string& name;
     ~TTempFile() { DeleteFileA(name.c_str()); }
@@ -419,7 +486,7 @@ std::int64_t TTmbrCompress::CompressOne(TFileHeader& header, TStream& archive,
     Raise(kCannotOpenFile, sourcePath);
   }
   try {
-    destFile_ = CreateOutputFile(tempName);
+    destFile_ = CreateOutputFile(tempName, fmCreate);
   } catch (const EFileStreamError&) {
     Raise(kCannotCreateFile, tempName);
   }
@@ -495,7 +562,8 @@ void TTmbrCompress::AddFiles(TlzhCommand command, std::int32_t callerId) {
     const bool append = command == lzcOnlyAdd && FileExists(compressedFile_);
     std::unique_ptr<TStream> archive;
     try {
-      archive = append ? OpenShared(compressedFile_, true) : CreateOutputFile(compressedFile_);
+      archive =
+          append ? OpenShared(compressedFile_, true) : CreateOutputFile(compressedFile_, fmCreate);
     } catch (const EFileStreamError&) {
       Raise(kCannotCreateFile, compressedFile_);
     }
@@ -559,10 +627,10 @@ void TTmbrCompress::InflateOne(const TFileHeader& header, TStream& dest) {
     left -= count;
     return count;
   };
-  // Blocks go to the file 64 KiB at a time: a write call per 4 KiB block costs more than the
-  // inflating does.
+  // Blocks go to the file 256 KiB at a time: under Wine every write call costs a round of
+  // system calls, so a write per 4 KiB block would cost more than the inflating does.
   std::vector<std::uint8_t> pending;
-  pending.reserve(kArchiveReadSize);
+  pending.reserve(kExtractWriteSize);
   auto flush = [&] {
     if (!pending.empty()) WriteAll(dest, pending.data(), static_cast<std::int32_t>(pending.size()));
     pending.clear();
@@ -632,20 +700,13 @@ void TTmbrCompress::ExtractOne(const std::string& line) {
   }
   currentDisk_ = h.FirstDisk;
   ForceDirectories(ExtractFileDir(dest));
-  TReplacementFile output(dest);
-  std::unique_ptr<TStream> file;  // closed before the replacement file is dropped or moved
-  try {
-    file = CreateOutputFile(output.Path());
-  } catch (const EFileStreamError&) {
-    Raise(kCannotCreateFile, dest);
+  TReplacementFile output(
+      dest, [this](const std::string& path) { return CreateOutputFile(path, fmCreateNew); });
+  InflateOne(header, output.Stream());
+  if (output.Stream().Size() != h.FileSize) {
+    throw ETmbrCompress(SizeMismatchMessage(h.SourcePath.Text()));
   }
-  InflateOne(header, *file);
-  const std::int64_t written = file->Size();
-  file.reset();
-  if (written != h.FileSize) throw ETmbrCompress(SizeMismatchMessage(h.SourcePath.Text()));
-  if (!SetFileModificationDays(output.Path(), h.FileDate.Days())) {
-    throw ETmbrCompress(kCannotSetDate);
-  }
+  if (!output.Date(h.FileDate.Days())) throw ETmbrCompress(kCannotSetDate);
   output.Commit();
   fileStats_.Done = true;
   Status();
@@ -706,7 +767,7 @@ std::int64_t TTmbrCompress::CopyChunk(TSpanCursor& cursor, std::string& folder,
     const std::string path =
         InFolder(folder, DiskFileName(ExtractFileName(fileName), currentDisk_));
     try {
-      destFile_ = CreateOutputFile(path);
+      destFile_ = CreateOutputFile(path, fmCreate);
     } catch (const EFileStreamError&) {
       Raise(kCannotCreateFile, path);
     }
@@ -756,7 +817,7 @@ void TTmbrCompress::SpanToDisks(const std::string& destDir, const std::string& f
     std::string folder = destDir;
     std::string diskPath = InFolder(folder, ExtractFileName(fileName));
     try {
-      destFile_ = CreateOutputFile(diskPath);
+      destFile_ = CreateOutputFile(diskPath, fmCreate);
     } catch (const EFileStreamError&) {
       Raise(kCannotCreateFile, diskPath);
     }
@@ -835,23 +896,18 @@ void TTmbrCompress::CopyPlainFile(const std::string& source, const std::string& 
   if (size > std::numeric_limits<std::int32_t>::max()) throw ETmbrCompress(kArchiveTooLargeMessage);
   stats.FileSize = static_cast<std::int32_t>(size);
   stats.TotalBytes = stats.FileSize;
-  TReplacementFile output(target);
-  std::unique_ptr<TStream> copy;
-  try {
-    copy = CreateOutputFile(output.Path());
-  } catch (const EFileStreamError&) {
-    Raise(kCannotCreateFile, target);
-  }
+  TReplacementFile output(
+      target, [this](const std::string& path) { return CreateOutputFile(path, fmCreateNew); });
   std::vector<std::uint8_t> buffer(kCopyBlockSize);
   for (;;) {
     if (Abort) {
       // Nothing of the copy stays; the abort is reported to whoever listens for it.
-      copy.reset();
+      output.Discard();
       if (OnAborted) OnAborted(this);
       return;
     }
     const std::int32_t got = ReadUpTo(*input, buffer.data(), kCopyBlockSize);
-    if (got > 0) WriteAll(*copy, buffer.data(), got);
+    if (got > 0) WriteAll(output.Stream(), buffer.data(), got);
     Grow(stats.FileDone, got);
     Grow(stats.TotalDone, got);
     stats.FilePercent = Percentage(stats.FileDone, stats.FileSize);
@@ -860,8 +916,7 @@ void TTmbrCompress::CopyPlainFile(const std::string& source, const std::string& 
     Pump();
     if (got < kCopyBlockSize) break;
   }
-  copy.reset();
-  if (haveTime) SetLastWriteTime(output.Path(), written);
+  if (haveTime) output.Date(written);
   output.Commit();
   stats.Done = true;
   if (OnStatus) OnStatus(this, stats);

@@ -152,8 +152,10 @@ class TTmbrCompress : public TComponent {
  protected:
   // A short write happened: OnFullDisk when assigned (the operation goes on), else EacDiskFull.
   virtual void DiskFull();
-  // Every file the component writes is created here, so that a test can make a disk full.
-  virtual std::unique_ptr<TStream> CreateOutputFile(const std::string& path);
+  // Every file the component writes is created here (mode fmCreate, or fmCreateNew for the file
+  // written beside an extracted or copied file's destination), so that a test can make a disk
+  // full.
+  virtual std::unique_ptr<TStream> CreateOutputFile(const std::string& path, std::uint16_t mode);
 
  private:
   enum TLastOperation : std::uint8_t { loNone, loAdding, loExtracting };

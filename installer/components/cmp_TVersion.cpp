@@ -565,16 +565,20 @@ std::optional<double> FileModificationDays(const std::string& fileName) {
   return ModificationDate(file);
 }
 
-bool SetFileModificationDays(const std::string& fileName, double days) {
+bool SetHandleModificationDays(void* file, double days) {
   const std::optional<TDosDateTime> dos = DaysToDosDateTime(days);
   if (!dos) return false;
   FILETIME local, written;
   if (!DosDateTimeToFileTime(dos->Date, dos->Time, &local)) return false;
   if (!LocalFileTimeToFileTime(&local, &written)) return false;
+  return SetFileTime(file, nullptr, nullptr, &written) != 0;
+}
+
+bool SetFileModificationDays(const std::string& fileName, double days) {
   const FileHandle file(CreateFileA(fileName.c_str(), FILE_WRITE_ATTRIBUTES,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  return file.Valid() && SetFileTime(file.Get(), nullptr, nullptr, &written);
+  return file.Valid() && SetHandleModificationDays(file.Get(), days);
 }
 
 std::unique_ptr<TVersionResource> GlobalVersionResource =

@@ -194,6 +194,9 @@ std::optional<double> FileModificationDays(const std::string& fileName);
 // Gives a file the local modification time of a day-count date-time; false when that fails.
 // Windows builds only.
 bool SetFileModificationDays(const std::string& fileName, double days);
+// The same through a file handle (a HANDLE) open with write access, such as the one that wrote
+// the file. Windows builds only.
+bool SetHandleModificationDays(void* file, double days);
 
 // The process-wide instance; the comparisons create it when it is missing. Windows builds only.
 extern std::unique_ptr<TVersionResource> GlobalVersionResource;

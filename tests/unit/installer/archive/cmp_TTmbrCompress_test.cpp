@@ -77,8 +77,8 @@ std::vector<std::string> FilesIn(const std::string& folder) {
 // A file stream that takes no more than capacity bytes: a disk that fills up.
 class TSmallDisk : public TStream {
  public:
-  TSmallDisk(const std::string& path, std::int64_t capacity)
-      : file_(path, fmCreate), capacity_(capacity) {}
+  TSmallDisk(const std::string& path, std::uint16_t mode, std::int64_t capacity)
+      : file_(path, mode), capacity_(capacity) {}
   std::int32_t Read(void* buffer, std::int32_t count) override { return file_.Read(buffer, count); }
   std::int32_t Write(const void* buffer, std::int32_t count) override {
     const std::int64_t room = std::max<std::int64_t>(capacity_ - file_.Position(), 0);
@@ -101,10 +101,10 @@ class TLimitedCompress : public TTmbrCompress {
   std::function<std::int64_t(const std::string&)> capacity;
 
  protected:
-  std::unique_ptr<TStream> CreateOutputFile(const std::string& path) override {
+  std::unique_ptr<TStream> CreateOutputFile(const std::string& path, std::uint16_t mode) override {
     const std::int64_t room = capacity ? capacity(path) : -1;
-    if (room < 0) return TTmbrCompress::CreateOutputFile(path);
-    return std::make_unique<TSmallDisk>(path, room);
+    if (room < 0) return TTmbrCompress::CreateOutputFile(path, mode);
+    return std::make_unique<TSmallDisk>(path, mode, room);
   }
 };
 
@@ -457,6 +457,53 @@ TEST_F(ArchiveTest, FullDiskWhileAddingIsReported) {
   TTmbrCompress reader(nullptr);
   reader.SetCompressedFile(archive.CompressedFile());
   EXPECT_EQ(reader.GetFileCount(), 0);  // nothing counted that is not stored whole
+}
+
+// Extraction replaces existing files with the stored ones, dated, through file streams (dated
+// and moved through their handles) and through other streams (dated and moved by path); only
+// the extracted files are left, and files that look like its temporary files stay untouched.
+TEST_F(ArchiveTest, ExtractionReplacesFilesThroughEitherKindOfStream) {
+  const std::string a = Source("a.bin", Mixed(150000, 20), kDay);
+  const std::string b = Source("b.bin", Mixed(5000, 21), kDay + 3 * kTwoSeconds);
+  TLimitedCompress archive;
+  archive.SetCompressedFile(folder_.File("files.1"));
+  Add(archive, {a, b});
+  for (const std::int64_t room : {std::int64_t{-1}, std::int64_t{1} << 20}) {
+    SCOPED_TRACE(room);
+    const std::string out = Folder(room < 0 ? "out-file" : "out-stream");
+    WriteAll(out + "\\a.bin", {1, 2, 3});
+    std::vector<std::string> expected = {"a.bin", "b.bin"};
+    for (int i = 0; i < 0x10; ++i) {
+      const std::string lookalike = "kst" + std::to_string(i) + ".tmp";
+      WriteAll(out + "\\" + lookalike, {9});
+      expected.push_back(lookalike);
+    }
+    std::sort(expected.begin(), expected.end());
+    archive.capacity = [room](const std::string&) { return room; };
+    ExtractTo(archive, out, {a, b});
+    EXPECT_FALSE(archive.Abort);
+    EXPECT_EQ(ReadAll(out + "\\a.bin"), Mixed(150000, 20));
+    EXPECT_EQ(ReadAll(out + "\\b.bin"), Mixed(5000, 21));
+    EXPECT_EQ(FileModificationDays(out + "\\a.bin"), kDay);
+    EXPECT_EQ(FileModificationDays(out + "\\b.bin"), kDay + 3 * kTwoSeconds);
+    EXPECT_EQ(FilesIn(out), expected);
+    EXPECT_EQ(ReadAll(out + "\\kst0.tmp"), TBytes{9});
+  }
+}
+
+TEST_F(ArchiveTest, FullDiskWhileExtractingLeavesTheOldFile) {
+  const std::string a = Source("a.bin", Mixed(100000, 22));
+  TLimitedCompress archive;
+  archive.SetCompressedFile(folder_.File("files.1"));
+  Add(archive, {a});
+  const std::string out = Folder("out");
+  const TBytes old = {4, 5, 6};
+  WriteAll(out + "\\a.bin", old);
+  archive.capacity = [](const std::string&) { return 50000; };
+  EXPECT_EQ(Message([&] { ExtractTo(archive, out, {a}); }), "The disk is full");
+  EXPECT_TRUE(archive.Abort);
+  EXPECT_EQ(ReadAll(out + "\\a.bin"), old);
+  EXPECT_EQ(FilesIn(out), std::vector<std::string>{"a.bin"});
 }
 
 class SpanTest : public ArchiveTest {
