@@ -35,6 +35,13 @@ constexpr char kNoNewDiskHandler[] =
     "There was no event handler for the OnNewDisk event, therefore no new disk could be inserted";
 constexpr char kDiskTooSmall[] = "There is too little space on this disk to operate";
 
+// Whether an existing file gives way to the one at hand, after the overwrite mode's
+// comparison; a comparison that could not be made stops the operation.
+bool ReplacesExisting(TNewerResult answer) {
+  if (answer == nrError) throw ETmbrCompress(kCompareFailed);
+  return answer == nrNewer;
+}
+
 constexpr std::int32_t kAddReadSize = 65536;
 constexpr std::int32_t kSpanChunkSize = 8192;
 constexpr std::int32_t kCopyBlockSize = 8192;
@@ -670,17 +677,8 @@ void TTmbrCompress::ExtractOne(const std::string& line) {
 
   bool replace = true;
   if (FileExists(dest)) {
-    switch (TVersionResource::IsFileNewerByInfo(header.Header.VersionText.Text(), dest,
-                                                header.Header.FileDate.Days(), Overwrite)) {
-      case nrError:
-        throw ETmbrCompress(kCompareFailed);
-      case nrSame:
-      case nrOlder:
-        replace = false;
-        break;
-      case nrNewer:
-        break;
-    }
+    replace = ReplacesExisting(TVersionResource::IsFileNewerByInfo(
+        header.Header.VersionText.Text(), dest, header.Header.FileDate.Days(), Overwrite));
     if (replace && OnReplace) {
       OnReplace(this, fileStats_);
       dest = destination();
@@ -863,16 +861,7 @@ void TTmbrCompress::CopyPlainFile(const std::string& source, const std::string& 
   std::string target = dest;
   bool replace = true;
   if (FileExists(target)) {
-    switch (TVersionResource::IsFileNewerByName(source, target, Overwrite)) {
-      case nrError:
-        throw ETmbrCompress(kCompareFailed);
-      case nrSame:
-      case nrOlder:
-        replace = false;
-        break;
-      case nrNewer:
-        break;
-    }
+    replace = ReplacesExisting(TVersionResource::IsFileNewerByName(source, target, Overwrite));
     if (replace && OnReplace) {
       const TlzhFileStats clear;
       OnReplace(this, clear);
