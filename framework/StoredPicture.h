@@ -1,5 +1,5 @@
 // A picture stored inside a form description: the bytes of a Windows bitmap file,
-// checked and kept as a device-independent bitmap for drawing.
+// checked, decoded and kept as 32-bit pixels for drawing.
 #pragma once
 
 #include <windows.h>
@@ -12,8 +12,8 @@
 #include "framework/PixelBuffer.h"
 #include "framework/Types.h"
 
-// Set in a form description as "Picture.Data = { 424D... }": the whole file,
-// uncompressed, with 1, 4, 8, 16, 24 or 32 bits per pixel.
+// Set in a form description as "Picture.Data = { 424D... }": the whole file, in any
+// form the bitmap decoder reads (uncompressed or bit fields, 1 to 32 bits per pixel).
 class TStoredPicture : public TPersistent {
   DECLARE_CLASS(TStoredPicture, TPersistent)
 
@@ -23,12 +23,12 @@ class TStoredPicture : public TPersistent {
   void Assign(const TPersistent& source) override;
 
   // Takes a bitmap file's bytes; every size, count and offset is checked against
-  // them first. Raises EInvalidGraphic "Bitmap image is not valid" (with what is
-  // wrong) and keeps the picture it had. Empty bytes clear the picture.
+  // them first. Raises EInvalidGraphic (saying what is wrong) and keeps the picture
+  // it had. Empty bytes clear the picture.
   void SetData(const std::vector<std::uint8_t>& bytes);
   void Clear();
 
-  bool Empty() const { return bits_.empty(); }
+  bool Empty() const { return pixels_.empty(); }
   std::int32_t Width() const { return width_; }
   std::int32_t Height() const { return height_; }
 
@@ -41,8 +41,9 @@ class TStoredPicture : public TPersistent {
   TNotifyEvent OnChange;
 
  private:
-  std::vector<std::uint8_t> info_;  // BITMAPINFOHEADER and colour table
-  std::vector<std::uint8_t> bits_;
+  BITMAPINFO DibHeader() const;
+
+  std::vector<std::uint32_t> pixels_;  // 0x00RRGGBB, rows from the top
   std::int32_t width_ = 0;
   std::int32_t height_ = 0;
 };
