@@ -108,6 +108,25 @@ class TLimitedCompress : public TTmbrCompress {
   }
 };
 
+// The component in a folder where others take the names of its temporary files: the first
+// `taken` names it tries are made by someone else just before it creates them.
+class TCrowdedFolderCompress : public TTmbrCompress {
+ public:
+  TCrowdedFolderCompress() : TTmbrCompress(nullptr) {}
+  int taken = 0;
+  std::vector<std::string> takenPaths;
+
+ protected:
+  std::unique_ptr<TStream> CreateOutputFile(const std::string& path, std::uint16_t mode) override {
+    if (mode == fmCreateNew && taken > 0) {
+      --taken;
+      std::ofstream(path, std::ios::binary) << 'x';
+      takenPaths.push_back(path);
+    }
+    return TTmbrCompress::CreateOutputFile(path, mode);
+  }
+};
+
 class ArchiveTest : public ::testing::Test {
  protected:
   // A source file with contents and an exact date.
@@ -489,6 +508,26 @@ TEST_F(ArchiveTest, ExtractionReplacesFilesThroughEitherKindOfStream) {
     EXPECT_EQ(FilesIn(out), expected);
     EXPECT_EQ(ReadAll(out + "\\kst0.tmp"), TBytes{9});
   }
+}
+
+TEST_F(ArchiveTest, TemporaryNamesTakenMeanwhileAreLeftAndSkipped) {
+  const std::string a = Source("a.bin", Mixed(70000, 22));
+  TCrowdedFolderCompress archive;
+  archive.SetCompressedFile(folder_.File("files.1"));
+  Add(archive, {a});
+  const std::string out = Folder("out");
+  WriteAll(out + "\\a.bin", {1, 2, 3});
+  archive.taken = 3;
+  ExtractTo(archive, out, {a});
+  EXPECT_EQ(ReadAll(out + "\\a.bin"), Mixed(70000, 22));
+  ASSERT_EQ(archive.takenPaths.size(), 3u);
+  std::vector<std::string> expected = {"a.bin"};
+  for (const std::string& path : archive.takenPaths) {
+    EXPECT_EQ(ReadAll(path), TBytes{'x'}) << path;
+    expected.push_back(ExtractFileName(path));
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(FilesIn(out), expected);
 }
 
 TEST_F(ArchiveTest, FullDiskWhileExtractingLeavesTheOldFile) {
