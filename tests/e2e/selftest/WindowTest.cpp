@@ -150,7 +150,13 @@ TEST(WindowTest, ListsTheTopLevelWindowsOfAProcess) {
   const std::vector<HWND> windows = e2e::TopLevelWindows(pid);
   EXPECT_TRUE(Contains(windows, fixture.window));
   EXPECT_TRUE(Contains(windows, tool));
-  for (HWND window : windows) EXPECT_EQ(e2e::ProcessIdOf(window), pid) << e2e::Describe(window);
+  // Helper windows that Wine makes for the process may be gone by the time they are asked.
+  for (HWND window : windows) {
+    DWORD owner = 0;
+    if (GetWindowThreadProcessId(window, &owner)) {
+      EXPECT_EQ(owner, pid) << e2e::Describe(window);
+    }
+  }
   EXPECT_NE(e2e::ExStyleOf(tool) & WS_EX_TOOLWINDOW, 0);
   const std::vector<HWND> all = e2e::TopLevelWindows(0);
   EXPECT_TRUE(Contains(all, fixture.window));
