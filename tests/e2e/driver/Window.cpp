@@ -58,8 +58,12 @@ std::string DescribeQuery(HWND parent, const ChildQuery& query) {
   return text;
 }
 
+// A window that goes meanwhile does not match (asking it is no error here).
 bool Matches(HWND window, const WindowQuery& query) {
-  if (query.processId && ProcessIdOf(window) != query.processId) return false;
+  DWORD owner = 0;
+  if (query.processId && (!GetWindowThreadProcessId(window, &owner) || owner != query.processId)) {
+    return false;
+  }
   if (query.visibleOnly && !IsWindowVisible(window)) return false;
   if (query.className && !SameClass(ClassText(window), *query.className)) return false;
   if (query.caption && StoredText(window) != *query.caption) return false;
