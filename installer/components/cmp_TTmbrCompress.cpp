@@ -186,6 +186,21 @@ class TReplacementFile {
   bool committed_ = false;
 };
 
+// Runs an add or an extraction. A stop (Abort set by anyone) ends it quietly with Abort true and
+// OnAborted told; the silent EAbort ends it quietly; any other failure sets Abort and goes on up.
+void RunStoppable(TTmbrCompress& archive, const std::function<void()>& work) {
+  try {
+    work();
+  } catch (const EacAborted&) {
+    archive.Abort = true;
+    if (archive.OnAborted) archive.OnAborted(&archive);
+  } catch (const EAbort&) {
+  } catch (...) {
+    archive.Abort = true;
+    throw;
+  }
+}
+
 // The folder of a path followed by "\" unless it is empty or ends so, then name.
 std::string InFolder(const std::string& folder, const std::string& name) {
   return AddTrailingBackslash(folder) + name;
@@ -564,7 +579,7 @@ void TTmbrCompress::AddFiles(TlzhCommand command, std::int32_t callerId) {
       self.directoryLoaded_ = false;
     }
   } cleanUp{*this};
-  try {
+  RunStoppable(*this, [&] {
     ForceDirectories(ExtractFileDir(compressedFile_));
     const bool append = command == lzcOnlyAdd && FileExists(compressedFile_);
     std::unique_ptr<TStream> archive;
@@ -599,14 +614,7 @@ void TTmbrCompress::AddFiles(TlzhCommand command, std::int32_t callerId) {
     }
     // Whatever a failed earlier add left behind the last entry goes.
     archive->SetSize(end);
-  } catch (const EacAborted&) {
-    Abort = true;
-    if (OnAborted) OnAborted(this);
-  } catch (const EAbort&) {
-  } catch (...) {
-    Abort = true;
-    throw;
-  }
+  });
 }
 
 // ---- Extracting
@@ -723,20 +731,13 @@ void TTmbrCompress::Extract() {
       self.ExtractName.clear();
     }
   } cleanUp{*this};
-  try {
+  RunStoppable(*this, [&] {
     if (!directoryLoaded_) LoadDirectory();
     currentDisk_ = 0;
     sourceFile_.reset();
     headers_->InitStats(fileStats_);
     for (int i = 0; i < filesToProcess_->GetCount(); ++i) ExtractOne(filesToProcess_->Get(i));
-  } catch (const EacAborted&) {
-    Abort = true;
-    if (OnAborted) OnAborted(this);
-  } catch (const EAbort&) {
-  } catch (...) {
-    Abort = true;
-    throw;
-  }
+  });
 }
 
 // ---- Spanning

@@ -81,6 +81,8 @@ std::string ToneFile(const std::string& name) {
   return e2e::UnixToWindowsPath(std::string(MUSIC_TONE_DIR) + "/" + name);
 }
 
+TFileBytes ToneBytes(const std::string& name) { return ReadFileBytes(ToneFile(name)); }
+
 void ClearSink() {
   const std::string sink = SinkPath();
   if (e2e::FileExists(sink)) e2e::WriteWholeFile(sink, "");
@@ -168,5 +170,12 @@ void MusicRun::RunFor(e2e::Process& saver, std::uint32_t ms) {
 std::string MusicRun::DecoderPath() { return e2e::JoinPath(e2e::SystemDirectory(), "Mpegdll.dll"); }
 
 std::string MusicRun::BuiltDecoderPath() { return e2e::UnixToWindowsPath(MPEGDLL_DLL); }
+
+void MusicRun::ExpectSilenceWithTheFilesWritten() {
+  EXPECT_TRUE(SinkBursts().empty());
+  EXPECT_TRUE(e2e::SameContents(e2e::JoinPath(e2e::SystemDirectory(), "vpkcurrf.mp3"),
+                                ToneFile("tone.mp3")));
+  EXPECT_TRUE(e2e::SameContents(DecoderPath(), BuiltDecoderPath()));
+}
 
 }  // namespace music

@@ -21,6 +21,7 @@ namespace music {
 constexpr double kToneHz = 440.0;
 constexpr double kToneSeconds = 0.6;
 std::string ToneFile(const std::string& name);
+TFileBytes ToneBytes(const std::string& name);
 
 // One stretch of sound between silences in the sink.
 struct TBurst {
@@ -47,6 +48,9 @@ class MusicRun : public testing::Test {
   e2e::Process StartFullScreen();
   // Waits for the window, lets the run go on for ms, ends it with a key and expects exit code 0.
   void RunFor(e2e::Process& saver, std::uint32_t ms);
+  // Nothing reached the sink, yet the tone's MP3 and the decoder library were written to the
+  // system directory.
+  static void ExpectSilenceWithTheFilesWritten();
 
   static std::string DecoderPath();
   static std::string BuiltDecoderPath();

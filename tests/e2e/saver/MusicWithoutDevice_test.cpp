@@ -13,14 +13,10 @@ namespace {
 
 TEST_F(MusicRun, WithoutAWaveOutDeviceNothingPlaysButTheFilesAreWritten) {
   ASSERT_EQ(waveOutGetNumDevs(), 0u) << "run with the bench's wave-out device hidden";
-  WritePackage("Song.mp3", ReadFileBytes(ToneFile("tone.mp3")), false);
+  WritePackage("Song.mp3", ToneBytes("tone.mp3"), false);
   e2e::Process saver = StartFullScreen();
   RunFor(saver, 2000);
-
-  EXPECT_TRUE(SinkBursts().empty());
-  EXPECT_TRUE(e2e::SameContents(e2e::JoinPath(e2e::SystemDirectory(), "vpkcurrf.mp3"),
-                                ToneFile("tone.mp3")));
-  EXPECT_TRUE(e2e::SameContents(DecoderPath(), BuiltDecoderPath()));
+  ExpectSilenceWithTheFilesWritten();
 }
 
 }  // namespace

@@ -9,8 +9,6 @@
 namespace music {
 namespace {
 
-TFileBytes ToneBytes(const std::string& name) { return ReadFileBytes(ToneFile(name)); }
-
 void ExpectTheTone(const TBurst& burst) {
   EXPECT_NEAR(burst.Seconds, kToneSeconds, 0.08);
   EXPECT_NEAR(burst.FrequencyHz, kToneHz, 10.0);
@@ -48,11 +46,7 @@ TEST_F(MusicRun, WithTheSoundOffNothingPlaysButTheFilesAreWritten) {
   WritePackage("Song.mp3", ToneBytes("tone.mp3"), true);
   e2e::Process saver = StartFullScreen();
   RunFor(saver, 2000);
-
-  EXPECT_TRUE(SinkBursts().empty());
-  EXPECT_TRUE(e2e::SameContents(e2e::JoinPath(e2e::SystemDirectory(), "vpkcurrf.mp3"),
-                                ToneFile("tone.mp3")));
-  EXPECT_TRUE(e2e::SameContents(DecoderPath(), BuiltDecoderPath()));
+  ExpectSilenceWithTheFilesWritten();
 }
 
 TEST_F(MusicRun, MusicThatCannotBePlayedLeavesASilentRunWithoutAnErrorBox) {
