@@ -3,12 +3,9 @@
 
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <ctime>
 #include <fstream>
-#include <iterator>
 #include <limits>
-#include <memory>
 
 #include "framework/Component.h"
 #include "framework/Stream.h"
@@ -160,13 +157,4 @@ void WriteFiles1(const std::string& archivePath, const std::vector<TFiles1Entry>
   archive.WriteBuffer(start.data(), kDirectoryStartSize);
   for (const TFiles1Entry& entry : entries) AddEntry(archive, entry, level);
   SaveBytes(archivePath, archive.Bytes());
-}
-
-std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw EFiles1Error(Format("Cannot open the file %s", {path}));
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                  std::istreambuf_iterator<char>());
-  if (in.bad()) throw EFiles1Error(Format("Cannot read the file %s", {path}));
-  return bytes;
 }

@@ -48,6 +48,3 @@ TFileFacts ReadFileFacts(const std::string& file);  // EFiles1Error when the fil
 // archive would outgrow its 32-bit positions; EFiles1Error when the archive cannot be written.
 void WriteFiles1(const std::string& archivePath, const std::vector<TFiles1Entry>& entries,
                  TCompressionLevel level = colMax);
-
-// The whole contents of a file; EFiles1Error when it cannot be read.
-std::vector<std::uint8_t> ReadWholeFile(const std::string& path);

@@ -3,7 +3,10 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/Component.h"
@@ -53,7 +56,12 @@ TCompressionLevel ParseLevel(const std::string& text) {
 }
 
 int List(const std::string& path) {
-  TMemoryStream archive(ReadWholeFile(path));
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw EFiles1Error("Cannot open the file " + path);
+  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                  std::istreambuf_iterator<char>()};
+  if (in.bad()) throw EFiles1Error("Cannot read the file " + path);
+  TMemoryStream archive(std::move(bytes));
   const TArchiveDirectory directory = ReadArchiveDirectory(archive, 0);
   std::printf("%zu entries%s\n", directory.Headers.size(), directory.Spanned ? ", spanned" : "");
   for (const TArchiveEntryHeader& header : directory.Headers) {

@@ -94,6 +94,35 @@ TEST(DeskCplStandIn, RundllLoadsItFromTheSystemDirectoryAndItRecordsTheArgument)
             "InstallScreenSaver MY_W~1YJ.SCR\r\n");
 }
 
+// Whichever of its three names rundll32 takes, the record is the same.
+TEST(DeskCplStandIn, EachEntryNameRecordsItsArgument) {
+  e2e::TempFolder folder("desk");
+  PlacedStandIn desk(WinePath(DESK_CPL), folder.File("desk.cpl"));
+  HMODULE library = LoadLibraryA(desk.Path().c_str());
+  ASSERT_NE(library, nullptr) << GetLastError();
+  using AnsiEntry = void(CALLBACK*)(HWND, HINSTANCE, LPSTR, int);
+  using WideEntry = void(CALLBACK*)(HWND, HINSTANCE, LPWSTR, int);
+  const auto find = [&](const char* name) {
+    return reinterpret_cast<void*>(GetProcAddress(library, name));
+  };
+  const auto plain = reinterpret_cast<AnsiEntry>(find("InstallScreenSaver"));
+  const auto ansi = reinterpret_cast<AnsiEntry>(find("InstallScreenSaverA"));
+  const auto wide = reinterpret_cast<WideEntry>(find("InstallScreenSaverW"));
+  ASSERT_NE(plain, nullptr);
+  ASSERT_NE(ansi, nullptr);
+  ASSERT_NE(wide, nullptr);
+  char plainText[] = "plain.scr", ansiText[] = "Flower~1.scr";
+  wchar_t wideText[] = L"MyWave~1.scr";
+  plain(nullptr, nullptr, plainText, SW_SHOWNORMAL);
+  ansi(nullptr, nullptr, ansiText, SW_SHOWNORMAL);
+  wide(nullptr, nullptr, wideText, SW_SHOWNORMAL);
+  FreeLibrary(library);
+  EXPECT_EQ(desk.Record(),
+            "InstallScreenSaver plain.scr\r\n"
+            "InstallScreenSaver Flower~1.scr\r\n"
+            "InstallScreenSaver MyWave~1.scr\r\n");
+}
+
 TEST(SelfRegServerStandIn, RecordsEachCallWithTheCurrentFolderAndAnswersTheChosenResult) {
   e2e::TempFolder folder("selfreg");
   PlacedStandIn server(WinePath(SELFREG_DLL), folder.File("server.dll"));
