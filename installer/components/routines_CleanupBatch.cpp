@@ -59,7 +59,8 @@ std::string Quoted(std::string_view path) {
   return text + "\"";
 }
 
-// The folder in one spelling: "\" separators, no trailing one, ASCII letters upper-cased.
+// The folder in one spelling: "\" separators, no trailing one, ASCII letters upper-cased and
+// every character beyond ASCII made one and the same (their case is the code page's business).
 // Nothing for a folder that is no full path ("X:\..." or "\\server\share...") or that holds a
 // "." or ".." or an empty part, since two spellings of it could then name one folder.
 struct TCanonicalFolder {
@@ -72,6 +73,7 @@ std::optional<TCanonicalFolder> Canonical(std::string_view path) {
   for (char c : path) {
     if (c == '/') c = '\\';
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (static_cast<unsigned char>(c) >= 0x80) c = '\x80';
     text += c;
   }
   while (!text.empty() && text.back() == '\\') text.pop_back();

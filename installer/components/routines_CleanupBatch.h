@@ -18,7 +18,7 @@ struct TCleanupBatchInput {
   std::string windowsDir;
   std::string systemDir;
   std::vector<std::string> installedFileFolders;  // every folder that holds an installed file
-  TWindowsPlatform platform;
+  TWindowsPlatform platform = wpUnknown;
 };
 
 // The batch's own name: the temporary file name with the extension ".bat".
@@ -33,7 +33,8 @@ std::string CleanupBatchFileName(std::string_view temporaryFileName);
 // The folder line is written only on the NT and Windows 95 families, and only for a full path
 // that is no drive's or share's root and neither is nor lies above the source folder, the
 // Windows or system folder, a folder holding an installed file, or the batch's own folder
-// (compared without trailing "\" and without regard to the case of ASCII letters). A folder
+// (compared without trailing "\", ASCII letters without regard to case, and any two characters
+// beyond ASCII as alike, so that a folder stays whenever it might be a protected one). A folder
 // that cannot be compared for sure (not a full path, or holding "." or ".." or an empty part)
 // gets no line, and neither does any folder while a protected one cannot be compared. A path
 // that no Windows path can be (empty, a control character or one of " * ? < > |) gets no line.

@@ -122,6 +122,15 @@ TEST(CleanupBatch, TheFolderGoesOnlyWhenNothingThatMustStayLiesInIt) {
       {"an installed file's folder whose name only begins alike",
        [](TCleanupBatchInput& i) { i.installedFileFolders.push_back("C:\\Temp\\vtr10"); },
        "RMDIR /S /Q \"C:\\Temp\\vtr1\""},
+      {"a source folder whose letters beyond ASCII may differ only in case",
+       [](TCleanupBatchInput& i) {
+         i.programPath = "C:\\Temp\\\xC4pfel\\setup.exe";
+         i.sourceDir = "C:\\Temp\\\xE4pfel";
+       },
+       nullptr},
+      {"a folder with letters beyond ASCII",
+       [](TCleanupBatchInput& i) { i.programPath = "C:\\Temp\\\xC4pfel\\setup.exe"; },
+       "RMDIR /S /Q \"C:\\Temp\\\xC4pfel\""},
       {"the batch's own folder",
        [](TCleanupBatchInput& i) { i.batchPath = "C:\\Temp\\vtr1\\bat1A2.bat"; }, nullptr},
       {"a relative source folder cannot be compared",
