@@ -3,40 +3,6 @@
 
 #include <cctype>
 
-namespace {
-
-bool IsSeparator(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-// One argument starting at pos (past any separators); pos ends after it.
-std::string NextArgument(std::string_view line, std::size_t& pos) {
-  while (pos < line.size() && IsSeparator(line[pos])) ++pos;
-  std::string argument;
-  bool quoted = false;
-  while (pos < line.size() && (quoted || !IsSeparator(line[pos]))) {
-    if (line[pos] == '"') {
-      quoted = !quoted;
-    } else {
-      argument += line[pos];
-    }
-    ++pos;
-  }
-  return argument;
-}
-
-}  // namespace
-
-std::vector<std::string> SplitArguments(std::string_view commandLine) {
-  std::size_t pos = 0;
-  NextArgument(commandLine, pos);  // the program's own name
-  std::vector<std::string> arguments;
-  for (;;) {
-    while (pos < commandLine.size() && IsSeparator(commandLine[pos])) ++pos;
-    if (pos >= commandLine.size()) break;
-    arguments.push_back(NextArgument(commandLine, pos));
-  }
-  return arguments;
-}
-
 TStartup ChooseSaverMode(const std::vector<std::string>& arguments) {
   if (arguments.empty()) return {modeSettings, false};
   const std::string& first = arguments[0];

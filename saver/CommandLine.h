@@ -1,5 +1,5 @@
-// The screen saver's command line: arguments split the way the program reads them,
-// and the start-up mode they choose. Portable, so the rules are tested natively.
+// The screen saver's command line: the start-up mode its arguments choose (split by
+// SplitArguments, routines_CommandLine). Portable, so the rules are tested natively.
 #pragma once
 
 #include <cstdint>
@@ -15,11 +15,6 @@ enum TSaverMode : std::uint8_t {
   modePreview = 4,
   modeChangePassword = 5,
 };
-
-// The arguments after the program's name in a raw command line: separated by
-// blanks and control characters, double quotes group blanks into an argument and
-// are removed ('-s"C:\Temp\" -c' gives '-sC:\Temp\' and '-c').
-std::vector<std::string> SplitArguments(std::string_view commandLine);
 
 // What the arguments choose: the first argument, upper-cased, loses its first
 // character whatever it is; the next character decides ("C" settings switch, "A"

@@ -4,13 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "routines/routines_CommandLine.h"
+
 TSaverMode SaverMode = modeSettings;
 HWND ParentWindow = nullptr;
 HWND SavedForegroundWindow = nullptr;
 
 namespace {
 
-std::vector<std::string> ProgramArguments() { return SplitArguments(GetCommandLineA()); }
+std::vector<std::string> ProgramArguments() { return SplitArguments(ProgramCommandLine()); }
 
 }  // namespace
 

@@ -1,7 +1,9 @@
-// The start-up switches: how the command line is split and which mode it chooses.
+// The start-up switches: which mode a command line chooses.
 #include "saver/CommandLine.h"
 
 #include <gtest/gtest.h>
+
+#include "routines/routines_CommandLine.h"
 
 namespace {
 
@@ -37,16 +39,6 @@ TEST(SaverCommandLine, ChoosesTheModeOfEachSwitch) {
     EXPECT_EQ(startup.mode, c.mode);
     EXPECT_EQ(startup.readsParentWindow, c.readsParent);
   }
-}
-
-TEST(SaverCommandLine, SplitsOnBlanksAndControlCharactersKeepingQuotedBlanks) {
-  using Args = std::vector<std::string>;
-  EXPECT_EQ(SplitArguments("prog"), Args{});
-  EXPECT_EQ(SplitArguments("prog /p\t1234"), (Args{"/p", "1234"}));
-  EXPECT_EQ(SplitArguments("\"C:\\a b\\prog.scr\"   /s  "), Args{"/s"});
-  EXPECT_EQ(SplitArguments("prog -s\"C:\\Temp\\\" -c"), (Args{"-sC:\\Temp\\", "-c"}));
-  EXPECT_EQ(SplitArguments("prog \"two words\""), Args{"two words"});
-  EXPECT_EQ(SplitArguments(""), Args{});
 }
 
 TEST(SaverCommandLine, ReadsOnlyDecimalHandlesThatFit) {
