@@ -47,6 +47,13 @@ class TProbeLocation : public TNetInstallLocation {
   HINTERNET Internet() const { return InternetHandle; }
   HINTERNET Connection() const { return ConnectionHandle; }
   HINTERNET File() const { return FileHandle; }
+  // Loads WinInet and puts a close of the test's own in place of the library's.
+  decltype(InternetCloseHandleProc) ReplaceClose(decltype(InternetCloseHandleProc) replacement) {
+    LoadWinInet();
+    const auto original = InternetCloseHandleProc;
+    InternetCloseHandleProc = replacement;
+    return original;
+  }
 
  protected:
   INTERNET_PORT ServerPort() const override { return port_; }
@@ -320,6 +327,40 @@ TEST_F(NetDownloadTest, NetAbortStopsAfterTheNextBlockForEveryLaterDownload) {
     EXPECT_EQ(after, (std::vector<bool>{true, true}));
   }
   NetAbort = false;
+}
+
+// A close that fails for every handle but the root and the connection, after really closing it.
+decltype(&::InternetCloseHandle) realClose = nullptr;
+TProbeLocation* closing = nullptr;
+BOOL WINAPI FailingClose(HINTERNET handle) {
+  realClose(handle);
+  if (closing != nullptr && (handle == closing->Internet() || handle == closing->Connection())) {
+    return TRUE;
+  }
+  SetLastError(ERROR_INVALID_HANDLE);
+  return FALSE;
+}
+
+TEST_F(NetDownloadTest, AFailedCloseOfTheRemoteFileNeverHidesTheFailureUnderWay) {
+  auto location = Http();
+  closing = location.get();
+  realClose = location->ReplaceClose(&FailingClose);
+
+  // The transfer itself went well: the failed close is the failure.
+  const std::string close = FailureOf<ENIL_FTPCloseFile>(*location, "small.bin", Local("s.bin"));
+  EXPECT_TRUE(StartsWith(close,
+                         "Cannot close the file small.bin on the server. Error message "
+                         "ERROR_INVALID_HANDLE. Server files.example. Response from server "))
+      << close;
+  EXPECT_EQ(ReadAll(Local("s.bin")), ReadAll(Served("small.bin")));
+
+  // The transfer failed: its own exception comes through.
+  FailureOf<ENIL_FileNotFound>(*location, "missing.bin", Local("m.bin"));
+  FailureOf<ENIL_FileNotFound>(*location, "empty.bin", Local("e.bin"));
+
+  // Nothing closes at the end either: the location still goes quietly.
+  closing = nullptr;
+  EXPECT_NO_THROW(location.reset());
 }
 
 TEST_F(NetDownloadTest, ResponseTextGoesWithTheLastLocationThatLoadedTheLibrary) {
