@@ -17,6 +17,7 @@ constexpr std::size_t kMaxResponseText = 3000;
 constexpr DWORD kMaxResponseFetch = 1 << 20;
 constexpr std::size_t kNotFoundWindow = 30;
 constexpr DWORD kFirstClientError = 400;
+constexpr DWORD kPumpInterval = 20;  // ms
 
 constexpr std::string_view kOpenSession = "Cannot open internet connection";
 constexpr std::string_view kOpenService = "Cannot connect to host %s";
@@ -485,6 +486,17 @@ std::int32_t TCustomNetInstallLocation::QueryTotalSize() {
   return StrictInt32(value.substr(0, value.find('\0'))).value_or(0);
 }
 
+void TCustomNetInstallLocation::PumpMessages() {
+  // At most every kPumpInterval: each look at the queue costs a round trip to the window
+  // system's server, which after every 8 KiB block would cost a fifth of a fast download. A
+  // Cancel still lands within the interval, and NetAbort is tested after every block.
+  const DWORD now = GetTickCount();
+  if (pumped_ && now - lastPump_ < kPumpInterval) return;
+  pumped_ = true;
+  lastPump_ = now;
+  if (Application != nullptr) Application->ProcessMessages();
+}
+
 void TCustomNetInstallLocation::TransferToFile() {
   const std::int32_t totalSize = QueryTotalSize();
   TFileStream local(LocalFileName, fmCreate);
@@ -518,7 +530,7 @@ void TCustomNetInstallLocation::TransferToFile() {
       DownloadProgressHook(this, RemoteName, blockSize, ClampToInt32(bytesDone), totalSize,
                            block.data());
     }
-    if (Application != nullptr) Application->ProcessMessages();
+    PumpMessages();
     if (NetAbort) return;
     if (local.Write(block.data(), blockSize) < blockSize) {
       throw ENIL_WriteDestFile(Format(kWriteDestFile, {Name(), LocalFileName}));

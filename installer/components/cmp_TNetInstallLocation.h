@@ -170,9 +170,13 @@ class TCustomNetInstallLocation : public TComponent {
   // The HTTP status of the sent request; 0 when it cannot be read.
   DWORD QueryStatusCode();
   void TransferToFile();
+  // Lets the application handle its pending messages, at most every few milliseconds.
+  void PumpMessages();
   void FreeWinInet() noexcept;
 
   std::unique_ptr<TLoginInformation> loginInformation_;
+  bool pumped_ = false;
+  DWORD lastPump_ = 0;
 };
 
 class TNetInstallLocation : public TCustomNetInstallLocation {
