@@ -124,7 +124,7 @@ std::string LastResponseText() {
     if (!lastResponseInfo(&error, text.data(), &length)) return std::string(kNoServerResponse);
   }
   text.resize(std::min<std::size_t>(length, text.size()));
-  text.resize(std::min(text.find('\0'), kMaxResponseText));
+  text.resize(std::min({text.find('\0'), text.size(), kMaxResponseText}));
   if (text.empty()) return std::string(kNoServerResponse);
   return text;
 }

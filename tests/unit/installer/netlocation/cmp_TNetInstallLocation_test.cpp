@@ -145,4 +145,31 @@ TEST(NetLocationTextTest, MessagesBeforeAnyLocationLoadedWinInet) {
             "Response from server No server response");
 }
 
+// Nothing listens on port 1 of the loopback address.
+class TClosedPortLocation : public TNetInstallLocation {
+ public:
+  TClosedPortLocation() : TNetInstallLocation(nullptr) {}
+
+ protected:
+  INTERNET_PORT ServerPort() const override { return 1; }
+};
+
+TEST(NetLocationTextTest, AClosedPortFailsAtTheRequestWithTheWindowsErrorNamed) {
+  TClosedPortLocation location;
+  location.LoginInformation()->Hostname = "127.0.0.1";
+  bool afterDownload = false;
+  location.OnAfterDownload = [&](TObject*, bool) { afterDownload = true; };
+  try {
+    location.Download("archive.1", "C:\\closed-port.1");
+    FAIL() << "a closed port answered";
+  } catch (const ENIL_HTTPSendRequest& e) {
+    EXPECT_EQ(e.Message(),
+              "Cannot send request for file archive.1 to the server. Error message "
+              "ERROR_INTERNET_CANNOT_CONNECT. Server 127.0.0.1. Response from server No server "
+              "response");
+  }
+  EXPECT_FALSE(afterDownload) << "a failure skips the after-event";
+  EXPECT_EQ(GetFileAttributesA("C:\\closed-port.1"), INVALID_FILE_ATTRIBUTES);
+}
+
 }  // namespace
