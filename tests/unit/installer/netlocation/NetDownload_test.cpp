@@ -254,6 +254,10 @@ TEST_F(NetDownloadTest, FtpFilesArriveAnonymouslyAndWithALogin) {
   named->Download("small.bin", Local("small.bin"));
   EXPECT_EQ(ReadAll(Local("small.bin")), ReadAll(Served("small.bin")));
 
+  // Only HTTP pages are looked at for "404".
+  named->Download("says404.htm", Local("says404.htm"));
+  EXPECT_EQ(ReadAll(Local("says404.htm")), ReadAll(Served("says404.htm")));
+
   const std::string empty = FailureOf<ENIL_FileNotFound>(*named, "empty.bin", Local("e.bin"));
   EXPECT_TRUE(StartsWith(empty, "Could not find the file empty.bin on the server. ")) << empty;
 }
