@@ -184,6 +184,12 @@ void TRotate3DLabel::DescribeClass(TClassBuilder<TRotate3DLabel>& c) {
   c.Property("Tag", &TRotate3DLabel::Tag, &TRotate3DLabel::SetTag);
 }
 
+void TRotate3DLabel::SetText(const std::string& text) {
+  if (text == Caption()) return;
+  TGraphicControl::SetText(text);
+  Invalidate();
+}
+
 void TRotate3DLabel::StyleChanged(TObject*) {
   if (!painting_) Invalidate();
 }

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 
 #include "framework/Controls.h"
 #include "framework/Graphics.h"
@@ -106,6 +107,10 @@ class TRotate3DLabel : public TGraphicControl {
 
   // Draws the caption with the style's effect; one rotated font is made and deleted.
   void Paint(TCanvas& canvas) override;
+
+ protected:
+  // A new caption shows at once.
+  void SetText(const std::string& text) override;
 
  private:
   void StyleChanged(TObject* sender);

@@ -222,6 +222,19 @@ TEST_F(LabelPaintTest, GradientShowsThroughTheLabel) {
   EXPECT_GT(e2e::CountPixels(shown, RECT{0, 0, 300, 65}, kBlack, 0), 10u);
 }
 
+// The setup window names its product in the banner once it is on the screen: the new
+// caption shows without anything else asking for a repaint.
+TEST_F(LabelPaintTest, ANewCaptionShowsAtOnce) {
+  TBackdrop* backdrop = PlainBackdrop(AddBackdrop(Bounds(0, 0, 800, 300)));
+  TRotate3DLabel* label = AddLabel(*backdrop, Bounds(20, 20, 400, 65), "");
+  const RECT area{20, 20, 420, 85};
+  ASSERT_EQ(e2e::CountPixels(Shown(), area, kWhite, 0), 0u);
+  label->SetCaption("  kestrel");
+  UpdateWindow(backdrop->Handle());
+  Application->ProcessMessages();
+  EXPECT_GT(e2e::CountPixels(e2e::CaptureClient(form_->Handle()), area, kWhite, 0), 50u);
+}
+
 // Opaque, the label fills the text's box, 10 pixels wider and 7 taller, behind its caption
 // (a left-aligned caption too), and stays flat from then on.
 TEST_F(LabelPaintTest, AnOpaqueLabelFillsTheCaptionsBoxAndTurnsFlat) {
