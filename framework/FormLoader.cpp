@@ -109,7 +109,8 @@ class TFormLoader {
   }
 
   void CreateComponent(const TFormObject& object, TComponent& parent) {
-    const TClassInfo* cls = GetClass(object.className);
+    const TClassInfo* cls = FindUsedClass(root_.ClassInfo(), object.className);
+    if (cls == nullptr) cls = GetClass(object.className);
     if (cls == nullptr) {
       Fail(object.line, Format("Class %s not found", {std::string_view(object.className)}));
     }

@@ -10,16 +10,8 @@
 #include "framework/FileStream.h"
 #include "framework/FormLoader.h"
 #include "framework/Properties.h"
-#include "framework/Timer.h"
 
 namespace {
-
-// The classes a form description may name for its components. Registered from
-// the form constructor, so they are linked in wherever forms are.
-void RegisterFormClasses() {
-  static const bool registered = (RegisterClasses<TTimer>(), true);
-  (void)registered;
-}
 
 // Form descriptions are text of a few kilobytes; a resource claiming more than
 // this is not one.
@@ -80,7 +72,6 @@ BEGIN_MESSAGE_MAP(TCustomForm)
 END_MESSAGE_MAP()
 
 TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner), canvas_(*this) {
-  RegisterFormClasses();
   visible_ = false;
   SetBoundsFields(0, 0, 320, 240);
   TControl::SetColor(clBtnFace);

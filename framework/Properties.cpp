@@ -364,6 +364,17 @@ const THandlerInfo* FindHandler(const TClassInfo& cls, std::string_view name) {
   return nullptr;
 }
 
+const TClassInfo* FindUsedClass(const TClassInfo& cls, std::string_view name) {
+  for (const TClassInfo* c = &cls; c != nullptr; c = c->Parent()) {
+    if (c->Tables() == nullptr) continue;
+    for (const auto& used : c->Tables()->uses) {
+      const TClassInfo& info = used();
+      if (SameText(info.Name(), name)) return &info;
+    }
+  }
+  return nullptr;
+}
+
 void BindEvent(TObject& object, std::string_view path, TObject& root, std::string_view handler) {
   TPropTarget target = ResolveProperty(object, path);
   const TPropInfo& info = Expect(target, path, {TPropKind::Event});

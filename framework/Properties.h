@@ -127,6 +127,8 @@ struct TClassTables {
   std::vector<TPropInfo> properties;
   std::vector<THandlerInfo> handlers;
   std::vector<TFieldInfo> fields;
+  // The component classes a form's description names (see TClassBuilder::Uses).
+  std::vector<const TClassInfo& (*)()> uses;
 };
 
 // ---- Run-time access by name. Names ignore case. A path may be dotted ("Font.Name"):
@@ -184,6 +186,9 @@ const THandlerInfo* FindHandler(const TClassInfo& cls, std::string_view name);
 void BindEvent(TObject& object, std::string_view path, TObject& root, std::string_view handler);
 // The published fields of a class and its ancestors, ancestors' first.
 std::vector<const TFieldInfo*> GetFieldList(const TClassInfo& cls);
+// The class of that name among those cls and its ancestors declare with Uses, the
+// most derived declaration first; null when none.
+const TClassInfo* FindUsedClass(const TClassInfo& cls, std::string_view name);
 
 // ---- Colour names: clBlack ... clWhite, the system colours clScrollBar ...
 // clInfoBk, clNone and clDefault.
@@ -206,9 +211,12 @@ TColor StringToColor(std::string_view text);
 //     c.Event("OnClick", &TMyButton::OnClick);          // a TNotifyEvent member
 //     c.Handler("Button1Click", &TForm1::Button1Click); // forms: published handlers
 //     c.Field("Button1", &TForm1::Button1);             // forms: published fields
+//     c.Uses<TButton, TPanel>();                        // forms: classes the description names
 //   }
-// and in its .cpp: IMPLEMENT_CLASS(TMyButton). A class is registered by name with
-// RegisterClasses<TMyButton>() before a form description names it.
+// and in its .cpp: IMPLEMENT_CLASS(TMyButton). The form loader finds the class of a
+// nested object among the classes its root form (or an ancestor) uses, then in the
+// class registry (RegisterClasses<TMyButton>()), which is for code that loads
+// descriptions into roots that declare nothing.
 template <class T>
 class TClassBuilder;
 
@@ -441,6 +449,14 @@ class TClassBuilder {
     };
     info.get = [field](TObject& root) -> TComponent* { return Self(root).*field; };
     tables_.fields.push_back(std::move(info));
+  }
+
+  // Forms: the component classes the form's description names. The loader finds them
+  // by name before the class registry, so a form needs no registration of its own.
+  template <class... C>
+  void Uses() {
+    static_assert((std::is_base_of_v<TComponent, C> && ...), "a form uses component classes");
+    (tables_.uses.push_back(&C::StaticClassInfo), ...);
   }
 
  private:

@@ -21,13 +21,14 @@
 
 namespace {
 
-// The form of the test resource "TCONTROLSFORM" (ControlsForm.form): the
+// The form of the test resource "TCONTROLSFORM" (TControlsForm.form): the
 // uninstaller's kind of window.
 class TControlsForm : public TForm {
   DECLARE_CLASS(TControlsForm, TForm)
   using TForm::TForm;
 
   static void DescribeClass(TClassBuilder<TControlsForm>& c) {
+    c.Uses<TPanel, TImage, TBevel, TLabel, TProgressBar, TButton>();
     c.Handler("StartBtnClick", &TControlsForm::StartBtnClick);
     c.Handler("CloseBtnClick", &TControlsForm::CloseBtnClick);
     c.Field("Panel1", &TControlsForm::Panel1);
@@ -75,7 +76,7 @@ RECT BoundsInParent(HWND window) {
   return r;
 }
 
-// The bytes of ControlsForm.form's picture: 4 x 2 pixels, 24 bits, the left half
+// The bytes of TControlsForm.form's picture: 4 x 2 pixels, 24 bits, the left half
 // red and the right half blue.
 std::vector<std::uint8_t> SmallBitmap() {
   std::vector<std::uint8_t> bytes = {'B', 'M', 78, 0, 0, 0,  0, 0, 0, 0,    54,   0, 0, 0,  // file
@@ -91,7 +92,6 @@ std::vector<std::uint8_t> SmallBitmap() {
 class ControlsTest : public testing::Test {
  protected:
   void SetUp() override {
-    RegisterClasses<TControlsForm, TPanel, TImage, TBevel, TLabel, TProgressBar, TButton>();
     Application->ResetTerminated();
     form_ = NewForm<TControlsForm>(*owner_);
   }

@@ -18,7 +18,7 @@
 
 namespace {
 
-// The form of the test resource "TTESTFORM" (TestForm.form): it records what
+// The form of the test resource "TTESTFORM" (TTestForm.form): it records what
 // happens to it.
 class TTestForm : public TForm {
   DECLARE_CLASS(TTestForm, TForm)
@@ -35,6 +35,7 @@ class TTestForm : public TForm {
     c.Handler("FormMouseUp", &TTestForm::FormMouseUp);
     c.Handler("Timer1Timer", &TTestForm::Timer1Timer);
     c.Field("Timer1", &TTestForm::Timer1);
+    c.Uses<TTimer>();
   }
 
   TTimer* Timer1 = nullptr;

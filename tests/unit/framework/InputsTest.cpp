@@ -27,6 +27,8 @@ class TInputsForm : public TForm {
   using TForm::TForm;
 
   static void DescribeClass(TClassBuilder<TInputsForm>& c) {
+    c.Uses<TEdit, TMemo, TListBox, TComboBox, TListView, TRadioGroup, TGroupBox, TRadioButton,
+           TStaticText, TCheckBox, TBitBtn>();
     c.Handler("Edit1Change", &TInputsForm::Edit1Change);
     c.Handler("ListBox1Click", &TInputsForm::ListBox1Click);
     c.Handler("ComboBox1Change", &TInputsForm::ComboBox1Change);
@@ -128,8 +130,6 @@ using Strings = std::vector<std::string>;
 class InputsTest : public testing::Test {
  protected:
   void SetUp() override {
-    RegisterClasses<TInputsForm, TEdit, TMemo, TListBox, TComboBox, TListView, TRadioGroup,
-                    TGroupBox, TRadioButton, TStaticText, TCheckBox, TBitBtn>();
     Application->ResetTerminated();
     form_ = NewForm<TInputsForm>(*owner_);
   }

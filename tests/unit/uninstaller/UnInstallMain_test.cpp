@@ -14,7 +14,6 @@ namespace {
 
 class UnInstallMainForm : public testing::Test {
  protected:
-  static void SetUpTestSuite() { RegisterUnInstallClasses(); }
   void SetUp() override { form_ = NewForm<TUnInstallMainForm>(*owner_); }
   void TearDown() override { FreeForm(form_); }
 

@@ -26,6 +26,8 @@ class TTranslatedForm : public TForm {
   DECLARE_CLASS(TTranslatedForm, TForm)
   using TForm::TForm;
   static void DescribeClass(TClassBuilder<TTranslatedForm>& c) {
+    c.Uses<TTranslator, TTranslateLabel, TTranslateBitBtn, TLabel, TMemo, TComboBox, TListView,
+           TRadioGroup>();
     c.Field("MainTranslator", &TTranslatedForm::MainTranslator);
     c.Field("lblWelcome", &TTranslatedForm::lblWelcome);
     c.Field("lblByText", &TTranslatedForm::lblByText);
@@ -92,8 +94,6 @@ std::vector<std::string> ComboItems(HWND comboBox) {
 class TranslatedFormTest : public testing::Test {
  protected:
   void SetUp() override {
-    RegisterClasses<TTranslator, TTranslateLabel, TTranslateBitBtn, TLabel, TMemo, TComboBox,
-                    TListView, TRadioGroup>();
     form = NewForm<TTranslatedForm>(owner);
     ASSERT_EQ(GlobalTranslator, form->MainTranslator);
   }
