@@ -68,6 +68,6 @@ ${entries}  };
 ")
   add_unit_test(${name}
     SOURCES ${source} ${PROJECT_SOURCE_DIR}/tests/support/FormStream_test.cpp
-    LIBS ${T_LIBS} kestrel_test_support)
+    LIBS ${T_LIBS})
   add_form_resources(${name} FORMS ${forms})
 endfunction()

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "framework/Properties.h"
+#include "routines/routines_Strings.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -216,11 +217,6 @@ class TTranslator::LanguageSwitch {
 };
 
 namespace {
-
-bool IsBlank(const std::string& text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return static_cast<unsigned char>(c) <= ' '; });
-}
 
 // Runs translate with the control hidden (forms and images stay as they are) and, for a
 // label, without sizing itself; both come back on every path.

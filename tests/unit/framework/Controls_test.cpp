@@ -18,6 +18,7 @@
 #include "framework/Forms.h"
 #include "framework/StdCtrls.h"
 #include "tests/e2e/driver/Driver.h"
+#include "tests/support/FormFixture.h"
 
 namespace {
 
@@ -91,16 +92,6 @@ std::vector<std::uint8_t> SmallBitmap() {
 
 class ControlsTest : public testing::Test {
  protected:
-  void SetUp() override {
-    Application->ResetTerminated();
-    form_ = NewForm<TControlsForm>(*owner_);
-  }
-  void TearDown() override {
-    FreeForm(form_);
-    Application->ProcessMessages();
-    Application->ResetTerminated();
-  }
-
   // Shows the form and lets it paint.
   void ShowAndPaint() {
     form_->Show();
@@ -110,8 +101,7 @@ class ControlsTest : public testing::Test {
     Application->ProcessMessages();
   }
 
-  std::unique_ptr<TComponent> owner_ = std::make_unique<TComponent>(nullptr);
-  TControlsForm* form_ = nullptr;
+  TestForm<TControlsForm> form_;
 };
 
 TEST_F(ControlsTest, WindowsHaveTheirSystemClassTextPlaceAndFont) {

@@ -15,6 +15,7 @@
 #include "framework/Application.h"
 #include "framework/Properties.h"
 #include "framework/Timer.h"
+#include "tests/support/WindowText.h"
 
 namespace {
 
@@ -259,9 +260,7 @@ TEST_F(TFormTest, ShowsWithTheStylesOfItsSettingsAndCreateParams) {
   char className[64] = {};
   GetClassNameA(window, className, sizeof className);
   EXPECT_STREQ(className, "TTestForm");
-  char caption[64] = {};
-  GetWindowTextA(window, caption, sizeof caption);
-  EXPECT_STREQ(caption, "Kestrel test form ");
+  EXPECT_EQ(TextOf(window), "Kestrel test form ");
   RECT client{};
   GetClientRect(window, &client);
   EXPECT_EQ(client.right, 200);
