@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "framework/DeviceContext.h"
 #include "framework/Properties.h"
 #include "framework/SysError.h"
 
@@ -589,21 +590,13 @@ void TWinControl::WMPaint(TMessage& message) {
   if (IsSystemClass()) {
     DefaultHandler(message);
     if (hasGraphics) {
-      HDC dc = GetDC(handle_);
-      if (dc) {
-        PaintControls(dc);
-        ReleaseDC(handle_, dc);
-      }
+      const TWindowDC dc(handle_);
+      if (dc.Handle()) PaintControls(dc.Handle());
     }
     return;
   }
-  PAINTSTRUCT paint{};
-  HDC dc = BeginPaint(handle_, &paint);
-  struct PaintEnd {
-    HWND window;
-    PAINTSTRUCT* paint;
-    ~PaintEnd() { EndPaint(window, paint); }
-  } paintEnd{handle_, &paint};
+  const TPaintDC paint(handle_);
+  HDC dc = paint.Handle();
   if (dc == nullptr) return;
   PaintWindow(dc);
   PaintControls(dc);

@@ -62,8 +62,8 @@ struct FormatArg : std::variant<std::int64_t, std::uint64_t, double, std::string
   using Value = std::variant<std::int64_t, std::uint64_t, double, std::string_view, char>;
 
   template <class I>
-    requires std::is_integral_v<I> && (!std::is_same_v<I, bool>) && (!std::is_same_v<I, char>)
-  FormatArg(I value)
+  requires std::is_integral_v<I> &&
+      (!std::is_same_v<I, bool>)&&(!std::is_same_v<I, char>)FormatArg(I value)
       : Value(std::is_signed_v<I> ? Value(static_cast<std::int64_t>(value))
                                   : Value(static_cast<std::uint64_t>(value))) {}
   FormatArg(char value) : Value(value) {}

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "framework/Application.h"
+#include "framework/DeviceContext.h"
 #include "framework/FileStream.h"
 #include "framework/FormLoader.h"
 #include "framework/Properties.h"
+#include "framework/Scopes.h"
 
 namespace {
 
@@ -487,21 +489,13 @@ void TCustomForm::Release() {
 
 void TCustomForm::WMPaint(TMessage& message) {
   HWND window = Handle();
-  PAINTSTRUCT paint{};
-  HDC dc = BeginPaint(window, &paint);
-  struct PaintEnd {
-    HWND window;
-    PAINTSTRUCT* paint;
-    ~PaintEnd() { EndPaint(window, paint); }
-  } paintEnd{window, &paint};
+  const TPaintDC paint(window);
+  HDC dc = paint.Handle();
   if (dc == nullptr) return;
   // The lock keeps other threads off the canvas while the form paints on it.
   TCanvasLock lock(canvas_);
   canvas_.BeginPainting(dc);
-  struct CanvasEnd {
-    TWindowCanvas& canvas;
-    ~CanvasEnd() { canvas.EndPainting(); }
-  } canvasEnd{canvas_};
+  const TScopeExit endPainting([this] { canvas_.EndPainting(); });
   Paint();
   PaintControls(dc);
   message.Result = 0;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "framework/DeviceContext.h"
 #include "framework/Properties.h"
 
 namespace {
@@ -127,17 +128,16 @@ void TCustomLabel::AdjustSize() {
   // A copy of the font: while the font changes its own handle is the old one.
   TFont font;
   font.Assign(*Font());
-  HDC dc = GetDC(nullptr);
+  const TWindowDC screen;
+  HDC dc = screen.Handle();
   if (dc == nullptr) return;
-  HGDIOBJ old = SelectObject(dc, font.Handle());
+  const TSelectedObject selectFont(dc, font.Handle());
   // An empty label keeps the height of one line.
   std::string text = Caption().empty() ? std::string(" ") : Caption();
   RECT r{0, 0, wordWrap_ ? std::max(Width(), 1) : 0, 0};
   UINT flags = DT_CALCRECT | DT_EXPANDTABS | (wordWrap_ ? DT_WORDBREAK : 0) |
                (showAccelChar_ ? 0 : DT_NOPREFIX);
   DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r, flags);
-  SelectObject(dc, old);
-  ReleaseDC(nullptr, dc);
   SetBounds(Left(), Top(), wordWrap_ ? Width() : r.right - r.left, r.bottom - r.top);
 }
 

@@ -14,10 +14,9 @@ namespace {
 constexpr std::uint32_t kWipeStepMs = 10;
 constexpr std::uint32_t kSlideshowFrameDelayMs = 5;
 
-// Brings what this thread drew onto the screen now. Windows shows drawing on a window at
-// once; Wine shows it when a thread of the program waits for messages, which the main thread
-// of a screen saver seldom does. A message wait that returns at once does it on Windows
-// without any effect.
+// Brings what this thread drew onto the screen now. Windows may hold a thread's drawing
+// calls back in its batch until the thread waits for messages, and this thread never does;
+// a message wait that returns at once lets the batch go out and costs nothing otherwise.
 void ShowDrawing() { MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, 0); }
 
 }  // namespace

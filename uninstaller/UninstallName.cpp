@@ -34,8 +34,7 @@ std::string ProductNameFromCommandLine(std::string_view commandLine) {
 }
 
 bool IsValidProductName(std::string_view name) {
-  return !name.empty() && name.find_first_of("\\\"") == std::string_view::npos &&
-         !IsBlank(name);
+  return !name.empty() && name.find_first_of("\\\"") == std::string_view::npos && !IsBlank(name);
 }
 
 std::string UninstallKeyPathOf(std::string_view name) {

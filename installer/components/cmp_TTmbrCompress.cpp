@@ -549,8 +549,8 @@ void TTmbrCompress::InflateOne(const TFileHeader& header, TStream& dest) {
     left -= count;
     return count;
   };
-  // Blocks go to the file 256 KiB at a time: under Wine every write call costs a round of
-  // system calls, so a write per 4 KiB block would cost more than the inflating does.
+  // Blocks go to the file 256 KiB at a time: every WriteFile is a call into the system
+  // with its own fixed cost, so a write per 4 KiB block would cost more than the inflating.
   std::vector<std::uint8_t> pending;
   pending.reserve(kExtractWriteSize);
   auto flush = [&] {
@@ -620,10 +620,9 @@ void TTmbrCompress::ExtractOne(const std::string& line) {
     throw ETmbrCompress(SizeMismatchMessage(h.SourcePath.Text()));
   }
   const double days = h.FileDate.Days();
-  if (!output->Date([days](HANDLE handle) { return SetHandleModificationDays(handle, days); },
-                    [days](const std::string& path) {
-                      return SetFileModificationDays(path, days);
-                    })) {
+  if (!output->Date(
+          [days](HANDLE handle) { return SetHandleModificationDays(handle, days); },
+          [days](const std::string& path) { return SetFileModificationDays(path, days); })) {
     throw ETmbrCompress(kCannotSetDate);
   }
   MoveIntoPlace(*output, dest);

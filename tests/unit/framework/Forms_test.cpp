@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "framework/Application.h"
+#include "framework/DeviceContext.h"
 #include "framework/Properties.h"
 #include "framework/Timer.h"
 #include "tests/support/WindowText.h"
@@ -385,9 +386,7 @@ TEST_F(TFormTest, AnotherThreadDrawsOnTheFormsCanvasBetweenPaints) {
   drawer.join();
   releasedByDrawer = !form->Canvas().HandleAllocated();
   EXPECT_TRUE(releasedByDrawer) << "the drawing thread gives its device context back";
-  HDC dc = GetDC(form->Handle());
-  EXPECT_EQ(GetPixel(dc, 5, 5), RGB(255, 0, 0));
-  ReleaseDC(form->Handle(), dc);
+  EXPECT_EQ(GetPixel(TWindowDC(form->Handle()).Handle(), 5, 5), RGB(255, 0, 0));
 }
 
 TEST_F(TFormTest, MouseEventsCarryButtonShiftAndPosition) {

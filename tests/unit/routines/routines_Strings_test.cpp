@@ -161,8 +161,11 @@ TEST(RoutinesStrings, TrimmedAndIsBlankTakeSpacesAndControlCharactersOff) {
       {" a b ", "a b"},
       {"\t.mid\r\n", ".mid"},
       {"x", "x"},
-      {"\x7F", "\x7F"},       // DEL is no blank
-      {"\xA0" "a", "\xA0" "a"},  // nor the no-break space
+      {"\x7F", "\x7F"},  // DEL is no blank
+      {"\xA0"
+       "a",
+       "\xA0"
+       "a"},  // nor the no-break space
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("'") + c.text + "'");
@@ -189,7 +192,11 @@ TEST(RoutinesStrings, FoldCaseLowersAsciiAndWindows1252LettersOnly) {
     const unsigned char folded = FoldCase(static_cast<unsigned char>(c));
     EXPECT_EQ(FoldCase(folded), folded) << "folding twice changes nothing";
   }
-  EXPECT_TRUE(SameFoldedText("Gr\xC4\xDF" "e", "gr\xE4\xDF" "E"));
+  EXPECT_TRUE(
+      SameFoldedText("Gr\xC4\xDF"
+                     "e",
+                     "gr\xE4\xDF"
+                     "E"));
   EXPECT_TRUE(SameFoldedText("", ""));
   EXPECT_FALSE(SameFoldedText("a", "ab"));
   EXPECT_FALSE(SameFoldedText("\xD7", "\xF7"));  // x sign and division sign differ

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-
 namespace {
 
 // The Windows path of a folder of the build tree (Wine shows the Unix root as Z:).

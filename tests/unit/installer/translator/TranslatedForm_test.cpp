@@ -150,8 +150,7 @@ TEST_F(TranslatedFormTest, WithoutLinesNothingChangesAndFontsAreEnglish) {
   EXPECT_EQ(TextOf(form->Handle()), "Setup");
   EXPECT_EQ(form->lblWelcome->Caption(), "Click Next to continue with the installation.");
   EXPECT_EQ(form->Description->Caption(), "Cancel");
-  EXPECT_EQ(TextOf(form->memAdvice->Handle()),
-            "Please close all programs\r\nbefore you go on.");
+  EXPECT_EQ(TextOf(form->memAdvice->Handle()), "Please close all programs\r\nbefore you go on.");
   EXPECT_EQ(ComboItems(form->cbxType->Handle()),
             (std::vector<std::string>{"Typical", "Custom", "Minimal"}));
   EXPECT_EQ(TextOf(form->btnNext->Handle()), "Next >");
