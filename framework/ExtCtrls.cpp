@@ -59,6 +59,7 @@ IMPLEMENT_CLASS(TBevel)
 TBevel::TBevel(TComponent* owner) : TGraphicControl(owner) { SetBoundsFields(0, 0, 50, 50); }
 
 void TBevel::DescribeClass(TClassBuilder<TBevel>& c) {
+  c.Publish(kControlProperties);
   c.Property("Shape", &TBevel::Shape, &TBevel::SetShape);
   c.Property("Style", &TBevel::Style, &TBevel::SetStyle);
 }
@@ -129,6 +130,9 @@ TPanel::TPanel(TComponent* owner) : TWinControl(owner) {
 }
 
 void TPanel::DescribeClass(TClassBuilder<TPanel>& c) {
+  c.Publish(kControlProperties);
+  c.Publish(kWinControlProperties);
+  c.Publish({"Caption"});
   c.Property("Alignment", &TPanel::Alignment, &TPanel::SetAlignment);
   c.Property("BevelInner", &TPanel::BevelInner, &TPanel::SetBevelInner);
   c.Property("BevelOuter", &TPanel::BevelOuter, &TPanel::SetBevelOuter);
@@ -218,6 +222,7 @@ TImage::TImage(TComponent* owner) : TGraphicControl(owner) {
 TImage::~TImage() { picture_.OnChange = nullptr; }
 
 void TImage::DescribeClass(TClassBuilder<TImage>& c) {
+  c.Publish(kControlProperties);
   c.Property("Picture", &TImage::Picture);
   c.Property("Stretch", &TImage::Stretch, &TImage::SetStretch);
   c.Property("Center", &TImage::Center, &TImage::SetCenter);

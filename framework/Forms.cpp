@@ -66,6 +66,14 @@ const TEnumInfo& EnumInfoOf(TWindowState) {
 IMPLEMENT_CLASS(TCustomForm)
 IMPLEMENT_CLASS(TForm)
 
+void TForm::DescribeClass(TClassBuilder<TForm>& c) {
+  c.Publish(kControlProperties);
+  c.Publish(kWinControlProperties);
+  c.Publish({"Caption", "BorderIcons", "BorderStyle", "ClientHeight", "ClientWidth", "FormStyle",
+             "KeyPreview", "Position", "WindowState", "OnCreate", "OnShow", "OnHide", "OnPaint",
+             "OnClose", "OnCloseQuery", "OnDestroy", "OnResize", "OnActivate", "OnDeactivate"});
+}
+
 BEGIN_MESSAGE_MAP(TCustomForm)
   MESSAGE_HANDLER(WM_PAINT, WMPaint)
   MESSAGE_HANDLER(WM_CLOSE, WMClose)
@@ -95,24 +103,24 @@ TCustomForm::~TCustomForm() {
 }
 
 void TCustomForm::DescribeClass(TClassBuilder<TCustomForm>& c) {
-  c.Property("BorderIcons", &TCustomForm::BorderIcons, &TCustomForm::SetBorderIcons);
-  c.Property("BorderStyle", &TCustomForm::BorderStyle, &TCustomForm::SetBorderStyle);
-  c.Property("ClientHeight", &TCustomForm::ClientHeight, &TCustomForm::SetClientHeight);
-  c.Property("ClientWidth", &TCustomForm::ClientWidth, &TCustomForm::SetClientWidth);
-  c.Property("FormStyle", &TCustomForm::FormStyle, &TCustomForm::SetFormStyle);
-  c.Property("KeyPreview", &TCustomForm::KeyPreview, &TCustomForm::SetKeyPreview);
-  c.Property("Position", &TCustomForm::Position, &TCustomForm::SetPosition);
-  c.Property("WindowState", &TCustomForm::WindowState, &TCustomForm::SetWindowState);
-  c.Event("OnCreate", &TCustomForm::OnCreate);
-  c.Event("OnShow", &TCustomForm::OnShow);
-  c.Event("OnHide", &TCustomForm::OnHide);
-  c.Event("OnPaint", &TCustomForm::OnPaint);
-  c.Event("OnClose", &TCustomForm::OnClose);
-  c.Event("OnCloseQuery", &TCustomForm::OnCloseQuery);
-  c.Event("OnDestroy", &TCustomForm::OnDestroy);
-  c.Event("OnResize", &TCustomForm::OnResize);
-  c.Event("OnActivate", &TCustomForm::OnActivate);
-  c.Event("OnDeactivate", &TCustomForm::OnDeactivate);
+  c.Property("BorderIcons", &TCustomForm::BorderIcons, &TCustomForm::SetBorderIcons).Hidden();
+  c.Property("BorderStyle", &TCustomForm::BorderStyle, &TCustomForm::SetBorderStyle).Hidden();
+  c.Property("ClientHeight", &TCustomForm::ClientHeight, &TCustomForm::SetClientHeight).Hidden();
+  c.Property("ClientWidth", &TCustomForm::ClientWidth, &TCustomForm::SetClientWidth).Hidden();
+  c.Property("FormStyle", &TCustomForm::FormStyle, &TCustomForm::SetFormStyle).Hidden();
+  c.Property("KeyPreview", &TCustomForm::KeyPreview, &TCustomForm::SetKeyPreview).Hidden();
+  c.Property("Position", &TCustomForm::Position, &TCustomForm::SetPosition).Hidden();
+  c.Property("WindowState", &TCustomForm::WindowState, &TCustomForm::SetWindowState).Hidden();
+  c.Event("OnCreate", &TCustomForm::OnCreate).Hidden();
+  c.Event("OnShow", &TCustomForm::OnShow).Hidden();
+  c.Event("OnHide", &TCustomForm::OnHide).Hidden();
+  c.Event("OnPaint", &TCustomForm::OnPaint).Hidden();
+  c.Event("OnClose", &TCustomForm::OnClose).Hidden();
+  c.Event("OnCloseQuery", &TCustomForm::OnCloseQuery).Hidden();
+  c.Event("OnDestroy", &TCustomForm::OnDestroy).Hidden();
+  c.Event("OnResize", &TCustomForm::OnResize).Hidden();
+  c.Event("OnActivate", &TCustomForm::OnActivate).Hidden();
+  c.Event("OnDeactivate", &TCustomForm::OnDeactivate).Hidden();
   c.Property("PixelsPerInch", &TCustomForm::PixelsPerInch, &TCustomForm::SetPixelsPerInch).Hidden();
   c.Property("TextHeight", &TCustomForm::TextHeight, &TCustomForm::SetTextHeight).Hidden();
   c.Property("Scaled", &TCustomForm::Scaled, &TCustomForm::SetScaled).Hidden();

@@ -86,11 +86,11 @@ class TCustomForm : public TWinControl {
 
   explicit TCustomForm(TComponent* owner);
   ~TCustomForm() override;
-  // Publishes BorderStyle, BorderIcons, ClientWidth, ClientHeight, FormStyle,
-  // KeyPreview, Position, WindowState and the events OnCreate, OnShow, OnHide,
-  // OnPaint, OnClose, OnCloseQuery, OnDestroy, OnResize, OnActivate,
-  // OnDeactivate; hidden: PixelsPerInch, TextHeight, Scaled, OldCreateOrder (kept
-  // as written; nothing rescales).
+  // Declares (hidden; TForm publishes them) BorderStyle, BorderIcons, ClientWidth,
+  // ClientHeight, FormStyle, KeyPreview, Position, WindowState and the events
+  // OnCreate, OnShow, OnHide, OnPaint, OnClose, OnCloseQuery, OnDestroy, OnResize,
+  // OnActivate, OnDeactivate; and, never published, PixelsPerInch, TextHeight,
+  // Scaled, OldCreateOrder (kept as written; nothing rescales).
   static void DescribeClass(TClassBuilder<TCustomForm>& c);
 
   // Reads the form resource (LoadFormResource); then fires OnCreate (its
@@ -223,6 +223,9 @@ class TCustomForm : public TWinControl {
 class TForm : public TCustomForm {
   DECLARE_CLASS(TForm, TCustomForm)
   using TCustomForm::TCustomForm;
+  // Publishes the controls' properties, Caption, and every property and event that
+  // TCustomForm declares but the four it keeps hidden.
+  static void DescribeClass(TClassBuilder<TForm>& c);
 };
 
 // IMPLEMENT_CLASS for a program's form class. It also defines

@@ -52,6 +52,11 @@ void RaiseWrongRoot(std::string_view what, const TObject& root) {
   Raise(Format("The %s does not belong to a %s", {what, root.ClassName()}));
 }
 
+void RaiseNotInherited(std::string_view property, const TClassInfo& ancestor) {
+  Raise(Format("Cannot publish %s: %s and its ancestors have no such property",
+               {property, ancestor.Name()}));
+}
+
 }  // namespace class_detail
 
 std::string_view PropKindName(TPropKind kind) {

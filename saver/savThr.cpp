@@ -7,6 +7,7 @@
 #include <new>
 
 #include "framework/JPEGImage.h"
+#include "framework/Scopes.h"
 #include "saver/SaverComm.h"
 
 namespace {
@@ -60,10 +61,8 @@ TRect TSaverBasics::Area() const {
 void TSaverBasics::Execute() {
   if (canvas_ != nullptr) {
     // Finer system timer ticks, so that the 10 ms steps of a wipe last 10 ms on Windows too.
-    struct FineTimer {
-      FineTimer() { timeBeginPeriod(1); }
-      ~FineTimer() { timeEndPeriod(1); }
-    } fineTimer;
+    timeBeginPeriod(1);
+    const TScopeExit coarseTicksAgain([] { timeEndPeriod(1); });
     while (!Terminated()) {
       DrawFrame();
       if (frameDelay_ > 0) Pause(frameDelay_);

@@ -12,10 +12,13 @@
 #include <vector>
 
 #include "framework/Application.h"
+#include "framework/Buttons.h"
 #include "framework/ComCtrls.h"
 #include "framework/Dialogs.h"
 #include "framework/ExtCtrls.h"
 #include "framework/Forms.h"
+#include "framework/Properties.h"
+#include "framework/Spin.h"
 #include "framework/StdCtrls.h"
 #include "tests/e2e/driver/Driver.h"
 #include "tests/support/FormFixture.h"
@@ -424,3 +427,74 @@ TEST(StoredPictureTest, RefusesBrokenBitmapsAndKeepsTheOldPicture) {
 }
 
 }  // namespace
+
+namespace {
+
+// The names GetPropList lists for a class, space-separated.
+std::string PublishedNames(const TClassInfo& cls) {
+  std::string names;
+  for (const TPropInfo* info : GetPropList(cls)) {
+    if (!names.empty()) names += ' ';
+    names += info->name;
+  }
+  return names;
+}
+
+}  // namespace
+
+// Base and TCustom... classes publish nothing of their own; each control lists what is meant
+// for it, so an edit's window text is listed once, as Text.
+TEST(PublishedPropertiesTest, EachClassListsExactlyItsOwn) {
+  const std::string control =
+      "Name Tag Left Top Width Height Color Font ParentFont Visible Enabled Hint OnClick "
+      "OnMouseDown OnMouseMove OnMouseUp";
+  const std::string captioned =
+      "Name Tag Left Top Width Height Caption Color Font ParentFont Visible Enabled Hint OnClick "
+      "OnMouseDown OnMouseMove OnMouseUp";
+  const std::string windowed = " TabStop TabOrder OnKeyDown OnKeyUp OnKeyPress";
+  const std::string edit = control + windowed + " Text ReadOnly MaxLength BorderStyle OnChange";
+  const std::string label = captioned + windowed + " Alignment AutoSize WordWrap ShowAccelChar";
+  const struct {
+    const TClassInfo& cls;
+    std::string names;
+  } cases[] = {
+      {TControl::StaticClassInfo(), "Name Tag"},
+      {TWinControl::StaticClassInfo(), "Name Tag"},
+      {TCustomLabel::StaticClassInfo(), "Name Tag"},
+      {TCustomEdit::StaticClassInfo(), "Name Tag"},
+      {TCustomForm::StaticClassInfo(), "Name Tag"},
+      {TLabel::StaticClassInfo(), label},
+      {TStaticText::StaticClassInfo(), label + " BorderStyle"},
+      {TButton::StaticClassInfo(), captioned + windowed + " Default Cancel ModalResult"},
+      {TBitBtn::StaticClassInfo(),
+       captioned + windowed +
+           " Default Cancel ModalResult Glyph Kind Layout Margin Spacing NumGlyphs"},
+      {TCheckBox::StaticClassInfo(), captioned + windowed + " Alignment Checked"},
+      {TRadioButton::StaticClassInfo(), captioned + windowed + " Checked"},
+      {TGroupBox::StaticClassInfo(), captioned + windowed},
+      {TRadioGroup::StaticClassInfo(), captioned + windowed + " Items ItemIndex Columns"},
+      {TEdit::StaticClassInfo(), edit},
+      {TMemo::StaticClassInfo(), edit + " Lines ScrollBars WordWrap"},
+      {TSpinEdit::StaticClassInfo(), edit + " MinValue MaxValue Increment Value"},
+      {TListBox::StaticClassInfo(), control + windowed + " Items ItemIndex Sorted"},
+      {TComboBox::StaticClassInfo(),
+       control + windowed + " Style Items ItemIndex Text Sorted DropDownCount OnChange"},
+      {TBevel::StaticClassInfo(), control + " Shape Style"},
+      {TImage::StaticClassInfo(), control + " Picture Stretch Center"},
+      {TPanel::StaticClassInfo(),
+       captioned + windowed +
+           " Alignment BevelInner BevelOuter BevelWidth BorderWidth BorderStyle"},
+      {TProgressBar::StaticClassInfo(), control + windowed + " Min Max Position Step Smooth"},
+      {TListView::StaticClassInfo(), control + windowed + " Columns ViewStyle"},
+      {TPageControl::StaticClassInfo(), control + windowed + " ActivePage OnChange"},
+      {TTabSheet::StaticClassInfo(), captioned + windowed},
+      {TForm::StaticClassInfo(),
+       captioned + windowed +
+           " BorderIcons BorderStyle ClientHeight ClientWidth FormStyle KeyPreview Position "
+           "WindowState OnCreate OnShow OnHide OnPaint OnClose OnCloseQuery OnDestroy OnResize "
+           "OnActivate OnDeactivate"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PublishedNames(c.cls), c.names) << c.cls.Name();
+  }
+}
