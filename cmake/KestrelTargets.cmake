@@ -34,7 +34,8 @@ endfunction()
 
 # add_unit_test(<name> SOURCES ... [LIBS ...] [TIMEOUT s] [WINDOWS_VERSIONS v ...]
 #               [FIXTURES f] [ONE_AT_A_TIME] [USES_DISPLAY])
-# A GoogleTest program; on Windows builds it runs under the Wine bench. CTest runs
+# A GoogleTest program, linked with the test-support library (tests/support); on Windows
+# builds it runs under the Wine bench. CTest runs
 # every test case as a process of its own, in parallel; ONE_AT_A_TIME keeps the
 # cases of a program that share files (e.g. in the system directory) apart, and
 # USES_DISPLAY gives the bench's screen to one test at a time (with the e2e tests),
@@ -63,7 +64,8 @@ function(add_unit_test name)
     list(APPEND lock FIXTURES_REQUIRED ${T_FIXTURES})
   endif()
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE kestrel_options kestrel_test_main ${T_LIBS})
+  target_link_libraries(${name} PRIVATE kestrel_options kestrel_test_main kestrel_test_support
+    ${T_LIBS})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "framework/BmpFormat.h"
+#include "framework/DeviceContext.h"
 #include "framework/FileStream.h"
 
 std::vector<std::uint8_t> ReadPictureFile(const std::string& fileName) {
@@ -81,13 +82,7 @@ void TBitmap::SetSize(std::int32_t width, std::int32_t height) {
     return;
   }
   CheckPictureSize(width, height);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;  // rows from the top
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
+  const BITMAPINFO info = Dib32Header(width, height);
   void* bits = nullptr;
   HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (bitmap == nullptr || bits == nullptr) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "framework/DeviceContext.h"
 #include "framework/Properties.h"
 
 const TEnumInfo& EnumInfoOf(TBitBtnKind) {
@@ -107,7 +108,7 @@ void TBitBtn::Draw(const DRAWITEMSTRUCT& item) {
 
   TFont font;
   font.Assign(*Font());
-  HGDIOBJ oldFont = SelectObject(dc, font.Handle());
+  const TSelectedObject selectFont(dc, font.Handle());
   const std::string caption = Caption();
   RECT textSize{0, 0, 0, 0};
   if (!caption.empty()) {
@@ -157,7 +158,6 @@ void TBitBtn::Draw(const DRAWITEMSTRUCT& item) {
     RECT textRect{textAt.x, textAt.y, textAt.x + textSize.right, textAt.y + textSize.bottom};
     DrawTextA(dc, caption.c_str(), static_cast<int>(caption.size()), &textRect, DT_SINGLELINE);
   }
-  SelectObject(dc, oldFont);
   if (item.itemState & ODS_FOCUS) {
     RECT focus = item.rcItem;
     InflateRect(&focus, -4, -4);

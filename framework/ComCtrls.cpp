@@ -16,6 +16,8 @@ TProgressBar::TProgressBar(TComponent* owner) : TWinControl(owner) {
 }
 
 void TProgressBar::DescribeClass(TClassBuilder<TProgressBar>& c) {
+  c.Publish(kControlProperties);
+  c.Publish(kWinControlProperties);
   c.Property("Min", &TProgressBar::Min, &TProgressBar::SetMin);
   c.Property("Max", &TProgressBar::Max, &TProgressBar::SetMax);
   c.Property("Position", &TProgressBar::Position, &TProgressBar::SetPosition);
@@ -98,6 +100,8 @@ TListView::TListView(TComponent* owner) : TWinControl(owner) {
 TListView::~TListView() { columns_.OnChange = nullptr; }
 
 void TListView::DescribeClass(TClassBuilder<TListView>& c) {
+  c.Publish(kControlProperties);
+  c.Publish(kWinControlProperties);
   c.Property("Columns", &TListView::Columns);
   c.Property("ViewStyle", &TListView::ViewStyle, &TListView::SetViewStyle);
 }
@@ -148,6 +152,12 @@ void TListView::FillColumns() {
 // ---- TTabSheet and TPageControl
 
 IMPLEMENT_CLASS(TTabSheet)
+
+void TTabSheet::DescribeClass(TClassBuilder<TTabSheet>& c) {
+  c.Publish(kControlProperties);
+  c.Publish(kWinControlProperties);
+  c.Publish({"Caption"});
+}
 IMPLEMENT_CLASS(TPageControl)
 
 TTabSheet::TTabSheet(TComponent* owner) : TWinControl(owner) { TControl::SetColor(clBtnFace); }
@@ -187,6 +197,8 @@ TPageControl::~TPageControl() {
 }
 
 void TPageControl::DescribeClass(TClassBuilder<TPageControl>& c) {
+  c.Publish(kControlProperties);
+  c.Publish(kWinControlProperties);
   c.Property("ActivePage", &TPageControl::ActivePage, &TPageControl::SetActivePage);
   c.Event("OnChange", &TPageControl::OnChange);
 }

@@ -112,6 +112,7 @@ class TTabSheet : public TWinControl {
   DECLARE_CLASS(TTabSheet, TWinControl)
 
   explicit TTabSheet(TComponent* owner);
+  static void DescribeClass(TClassBuilder<TTabSheet>& c);
   ~TTabSheet() override;
 
   TPageControl* PageControl() const { return pageControl_; }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "framework/DeviceContext.h"
 #include "framework/Properties.h"
 #include "framework/SysError.h"
 
@@ -73,21 +74,21 @@ TControl::~TControl() {
 }
 
 void TControl::DescribeClass(TClassBuilder<TControl>& c) {
-  c.Property("Left", &TControl::Left, &TControl::SetLeft);
-  c.Property("Top", &TControl::Top, &TControl::SetTop);
-  c.Property("Width", &TControl::Width, &TControl::SetWidth);
-  c.Property("Height", &TControl::Height, &TControl::SetHeight);
-  c.Property("Caption", &TControl::Caption, &TControl::SetCaption);
-  c.ColorProperty("Color", &TControl::Color, &TControl::SetColor);
-  c.Property("Font", &TControl::Font);
-  c.Property("ParentFont", &TControl::ParentFont, &TControl::SetParentFont);
-  c.Property("Visible", &TControl::Visible, &TControl::SetVisible);
-  c.Property("Enabled", &TControl::Enabled, &TControl::SetEnabled);
-  c.Property("Hint", &TControl::Hint, &TControl::SetHint);
-  c.Event("OnClick", &TControl::OnClick);
-  c.Event("OnMouseDown", &TControl::OnMouseDown);
-  c.Event("OnMouseMove", &TControl::OnMouseMove);
-  c.Event("OnMouseUp", &TControl::OnMouseUp);
+  c.Property("Left", &TControl::Left, &TControl::SetLeft).Hidden();
+  c.Property("Top", &TControl::Top, &TControl::SetTop).Hidden();
+  c.Property("Width", &TControl::Width, &TControl::SetWidth).Hidden();
+  c.Property("Height", &TControl::Height, &TControl::SetHeight).Hidden();
+  c.Property("Caption", &TControl::Caption, &TControl::SetCaption).Hidden();
+  c.ColorProperty("Color", &TControl::Color, &TControl::SetColor).Hidden();
+  c.Property("Font", &TControl::Font).Hidden();
+  c.Property("ParentFont", &TControl::ParentFont, &TControl::SetParentFont).Hidden();
+  c.Property("Visible", &TControl::Visible, &TControl::SetVisible).Hidden();
+  c.Property("Enabled", &TControl::Enabled, &TControl::SetEnabled).Hidden();
+  c.Property("Hint", &TControl::Hint, &TControl::SetHint).Hidden();
+  c.Event("OnClick", &TControl::OnClick).Hidden();
+  c.Event("OnMouseDown", &TControl::OnMouseDown).Hidden();
+  c.Event("OnMouseMove", &TControl::OnMouseMove).Hidden();
+  c.Event("OnMouseUp", &TControl::OnMouseUp).Hidden();
 }
 
 const TMessageMap& TControl::ClassMessageMap() {
@@ -348,11 +349,11 @@ TWinControl::~TWinControl() {
 }
 
 void TWinControl::DescribeClass(TClassBuilder<TWinControl>& c) {
-  c.Property("TabStop", &TWinControl::TabStop, &TWinControl::SetTabStop);
-  c.Property("TabOrder", &TWinControl::TabOrder, &TWinControl::SetTabOrder);
-  c.Event("OnKeyDown", &TWinControl::OnKeyDown);
-  c.Event("OnKeyUp", &TWinControl::OnKeyUp);
-  c.Event("OnKeyPress", &TWinControl::OnKeyPress);
+  c.Property("TabStop", &TWinControl::TabStop, &TWinControl::SetTabStop).Hidden();
+  c.Property("TabOrder", &TWinControl::TabOrder, &TWinControl::SetTabOrder).Hidden();
+  c.Event("OnKeyDown", &TWinControl::OnKeyDown).Hidden();
+  c.Event("OnKeyUp", &TWinControl::OnKeyUp).Hidden();
+  c.Event("OnKeyPress", &TWinControl::OnKeyPress).Hidden();
 }
 
 TWinControl* TWinControl::FromHandle(HWND window) {
@@ -589,21 +590,13 @@ void TWinControl::WMPaint(TMessage& message) {
   if (IsSystemClass()) {
     DefaultHandler(message);
     if (hasGraphics) {
-      HDC dc = GetDC(handle_);
-      if (dc) {
-        PaintControls(dc);
-        ReleaseDC(handle_, dc);
-      }
+      const TWindowDC dc(handle_);
+      if (dc.Handle()) PaintControls(dc.Handle());
     }
     return;
   }
-  PAINTSTRUCT paint{};
-  HDC dc = BeginPaint(handle_, &paint);
-  struct PaintEnd {
-    HWND window;
-    PAINTSTRUCT* paint;
-    ~PaintEnd() { EndPaint(window, paint); }
-  } paintEnd{handle_, &paint};
+  const TPaintDC paint(handle_);
+  HDC dc = paint.Handle();
   if (dc == nullptr) return;
   PaintWindow(dc);
   PaintControls(dc);

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/Component.h"
@@ -79,14 +80,25 @@ TShiftState MouseShiftState(WPARAM keys);
 // The modifier keys held now (for key messages).
 TShiftState KeyShiftState();
 
+// TControl and TWinControl declare their properties hidden (the publishing rule in
+// Properties.h); a control class publishes those that fit it. Every control publishes:
+inline constexpr std::string_view kControlProperties[] = {
+    "Left",    "Top",     "Width", "Height",  "Color",       "Font",        "ParentFont",
+    "Visible", "Enabled", "Hint",  "OnClick", "OnMouseDown", "OnMouseMove", "OnMouseUp"};
+// and every windowed control in addition:
+inline constexpr std::string_view kWinControlProperties[] = {"TabStop", "TabOrder", "OnKeyDown",
+                                                             "OnKeyUp", "OnKeyPress"};
+// A control with a caption (a label, a button, a panel, ...) publishes "Caption" too; an edit
+// publishes its Text instead, the same window text.
+
 // Anything placed on a form: bounds, visibility, colour, font, mouse events.
 class TControl : public TComponent {
   DECLARE_CLASS(TControl, TComponent)
 
   explicit TControl(TComponent* owner);
   ~TControl() override;
-  // Publishes Left, Top, Width, Height, Caption, Color, Font, ParentFont, Visible,
-  // Enabled, Hint, and the events OnClick, OnMouseDown, OnMouseMove, OnMouseUp.
+  // Declares (hidden) Left, Top, Width, Height, Caption, Color, Font, ParentFont,
+  // Visible, Enabled, Hint, and the events OnClick, OnMouseDown, OnMouseMove, OnMouseUp.
   static void DescribeClass(TClassBuilder<TControl>& c);
   static const TMessageMap& ClassMessageMap();
   virtual const TMessageMap& MessageMap() const { return ClassMessageMap(); }

@@ -7,6 +7,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <initializer_list>
 #include <variant>
 #include <vector>
@@ -54,8 +55,23 @@ DECLARE_EXCEPTION(EWriteError, EStreamError);        // "Stream write error"
 DECLARE_EXCEPTION(EResNotFound, Exception);          // "Resource %s not found"
 DECLARE_EXCEPTION(EOutOfResources, Exception);       // a window, DC or GDI object could not be made
 
-// One argument of Format.
-using FormatArg = std::variant<std::int64_t, std::uint64_t, double, std::string_view, char>;
+// One argument of Format: any integer type (signed ones kept as std::int64_t, unsigned
+// ones as std::uint64_t, so that size_t and DWORD are no different from int), a
+// floating-point number, a text or a character.
+struct FormatArg : std::variant<std::int64_t, std::uint64_t, double, std::string_view, char> {
+  using Value = std::variant<std::int64_t, std::uint64_t, double, std::string_view, char>;
+
+  template <class I>
+  requires std::is_integral_v<I> &&
+      (!std::is_same_v<I, bool>)&&(!std::is_same_v<I, char>)FormatArg(I value)
+      : Value(std::is_signed_v<I> ? Value(static_cast<std::int64_t>(value))
+                                  : Value(static_cast<std::uint64_t>(value))) {}
+  FormatArg(char value) : Value(value) {}
+  FormatArg(double value) : Value(value) {}
+  FormatArg(std::string_view value) : Value(value) {}
+  FormatArg(const char* value) : Value(std::string_view(value)) {}
+  FormatArg(const std::string& value) : Value(std::string_view(value)) {}
+};
 
 // Formats like the classic library's Format: %s %d %u %x %X %f %e %g %c %p %%,
 // with optional index ("%1:s"), "-" flag, width and precision ("%-8.3f", "%*d" is

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "framework/DeviceContext.h"
 #include "framework/Properties.h"
 
 namespace {
@@ -12,10 +13,11 @@ namespace {
 void Frame3D(HDC dc, RECT& rect, TColor topLeft, TColor bottomRight) {
   auto line = [dc](TColor color, int x1, int y1, int x2, int y2) {
     HPEN pen = CreatePen(PS_SOLID, 1, ColorToRGB(color));
-    HGDIOBJ old = SelectObject(dc, pen);
-    MoveToEx(dc, x1, y1, nullptr);
-    LineTo(dc, x2, y2);
-    SelectObject(dc, old);
+    {
+      const TSelectedObject selectPen(dc, pen);
+      MoveToEx(dc, x1, y1, nullptr);
+      LineTo(dc, x2, y2);
+    }
     DeleteObject(pen);
   };
   line(topLeft, rect.left, rect.bottom - 1, rect.left, rect.top);
@@ -57,6 +59,7 @@ IMPLEMENT_CLASS(TBevel)
 TBevel::TBevel(TComponent* owner) : TGraphicControl(owner) { SetBoundsFields(0, 0, 50, 50); }
 
 void TBevel::DescribeClass(TClassBuilder<TBevel>& c) {
+  c.Publish(kControlProperties);
   c.Property("Shape", &TBevel::Shape, &TBevel::SetShape);
   c.Property("Style", &TBevel::Style, &TBevel::SetStyle);
 }
@@ -127,6 +130,9 @@ TPanel::TPanel(TComponent* owner) : TWinControl(owner) {
 }
 
 void TPanel::DescribeClass(TClassBuilder<TPanel>& c) {
+  c.Publish(kControlProperties);
+  c.Publish(kWinControlProperties);
+  c.Publish({"Caption"});
   c.Property("Alignment", &TPanel::Alignment, &TPanel::SetAlignment);
   c.Property("BevelInner", &TPanel::BevelInner, &TPanel::SetBevelInner);
   c.Property("BevelOuter", &TPanel::BevelOuter, &TPanel::SetBevelOuter);
@@ -194,7 +200,7 @@ void TPanel::PaintWindow(HDC dc) {
   if (caption.empty()) return;
   TFont font;
   font.Assign(*Font());
-  HGDIOBJ old = SelectObject(dc, font.Handle());
+  const TSelectedObject selectFont(dc, font.Handle());
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, ColorToRGB(font.Color()));
   UINT flags = DT_SINGLELINE | DT_VCENTER | DT_EXPANDTABS |
@@ -202,7 +208,6 @@ void TPanel::PaintWindow(HDC dc) {
                 : alignment_ == taRightJustify ? DT_RIGHT
                                                : DT_LEFT);
   DrawTextA(dc, caption.c_str(), static_cast<int>(caption.size()), &r, flags);
-  SelectObject(dc, old);
 }
 
 // ---- TImage
@@ -217,6 +222,7 @@ TImage::TImage(TComponent* owner) : TGraphicControl(owner) {
 TImage::~TImage() { picture_.OnChange = nullptr; }
 
 void TImage::DescribeClass(TClassBuilder<TImage>& c) {
+  c.Publish(kControlProperties);
   c.Property("Picture", &TImage::Picture);
   c.Property("Stretch", &TImage::Stretch, &TImage::SetStretch);
   c.Property("Center", &TImage::Center, &TImage::SetCenter);

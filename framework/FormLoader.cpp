@@ -3,6 +3,7 @@
 
 #include "framework/Collection.h"
 #include "framework/Properties.h"
+#include "framework/Scopes.h"
 #include "framework/Strings.h"
 
 namespace {
@@ -32,18 +33,6 @@ std::string_view ValueKindName(Kind kind) {
   }
   return "a value";
 }
-
-// Ends an update block of a string list on every path.
-class UpdateBlock {
- public:
-  explicit UpdateBlock(TStrings& strings) : strings_(strings) { strings_.BeginUpdate(); }
-  ~UpdateBlock() { strings_.EndUpdate(); }
-  UpdateBlock(const UpdateBlock&) = delete;
-  UpdateBlock& operator=(const UpdateBlock&) = delete;
-
- private:
-  TStrings& strings_;
-};
 
 }  // namespace
 
@@ -109,7 +98,8 @@ class TFormLoader {
   }
 
   void CreateComponent(const TFormObject& object, TComponent& parent) {
-    const TClassInfo* cls = GetClass(object.className);
+    const TClassInfo* cls = FindUsedClass(root_.ClassInfo(), object.className);
+    if (cls == nullptr) cls = GetClass(object.className);
     if (cls == nullptr) {
       Fail(object.line, Format("Class %s not found", {std::string_view(object.className)}));
     }
@@ -250,7 +240,7 @@ class TFormLoader {
       Fail(property.line,
            Format("Property %s holds no string list", {std::string_view(info.name)}));
     }
-    UpdateBlock update(*lines);
+    TUpdateScope<TStrings> update(*lines);
     lines->Clear();
     for (const TFormValue& item : property.value.items) lines->Add(item.text);
   }
@@ -262,17 +252,11 @@ class TFormLoader {
     if (collection == nullptr) {
       Fail(property.line, Format("Property %s holds no collection", {std::string_view(info.name)}));
     }
-    collection->BeginUpdate();
-    try {
-      collection->Clear();
-      for (const std::vector<TFormProperty>& item : property.value.collection) {
-        SetProperties(*collection->Add(), item);
-      }
-    } catch (...) {
-      collection->EndUpdate();
-      throw;
+    TUpdateScope<TCollection> update(*collection);
+    collection->Clear();
+    for (const std::vector<TFormProperty>& item : property.value.collection) {
+      SetProperties(*collection->Add(), item);
     }
-    collection->EndUpdate();
   }
 
   TComponent* Lookup(std::string_view name) const {

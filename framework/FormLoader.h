@@ -1,6 +1,7 @@
 // Loads a form description into a root component: creates the nested components
-// by registered class, sets properties through the class tables, resolves
-// references, binds events to the root's handlers and fills its published fields.
+// by the classes the root uses (or registered ones), sets properties through the
+// class tables, resolves references, binds events to the root's handlers and fills
+// its published fields.
 #pragma once
 
 #include <string_view>
@@ -11,11 +12,12 @@
 // Reads text (a form description whose top object's class is root's class) into
 // root, in this order:
 //  1. root gets the top object's name; each nested object is created by its
-//     registered class with root as owner, given its name, handed its enclosing
-//     object through SetParentComponent, then its properties are set in stream
-//     order through the real setters; an event is bound as it is read, to root's
-//     published handler of that name, checking the handler's type; root and all
-//     new components carry csLoading meanwhile;
+//     class (one that root's class or an ancestor declares with Uses, else the
+//     registered class of that name) with root as owner, given its name, handed
+//     its enclosing object through SetParentComponent, then its properties are
+//     set in stream order through the real setters; an event is bound as it is
+//     read, to root's published handler of that name, checking the handler's
+//     type; root and all new components carry csLoading meanwhile;
 //  2. component references are resolved by name among root and its components
 //     (so a reference may name a component declared later);
 //  3. root's published fields are filled with the components of their names;

@@ -7,19 +7,13 @@
 #include <vector>
 
 #include "framework/Application.h"
+#include "framework/DeviceContext.h"
 #include "framework/FileStream.h"
 #include "framework/FormLoader.h"
 #include "framework/Properties.h"
-#include "framework/Timer.h"
+#include "framework/Scopes.h"
 
 namespace {
-
-// The classes a form description may name for its components. Registered from
-// the form constructor, so they are linked in wherever forms are.
-void RegisterFormClasses() {
-  static const bool registered = (RegisterClasses<TTimer>(), true);
-  (void)registered;
-}
 
 // Form descriptions are text of a few kilobytes; a resource claiming more than
 // this is not one.
@@ -72,6 +66,14 @@ const TEnumInfo& EnumInfoOf(TWindowState) {
 IMPLEMENT_CLASS(TCustomForm)
 IMPLEMENT_CLASS(TForm)
 
+void TForm::DescribeClass(TClassBuilder<TForm>& c) {
+  c.Publish(kControlProperties);
+  c.Publish(kWinControlProperties);
+  c.Publish({"Caption", "BorderIcons", "BorderStyle", "ClientHeight", "ClientWidth", "FormStyle",
+             "KeyPreview", "Position", "WindowState", "OnCreate", "OnShow", "OnHide", "OnPaint",
+             "OnClose", "OnCloseQuery", "OnDestroy", "OnResize", "OnActivate", "OnDeactivate"});
+}
+
 BEGIN_MESSAGE_MAP(TCustomForm)
   MESSAGE_HANDLER(WM_PAINT, WMPaint)
   MESSAGE_HANDLER(WM_CLOSE, WMClose)
@@ -80,7 +82,6 @@ BEGIN_MESSAGE_MAP(TCustomForm)
 END_MESSAGE_MAP()
 
 TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner), canvas_(*this) {
-  RegisterFormClasses();
   visible_ = false;
   SetBoundsFields(0, 0, 320, 240);
   TControl::SetColor(clBtnFace);
@@ -102,24 +103,24 @@ TCustomForm::~TCustomForm() {
 }
 
 void TCustomForm::DescribeClass(TClassBuilder<TCustomForm>& c) {
-  c.Property("BorderIcons", &TCustomForm::BorderIcons, &TCustomForm::SetBorderIcons);
-  c.Property("BorderStyle", &TCustomForm::BorderStyle, &TCustomForm::SetBorderStyle);
-  c.Property("ClientHeight", &TCustomForm::ClientHeight, &TCustomForm::SetClientHeight);
-  c.Property("ClientWidth", &TCustomForm::ClientWidth, &TCustomForm::SetClientWidth);
-  c.Property("FormStyle", &TCustomForm::FormStyle, &TCustomForm::SetFormStyle);
-  c.Property("KeyPreview", &TCustomForm::KeyPreview, &TCustomForm::SetKeyPreview);
-  c.Property("Position", &TCustomForm::Position, &TCustomForm::SetPosition);
-  c.Property("WindowState", &TCustomForm::WindowState, &TCustomForm::SetWindowState);
-  c.Event("OnCreate", &TCustomForm::OnCreate);
-  c.Event("OnShow", &TCustomForm::OnShow);
-  c.Event("OnHide", &TCustomForm::OnHide);
-  c.Event("OnPaint", &TCustomForm::OnPaint);
-  c.Event("OnClose", &TCustomForm::OnClose);
-  c.Event("OnCloseQuery", &TCustomForm::OnCloseQuery);
-  c.Event("OnDestroy", &TCustomForm::OnDestroy);
-  c.Event("OnResize", &TCustomForm::OnResize);
-  c.Event("OnActivate", &TCustomForm::OnActivate);
-  c.Event("OnDeactivate", &TCustomForm::OnDeactivate);
+  c.Property("BorderIcons", &TCustomForm::BorderIcons, &TCustomForm::SetBorderIcons).Hidden();
+  c.Property("BorderStyle", &TCustomForm::BorderStyle, &TCustomForm::SetBorderStyle).Hidden();
+  c.Property("ClientHeight", &TCustomForm::ClientHeight, &TCustomForm::SetClientHeight).Hidden();
+  c.Property("ClientWidth", &TCustomForm::ClientWidth, &TCustomForm::SetClientWidth).Hidden();
+  c.Property("FormStyle", &TCustomForm::FormStyle, &TCustomForm::SetFormStyle).Hidden();
+  c.Property("KeyPreview", &TCustomForm::KeyPreview, &TCustomForm::SetKeyPreview).Hidden();
+  c.Property("Position", &TCustomForm::Position, &TCustomForm::SetPosition).Hidden();
+  c.Property("WindowState", &TCustomForm::WindowState, &TCustomForm::SetWindowState).Hidden();
+  c.Event("OnCreate", &TCustomForm::OnCreate).Hidden();
+  c.Event("OnShow", &TCustomForm::OnShow).Hidden();
+  c.Event("OnHide", &TCustomForm::OnHide).Hidden();
+  c.Event("OnPaint", &TCustomForm::OnPaint).Hidden();
+  c.Event("OnClose", &TCustomForm::OnClose).Hidden();
+  c.Event("OnCloseQuery", &TCustomForm::OnCloseQuery).Hidden();
+  c.Event("OnDestroy", &TCustomForm::OnDestroy).Hidden();
+  c.Event("OnResize", &TCustomForm::OnResize).Hidden();
+  c.Event("OnActivate", &TCustomForm::OnActivate).Hidden();
+  c.Event("OnDeactivate", &TCustomForm::OnDeactivate).Hidden();
   c.Property("PixelsPerInch", &TCustomForm::PixelsPerInch, &TCustomForm::SetPixelsPerInch).Hidden();
   c.Property("TextHeight", &TCustomForm::TextHeight, &TCustomForm::SetTextHeight).Hidden();
   c.Property("Scaled", &TCustomForm::Scaled, &TCustomForm::SetScaled).Hidden();
@@ -496,21 +497,13 @@ void TCustomForm::Release() {
 
 void TCustomForm::WMPaint(TMessage& message) {
   HWND window = Handle();
-  PAINTSTRUCT paint{};
-  HDC dc = BeginPaint(window, &paint);
-  struct PaintEnd {
-    HWND window;
-    PAINTSTRUCT* paint;
-    ~PaintEnd() { EndPaint(window, paint); }
-  } paintEnd{window, &paint};
+  const TPaintDC paint(window);
+  HDC dc = paint.Handle();
   if (dc == nullptr) return;
   // The lock keeps other threads off the canvas while the form paints on it.
   TCanvasLock lock(canvas_);
   canvas_.BeginPainting(dc);
-  struct CanvasEnd {
-    TWindowCanvas& canvas;
-    ~CanvasEnd() { canvas.EndPainting(); }
-  } canvasEnd{canvas_};
+  const TScopeExit endPainting([this] { canvas_.EndPainting(); });
   Paint();
   PaintControls(dc);
   message.Result = 0;

@@ -67,6 +67,7 @@ const TEnumInfo& EnumInfoOf(TWindowState);
 //     static void DescribeClass(TClassBuilder<TfrmMain>& c) {
 //       c.Handler("FormCreate", &TfrmMain::FormCreate);  // events bind by these names
 //       c.Field("Timer1", &TfrmMain::Timer1);            // filled after loading
+//       c.Uses<TTimer>();                                // classes its description names
 //     }
 //     TTimer* Timer1 = nullptr;
 //     void FormCreate(TObject* Sender);
@@ -74,9 +75,10 @@ const TEnumInfo& EnumInfoOf(TWindowState);
 //    protected:
 //     void CreateParams(TCreateParams& Params) override;  // call TForm's first
 //   };
-// with IMPLEMENT_CLASS(TfrmMain) and BEGIN_MESSAGE_MAP(TfrmMain)
+// with IMPLEMENT_FORM_CLASS(TfrmMain) and BEGIN_MESSAGE_MAP(TfrmMain)
 // MESSAGE_HANDLER(WM_KEYDOWN, WMKeyDown) END_MESSAGE_MAP() in its .cpp, its
-// description in the program's .rc as `TFRMMAIN RCDATA "frmMain.form"`, and
+// description in TfrmMain.form, named in the program's CMakeLists with
+// `add_form_resources(<program> FORMS TfrmMain.form ...)`, and
 //   Application->Initialize(); Application->CreateForm<TfrmMain>(); Application->Run();
 class TCustomForm : public TWinControl {
   DECLARE_CLASS(TCustomForm, TWinControl)
@@ -84,19 +86,21 @@ class TCustomForm : public TWinControl {
 
   explicit TCustomForm(TComponent* owner);
   ~TCustomForm() override;
-  // Publishes BorderStyle, BorderIcons, ClientWidth, ClientHeight, FormStyle,
-  // KeyPreview, Position, WindowState and the events OnCreate, OnShow, OnHide,
-  // OnPaint, OnClose, OnCloseQuery, OnDestroy, OnResize, OnActivate,
-  // OnDeactivate; hidden: PixelsPerInch, TextHeight, Scaled, OldCreateOrder (kept
-  // as written; nothing rescales).
+  // Declares (hidden; TForm publishes them) BorderStyle, BorderIcons, ClientWidth,
+  // ClientHeight, FormStyle, KeyPreview, Position, WindowState and the events
+  // OnCreate, OnShow, OnHide, OnPaint, OnClose, OnCloseQuery, OnDestroy, OnResize,
+  // OnActivate, OnDeactivate; and, never published, PixelsPerInch, TextHeight,
+  // Scaled, OldCreateOrder (kept as written; nothing rescales).
   static void DescribeClass(TClassBuilder<TCustomForm>& c);
 
-  // Reads the form resource: RCDATA named after the class in upper case
-  // ("TFRMFULLSCREEN") in the program's module, through the form loader (raises
-  // EResNotFound when it is missing, EFormError when it is wrong); then fires
-  // OnCreate (its exception goes to the application's handler), then shows the
-  // form when the description made it Visible.
+  // Reads the form resource (LoadFormResource); then fires OnCreate (its
+  // exception goes to the application's handler), then shows the form when the
+  // description made it Visible.
   virtual void AfterConstruction();
+  // Reads the form resource alone: RCDATA named after the class in upper case
+  // ("TFRMFULLSCREEN") in the program's module, through the form loader (raises
+  // EResNotFound when it is missing, EFormError when it is wrong). No event fires.
+  void LoadFormResource();
   // Fires OnDestroy (once; its exception goes to the application's handler) and
   // destroys the window, first for the forms this one owns.
   virtual void BeforeDestruction();
@@ -196,7 +200,6 @@ class TCustomForm : public TWinControl {
   void FrameStyles(DWORD& style, DWORD& exStyle) const;
   TSize FrameSize() const;
   void ShowWindowNow();
-  void LoadFormResource();
   bool CloseModal();
 
   TControlCanvas canvas_;
@@ -220,7 +223,17 @@ class TCustomForm : public TWinControl {
 class TForm : public TCustomForm {
   DECLARE_CLASS(TForm, TCustomForm)
   using TCustomForm::TCustomForm;
+  // Publishes the controls' properties, Caption, and every property and event that
+  // TCustomForm declares but the four it keeps hidden.
+  static void DescribeClass(TClassBuilder<TForm>& c);
 };
+
+// IMPLEMENT_CLASS for a program's form class. It also defines
+// FormClassInfo_<Class>(), through which the program's form test (written by
+// add_form_stream_test in cmake/) reaches every form class that has a form file.
+#define IMPLEMENT_FORM_CLASS(Class) \
+  IMPLEMENT_CLASS(Class)            \
+  const TClassInfo& FormClassInfo_##Class() { return Class::StaticClassInfo(); }
 
 // The form holding control (itself when it is a form); null when none.
 TCustomForm* GetParentForm(TControl* control);

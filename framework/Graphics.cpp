@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "framework/DeviceContext.h"
 #include "framework/Properties.h"
 
 COLORREF ColorToRGB(TColor color) {
@@ -78,9 +79,8 @@ const TEnumInfo& EnumInfoOf(TBrushStyle) {
 
 int ScreenPixelsPerInch() {
   static const int pixelsPerInch = [] {
-    HDC dc = GetDC(nullptr);
-    int value = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 0;
-    if (dc) ReleaseDC(nullptr, dc);
+    const TWindowDC screen;
+    const int value = screen.Handle() ? GetDeviceCaps(screen.Handle(), LOGPIXELSY) : 0;
     return value > 0 ? value : 96;
   }();
   return pixelsPerInch;

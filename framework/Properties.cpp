@@ -52,6 +52,11 @@ void RaiseWrongRoot(std::string_view what, const TObject& root) {
   Raise(Format("The %s does not belong to a %s", {what, root.ClassName()}));
 }
 
+void RaiseNotInherited(std::string_view property, const TClassInfo& ancestor) {
+  Raise(Format("Cannot publish %s: %s and its ancestors have no such property",
+               {property, ancestor.Name()}));
+}
+
 }  // namespace class_detail
 
 std::string_view PropKindName(TPropKind kind) {
@@ -359,6 +364,17 @@ const THandlerInfo* FindHandler(const TClassInfo& cls, std::string_view name) {
     if (c->Tables() == nullptr) continue;
     for (const THandlerInfo& handler : c->Tables()->handlers) {
       if (SameText(handler.name, name)) return &handler;
+    }
+  }
+  return nullptr;
+}
+
+const TClassInfo* FindUsedClass(const TClassInfo& cls, std::string_view name) {
+  for (const TClassInfo* c = &cls; c != nullptr; c = c->Parent()) {
+    if (c->Tables() == nullptr) continue;
+    for (const auto& used : c->Tables()->uses) {
+      const TClassInfo& info = used();
+      if (SameText(info.Name(), name)) return &info;
     }
   }
   return nullptr;

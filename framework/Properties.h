@@ -127,6 +127,8 @@ struct TClassTables {
   std::vector<TPropInfo> properties;
   std::vector<THandlerInfo> handlers;
   std::vector<TFieldInfo> fields;
+  // The component classes a form's description names (see TClassBuilder::Uses).
+  std::vector<const TClassInfo& (*)()> uses;
 };
 
 // ---- Run-time access by name. Names ignore case. A path may be dotted ("Font.Name"):
@@ -184,6 +186,9 @@ const THandlerInfo* FindHandler(const TClassInfo& cls, std::string_view name);
 void BindEvent(TObject& object, std::string_view path, TObject& root, std::string_view handler);
 // The published fields of a class and its ancestors, ancestors' first.
 std::vector<const TFieldInfo*> GetFieldList(const TClassInfo& cls);
+// The class of that name among those cls and its ancestors declare with Uses, the
+// most derived declaration first; null when none.
+const TClassInfo* FindUsedClass(const TClassInfo& cls, std::string_view name);
 
 // ---- Colour names: clBlack ... clWhite, the system colours clScrollBar ...
 // clInfoBk, clNone and clDefault.
@@ -206,9 +211,29 @@ TColor StringToColor(std::string_view text);
 //     c.Event("OnClick", &TMyButton::OnClick);          // a TNotifyEvent member
 //     c.Handler("Button1Click", &TForm1::Button1Click); // forms: published handlers
 //     c.Field("Button1", &TForm1::Button1);             // forms: published fields
+//     c.Uses<TButton, TPanel>();                        // forms: classes the description names
 //   }
-// and in its .cpp: IMPLEMENT_CLASS(TMyButton). A class is registered by name with
-// RegisterClasses<TMyButton>() before a form description names it.
+// and in its .cpp: IMPLEMENT_CLASS(TMyButton). The form loader finds the class of a
+// nested object among the classes its root form (or an ancestor) uses, then in the
+// class registry (RegisterClasses<TMyButton>()), which is for code that loads
+// descriptions into roots that declare nothing.
+//
+// Publishing. A base class and every TCustom... class declare their properties
+// Hidden(): code and form descriptions set them, but they are not listed. A leaf class
+// (the one forms use) publishes, by declaring again, those of them it stands for, and
+// declares its own properties unhidden. So each class lists exactly the properties meant
+// for it, and a tool that walks the list (the translator) sees one window text once:
+// an edit lists Text, not also Caption. The worked pair:
+//   void TCustomLabel::DescribeClass(TClassBuilder<TCustomLabel>& c) {
+//     c.Property("AutoSize", &TCustomLabel::AutoSize, &TCustomLabel::SetAutoSize).Hidden();
+//     c.Property("WordWrap", &TCustomLabel::WordWrap, &TCustomLabel::SetWordWrap).Hidden();
+//   }
+//   void TLabel::DescribeClass(TClassBuilder<TLabel>& c) {
+//     c.Publish(kControlProperties);     // TControl's Left, Top, ..., OnMouseUp
+//     c.Publish({"Caption", "AutoSize", "WordWrap"});
+//   }
+// A property published again keeps the place of its first declaration in the list; a
+// class derived from a leaf lists what the leaf lists.
 template <class T>
 class TClassBuilder;
 
@@ -237,6 +262,7 @@ void Store(T& object, S setter, V&& value) {
 [[noreturn]] void RaiseWrongClass(std::string_view property, const TObject& value,
                                   const TClassInfo& wanted);
 [[noreturn]] void RaiseWrongRoot(std::string_view what, const TObject& root);
+[[noreturn]] void RaiseNotInherited(std::string_view property, const TClassInfo& ancestor);
 
 template <class T>
 concept DescribesItself = requires(TClassBuilder<T>& builder) {
@@ -443,7 +469,33 @@ class TClassBuilder {
     tables_.fields.push_back(std::move(info));
   }
 
+  // Publishes properties that an ancestor declares (hidden): each is declared again, here
+  // listed. Every name must be an ancestor's property.
+  void Publish(std::initializer_list<std::string_view> names) { PublishAll(names); }
+  template <class R>
+  void Publish(const R& names) {
+    PublishAll(names);
+  }
+
+  // Forms: the component classes the form's description names. The loader finds them
+  // by name before the class registry, so a form needs no registration of its own.
+  template <class... C>
+  void Uses() {
+    static_assert((std::is_base_of_v<TComponent, C> && ...), "a form uses component classes");
+    (tables_.uses.push_back(&C::StaticClassInfo), ...);
+  }
+
  private:
+  template <class R>
+  void PublishAll(const R& names) {
+    for (std::string_view name : names) {
+      const TPropInfo* declared = FindPropInfo(T::inherited::StaticClassInfo(), name);
+      if (declared == nullptr)
+        class_detail::RaiseNotInherited(name, T::inherited::StaticClassInfo());
+      TPropInfo& info = tables_.properties.emplace_back(*declared);
+      info.hidden = false;
+    }
+  }
   static T& Self(TObject& object) { return static_cast<T&>(object); }
   TPropInfo& Add(std::string_view name) {
     TPropInfo& info = tables_.properties.emplace_back();

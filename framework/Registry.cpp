@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "framework/Scopes.h"
 #include "framework/Strings.h"
 #include "framework/SysError.h"
 
@@ -195,15 +196,9 @@ std::vector<std::string> TRegistry::GetValueNames() {
 namespace {
 
 void Fill(TStrings& list, const std::vector<std::string>& names) {
-  list.BeginUpdate();
-  try {
-    list.Clear();
-    for (const std::string& name : names) list.Add(name);
-  } catch (...) {
-    list.EndUpdate();
-    throw;
-  }
-  list.EndUpdate();
+  TUpdateScope<TStrings> update(list);
+  list.Clear();
+  for (const std::string& name : names) list.Add(name);
 }
 
 }  // namespace

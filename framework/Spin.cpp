@@ -26,6 +26,9 @@ END_MESSAGE_MAP()
 TSpinEdit::TSpinEdit(TComponent* owner) : TCustomEdit(owner) { TControl::SetText("0"); }
 
 void TSpinEdit::DescribeClass(TClassBuilder<TSpinEdit>& c) {
+  c.Publish(kControlProperties);
+  c.Publish(kWinControlProperties);
+  c.Publish({"Text", "ReadOnly", "MaxLength", "BorderStyle", "OnChange"});
   c.Property("MinValue", &TSpinEdit::MinValue, &TSpinEdit::SetMinValue);
   c.Property("MaxValue", &TSpinEdit::MaxValue, &TSpinEdit::SetMaxValue);
   c.Property("Increment", &TSpinEdit::Increment, &TSpinEdit::SetIncrement);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "framework/DeviceContext.h"
 #include "framework/Properties.h"
 
 namespace {
@@ -54,16 +55,23 @@ const TEnumInfo& EnumInfoOf(TComboBoxStyle) {
 IMPLEMENT_CLASS(TCustomLabel)
 IMPLEMENT_CLASS(TLabel)
 
+void TLabel::DescribeClass(TClassBuilder<TLabel>& c) {
+  c.Publish(kControlProperties);
+  c.Publish(kWinControlProperties);
+  c.Publish({"Caption", "Alignment", "AutoSize", "WordWrap", "ShowAccelChar"});
+}
+
 TCustomLabel::TCustomLabel(TComponent* owner) : TWinControl(owner) {
   TControl::SetColor(clBtnFace);
   SetBoundsFields(0, 0, 65, 13);
 }
 
 void TCustomLabel::DescribeClass(TClassBuilder<TCustomLabel>& c) {
-  c.Property("Alignment", &TCustomLabel::Alignment, &TCustomLabel::SetAlignment);
-  c.Property("AutoSize", &TCustomLabel::AutoSize, &TCustomLabel::SetAutoSize);
-  c.Property("WordWrap", &TCustomLabel::WordWrap, &TCustomLabel::SetWordWrap);
-  c.Property("ShowAccelChar", &TCustomLabel::ShowAccelChar, &TCustomLabel::SetShowAccelChar);
+  c.Property("Alignment", &TCustomLabel::Alignment, &TCustomLabel::SetAlignment).Hidden();
+  c.Property("AutoSize", &TCustomLabel::AutoSize, &TCustomLabel::SetAutoSize).Hidden();
+  c.Property("WordWrap", &TCustomLabel::WordWrap, &TCustomLabel::SetWordWrap).Hidden();
+  c.Property("ShowAccelChar", &TCustomLabel::ShowAccelChar, &TCustomLabel::SetShowAccelChar)
+      .Hidden();
 }
 
 void TCustomLabel::CreateParams(TCreateParams& params) {
@@ -127,17 +135,16 @@ void TCustomLabel::AdjustSize() {
   // A copy of the font: while the font changes its own handle is the old one.
   TFont font;
   font.Assign(*Font());
-  HDC dc = GetDC(nullptr);
+  const TWindowDC screen;
+  HDC dc = screen.Handle();
   if (dc == nullptr) return;
-  HGDIOBJ old = SelectObject(dc, font.Handle());
+  const TSelectedObject selectFont(dc, font.Handle());
   // An empty label keeps the height of one line.
   std::string text = Caption().empty() ? std::string(" ") : Caption();
   RECT r{0, 0, wordWrap_ ? std::max(Width(), 1) : 0, 0};
   UINT flags = DT_CALCRECT | DT_EXPANDTABS | (wordWrap_ ? DT_WORDBREAK : 0) |
                (showAccelChar_ ? 0 : DT_NOPREFIX);
   DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r, flags);
-  SelectObject(dc, old);
-  ReleaseDC(nullptr, dc);
   SetBounds(Left(), Top(), wordWrap_ ? Width() : r.right - r.left, r.bottom - r.top);
 }
 
@@ -146,6 +153,9 @@ void TCustomLabel::AdjustSize() {
 IMPLEMENT_CLASS(TStaticText)
 
 void TStaticText::DescribeClass(TClassBuilder<TStaticText>& c) {
+  c.Publish(kControlProperties);
+  c.Publish(kWinControlProperties);
+  c.Publish({"Caption", "Alignment", "AutoSize", "WordWrap", "ShowAccelChar"});
   c.Property("BorderStyle", &TStaticText::BorderStyle, &TStaticText::SetBorderStyle);
 }
 
@@ -190,6 +200,9 @@ IMPLEMENT_CLASS(TButton)
 TButton::TButton(TComponent* owner) : TButtonControl(owner) { SetBoundsFields(0, 0, 75, 25); }
 
 void TButton::DescribeClass(TClassBuilder<TButton>& c) {
+  c.Publish(kControlProperties);
+  c.Publish(kWinControlProperties);
+  c.Publish({"Caption"});
   c.Property("Default", &TButton::Default, &TButton::SetDefault);
   c.Property("Cancel", &TButton::Cancel, &TButton::SetCancel);
   c.Property("ModalResult", &TButton::ModalResult, &TButton::SetModalResult);
@@ -230,6 +243,9 @@ IMPLEMENT_CLASS(TCheckBox)
 TCheckBox::TCheckBox(TComponent* owner) : TButtonControl(owner) { SetBoundsFields(0, 0, 97, 17); }
 
 void TCheckBox::DescribeClass(TClassBuilder<TCheckBox>& c) {
+  c.Publish(kControlProperties);
+  c.Publish(kWinControlProperties);
+  c.Publish({"Caption"});
   c.Property("Alignment", &TCheckBox::Alignment, &TCheckBox::SetAlignment);
   c.Property("Checked", &TCheckBox::Checked, &TCheckBox::SetChecked);
 }
@@ -270,6 +286,9 @@ TRadioButton::TRadioButton(TComponent* owner) : TButtonControl(owner) {
 }
 
 void TRadioButton::DescribeClass(TClassBuilder<TRadioButton>& c) {
+  c.Publish(kControlProperties);
+  c.Publish(kWinControlProperties);
+  c.Publish({"Caption"});
   c.Property("Checked", &TRadioButton::Checked, &TRadioButton::SetChecked);
 }
 
@@ -304,6 +323,12 @@ void TRadioButton::ButtonClicked() { SetChecked(true); }
 
 IMPLEMENT_CLASS(TGroupBox)
 
+void TGroupBox::DescribeClass(TClassBuilder<TGroupBox>& c) {
+  c.Publish(kControlProperties);
+  c.Publish(kWinControlProperties);
+  c.Publish({"Caption"});
+}
+
 BEGIN_MESSAGE_MAP(TGroupBox)
   MESSAGE_HANDLER(WM_ERASEBKGND, WMEraseBkgnd)
 END_MESSAGE_MAP()
@@ -334,6 +359,12 @@ void TGroupBox::WMEraseBkgnd(TMessage& message) {
 IMPLEMENT_CLASS(TCustomEdit)
 IMPLEMENT_CLASS(TEdit)
 
+void TEdit::DescribeClass(TClassBuilder<TEdit>& c) {
+  c.Publish(kControlProperties);
+  c.Publish(kWinControlProperties);
+  c.Publish({"Text", "ReadOnly", "MaxLength", "BorderStyle", "OnChange"});
+}
+
 BEGIN_MESSAGE_MAP(TCustomEdit)
   MESSAGE_HANDLER(CN_BASE + WM_COMMAND, CNCommand)
 END_MESSAGE_MAP()
@@ -344,11 +375,11 @@ TCustomEdit::TCustomEdit(TComponent* owner) : TWinControl(owner) {
 }
 
 void TCustomEdit::DescribeClass(TClassBuilder<TCustomEdit>& c) {
-  c.Property("Text", &TCustomEdit::Text, &TCustomEdit::SetText);
-  c.Property("ReadOnly", &TCustomEdit::ReadOnly, &TCustomEdit::SetReadOnly);
-  c.Property("MaxLength", &TCustomEdit::MaxLength, &TCustomEdit::SetMaxLength);
-  c.Property("BorderStyle", &TCustomEdit::BorderStyle, &TCustomEdit::SetBorderStyle);
-  c.Event("OnChange", &TCustomEdit::OnChange);
+  c.Property("Text", &TCustomEdit::Text, &TCustomEdit::SetText).Hidden();
+  c.Property("ReadOnly", &TCustomEdit::ReadOnly, &TCustomEdit::SetReadOnly).Hidden();
+  c.Property("MaxLength", &TCustomEdit::MaxLength, &TCustomEdit::SetMaxLength).Hidden();
+  c.Property("BorderStyle", &TCustomEdit::BorderStyle, &TCustomEdit::SetBorderStyle).Hidden();
+  c.Event("OnChange", &TCustomEdit::OnChange).Hidden();
 }
 
 void TCustomEdit::CreateParams(TCreateParams& params) {
@@ -393,6 +424,9 @@ TMemo::TMemo(TComponent* owner) : TCustomEdit(owner) {
 TMemo::~TMemo() { lines_.OnChange = nullptr; }
 
 void TMemo::DescribeClass(TClassBuilder<TMemo>& c) {
+  c.Publish(kControlProperties);
+  c.Publish(kWinControlProperties);
+  c.Publish({"Text", "ReadOnly", "MaxLength", "BorderStyle", "OnChange"});
   c.Property("Lines", &TMemo::Lines);
   c.Property("ScrollBars", &TMemo::ScrollBars, &TMemo::SetScrollBars);
   c.Property("WordWrap", &TMemo::WordWrap, &TMemo::SetWordWrap);
@@ -446,6 +480,8 @@ TListBox::TListBox(TComponent* owner) : TWinControl(owner) {
 TListBox::~TListBox() { items_.OnChange = nullptr; }
 
 void TListBox::DescribeClass(TClassBuilder<TListBox>& c) {
+  c.Publish(kControlProperties);
+  c.Publish(kWinControlProperties);
   c.Property("Items", &TListBox::Items);
   c.Property("ItemIndex", &TListBox::ItemIndex, &TListBox::SetItemIndex);
   c.Property("Sorted", &TListBox::Sorted, &TListBox::SetSorted);
@@ -510,6 +546,8 @@ TComboBox::TComboBox(TComponent* owner) : TWinControl(owner) {
 TComboBox::~TComboBox() { items_.OnChange = nullptr; }
 
 void TComboBox::DescribeClass(TClassBuilder<TComboBox>& c) {
+  c.Publish(kControlProperties);
+  c.Publish(kWinControlProperties);
   c.Property("Style", &TComboBox::Style, &TComboBox::SetStyle);
   c.Property("Items", &TComboBox::Items);
   c.Property("ItemIndex", &TComboBox::ItemIndex, &TComboBox::SetItemIndex);

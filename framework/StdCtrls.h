@@ -65,6 +65,7 @@ class TCustomLabel : public TWinControl {
 class TLabel : public TCustomLabel {
   DECLARE_CLASS(TLabel, TCustomLabel)
   using TCustomLabel::TCustomLabel;
+  static void DescribeClass(TClassBuilder<TLabel>& c);
 };
 
 // A static text with an optional border.
@@ -184,6 +185,7 @@ class TGroupBox : public TWinControl {
   DECLARE_MESSAGE_MAP()
 
   explicit TGroupBox(TComponent* owner);
+  static void DescribeClass(TClassBuilder<TGroupBox>& c);
 
  protected:
   void CreateParams(TCreateParams& params) override;
@@ -230,6 +232,7 @@ class TCustomEdit : public TWinControl {
 class TEdit : public TCustomEdit {
   DECLARE_CLASS(TEdit, TCustomEdit)
   using TCustomEdit::TCustomEdit;
+  static void DescribeClass(TClassBuilder<TEdit>& c);
 };
 
 // A multi-line edit whose text is kept as Lines, in step both ways: changing

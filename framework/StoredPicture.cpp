@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "framework/BmpFormat.h"
+#include "framework/DeviceContext.h"
 #include "framework/Properties.h"
 
 IMPLEMENT_CLASS(TStoredPicture)
@@ -38,16 +39,7 @@ void TStoredPicture::SetData(const std::vector<std::uint8_t>& bytes) {
   if (OnChange) OnChange(this);
 }
 
-BITMAPINFO TStoredPicture::DibHeader() const {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = width_;
-  info.bmiHeader.biHeight = -height_;  // rows from the top
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  return info;
-}
+BITMAPINFO TStoredPicture::DibHeader() const { return Dib32Header(width_, height_); }
 
 void TStoredPicture::StretchDraw(HDC dc, const TRect& rect) const {
   if (Empty()) return;
@@ -61,17 +53,18 @@ void TStoredPicture::DrawTransparent(HDC dc, std::int32_t x, std::int32_t y,
                                      std::int32_t width) const {
   if (Empty()) return;
   width = std::clamp(width, 1, width_);
-  HDC memory = CreateCompatibleDC(dc);
-  HBITMAP bitmap = memory ? CreateCompatibleBitmap(dc, width_, height_) : nullptr;
+  const TMemoryDC memory(dc);
+  HBITMAP bitmap = memory.Handle() ? CreateCompatibleBitmap(dc, width_, height_) : nullptr;
   if (bitmap) {
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    const BITMAPINFO info = DibHeader();
-    StretchDIBits(memory, 0, 0, width_, height_, 0, 0, width_, height_, pixels_.data(), &info,
-                  DIB_RGB_COLORS, SRCCOPY);
-    COLORREF transparent = GetPixel(memory, 0, height_ - 1);
-    GdiTransparentBlt(dc, x, y, width, height_, memory, 0, 0, width, height_, transparent);
-    SelectObject(memory, old);
+    {
+      const TSelectedObject selectBitmap(memory.Handle(), bitmap);
+      const BITMAPINFO info = DibHeader();
+      StretchDIBits(memory.Handle(), 0, 0, width_, height_, 0, 0, width_, height_, pixels_.data(),
+                    &info, DIB_RGB_COLORS, SRCCOPY);
+      COLORREF transparent = GetPixel(memory.Handle(), 0, height_ - 1);
+      GdiTransparentBlt(dc, x, y, width, height_, memory.Handle(), 0, 0, width, height_,
+                        transparent);
+    }
     DeleteObject(bitmap);
   }
-  if (memory) DeleteDC(memory);
 }

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "framework/Properties.h"
+#include "framework/Scopes.h"
 
 namespace {
 
@@ -28,18 +29,6 @@ int CompareExact(std::string_view a, std::string_view b) {
   int c = a.compare(b);
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
-
-// Ends an update block on every path.
-class UpdateGuard {
- public:
-  explicit UpdateGuard(TStrings& strings) : strings_(strings) { strings_.BeginUpdate(); }
-  ~UpdateGuard() { strings_.EndUpdate(); }
-  UpdateGuard(const UpdateGuard&) = delete;
-  UpdateGuard& operator=(const UpdateGuard&) = delete;
-
- private:
-  TStrings& strings_;
-};
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -64,7 +53,7 @@ TObject* TStrings::GetObject(int index) const {
 
 void TStrings::Put(int index, const std::string& text) {
   TObject* object = GetObject(index);
-  UpdateGuard update(*this);
+  TUpdateScope<TStrings> update(*this);
   // Insert first: if the storage refuses the new line, the old one is still there.
   InsertObject(index, text, object);
   Delete(index + 1);
@@ -73,7 +62,7 @@ void TStrings::Put(int index, const std::string& text) {
 void TStrings::PutObject(int, TObject*) {}
 
 void TStrings::InsertObject(int index, const std::string& text, TObject* object) {
-  UpdateGuard update(*this);
+  TUpdateScope<TStrings> update(*this);
   Insert(index, text);
   PutObject(index, object);
 }
@@ -85,14 +74,14 @@ int TStrings::Add(const std::string& text) {
 }
 
 int TStrings::AddObject(const std::string& text, TObject* object) {
-  UpdateGuard update(*this);
+  TUpdateScope<TStrings> update(*this);
   int index = Add(text);
   PutObject(index, object);
   return index;
 }
 
 void TStrings::AddStrings(const TStrings& strings) {
-  UpdateGuard update(*this);
+  TUpdateScope<TStrings> update(*this);
   // Read the count each time: strings may be this list.
   int count = strings.GetCount();
   for (int i = 0; i < count; ++i) AddObject(strings.Get(i), strings.GetObject(i));
@@ -103,7 +92,7 @@ void TStrings::Move(int curIndex, int newIndex) {
   if (newIndex < 0 || newIndex >= GetCount()) IndexError(newIndex);
   std::string text = Get(curIndex);
   TObject* object = GetObject(curIndex);
-  UpdateGuard update(*this);
+  TUpdateScope<TStrings> update(*this);
   // Insert the copy before deleting the original, so a refused insert loses nothing.
   if (newIndex > curIndex) {
     InsertObject(newIndex + 1, text, object);
@@ -115,7 +104,7 @@ void TStrings::Move(int curIndex, int newIndex) {
 }
 
 void TStrings::Exchange(int index1, int index2) {
-  UpdateGuard update(*this);
+  TUpdateScope<TStrings> update(*this);
   std::string text1 = Get(index1);
   std::string text2 = Get(index2);
   TObject* object1 = GetObject(index1);
@@ -133,7 +122,7 @@ void TStrings::Assign(const TPersistent& source) {
     return;
   }
   if (strings == this) return;
-  UpdateGuard update(*this);
+  TUpdateScope<TStrings> update(*this);
   Clear();
   AddStrings(*strings);
 }
@@ -217,7 +206,7 @@ std::string TStrings::Text() const {
 }
 
 void TStrings::SetText(std::string_view text) {
-  UpdateGuard update(*this);
+  TUpdateScope<TStrings> update(*this);
   Clear();
   std::size_t pos = 0;
   while (pos < text.size()) {
@@ -257,7 +246,7 @@ std::string TStrings::CommaText() const {
 }
 
 void TStrings::SetCommaText(std::string_view text) {
-  UpdateGuard update(*this);
+  TUpdateScope<TStrings> update(*this);
   Clear();
   auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
   std::size_t pos = 0;

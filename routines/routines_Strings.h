@@ -1,5 +1,5 @@
-// Text routines for paths and separated lists: trailing backslashes, tokens, file-name cleaning.
-// All are pure functions over 8-bit ANSI texts and never raise.
+// Text routines for paths and separated lists: trailing backslashes, tokens, file-name cleaning,
+// blanks and case. All are pure functions over 8-bit ANSI texts and never raise.
 #pragma once
 
 #include <cstdint>
@@ -34,3 +34,17 @@ std::string MakeValidFileName(std::string_view text);
 // A whole decimal number with an optional sign that fits 32 bits, nothing else (no
 // blanks, no second sign); nullopt for any other text.
 std::optional<std::int32_t> StrictInt32(std::string_view text);
+
+// A blank is the space or a control character (a byte up to 0x20).
+bool IsBlankChar(char c);
+// The text without the blanks at both ends.
+std::string_view Trimmed(std::string_view text);
+// True for a text that is empty once trimmed (the empty text too).
+bool IsBlank(std::string_view text);
+
+// The lower case of a Windows-1252 byte: the ASCII letters, the accented Latin capitals
+// 0xC0..0xDE (but the multiplication sign 0xD7), S and Z with caron, OE, and Y with
+// diaeresis (to 0xFF); every other byte is itself.
+unsigned char FoldCase(unsigned char c);
+// Whether two texts are equal once every byte is folded (FoldCase).
+bool SameFoldedText(std::string_view a, std::string_view b);

@@ -2,6 +2,7 @@
 #include "saver/PackageFile.h"
 
 #include "framework/ByteFields.h"
+#include "routines/routines_Strings.h"
 
 #include <algorithm>
 #include <cstring>
@@ -207,21 +208,7 @@ std::string EntryExtension(std::string_view entryName) {
 }
 
 bool HasExtension(std::string_view name, std::string_view extension) {
-  const std::string own = EntryExtension(name);
-  if (own.size() != extension.size()) return false;
-  const auto upper = [](char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-  };
-  for (std::size_t i = 0; i < own.size(); ++i)
-    if (upper(own[i]) != upper(extension[i])) return false;
-  return true;
-}
-
-std::string TrimBlanks(std::string_view text) {
-  const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return std::string(text);
+  return SameFoldedText(EntryExtension(name), extension);
 }
 
 bool IsSafeTempExtension(std::string_view extension) {
@@ -237,7 +224,7 @@ bool IsSafeTempExtension(std::string_view extension) {
 
 std::string EntryTempPath(const std::string& systemDir, std::string_view entryName, bool trim) {
   std::string extension = EntryExtension(entryName);
-  if (trim) extension = TrimBlanks(extension);
+  if (trim) extension = std::string(Trimmed(extension));
   if (!IsSafeTempExtension(extension)) {
     throw EPackageError(
         Format("The stored name \"%s\" has an extension that cannot name a temporary file",

@@ -160,11 +160,9 @@ void RewritePackageHeader(TStream& stream, const TPackageHeader& header);
 
 // The extension of a stored name: from its last "." to the end; empty without ".".
 std::string EntryExtension(std::string_view entryName);
-// True when the extension of name (as EntryExtension gives it) is extension, ignoring the
-// case of ASCII letters: 'Photo.jpg' has ".JPG", 'Photo.jpeg' has not.
+// True when the extension of name (as EntryExtension gives it) is extension, ignoring case
+// (FoldCase): 'Photo.jpg' has ".JPG", 'Photo.jpeg' has not.
 bool HasExtension(std::string_view name, std::string_view extension);
-// The text without leading and trailing blanks (and control characters).
-std::string TrimBlanks(std::string_view text);
 // True when "vpkcurrf" plus extension names a plain file in the same folder: empty, or a
 // leading "." and no further ".", at most kTempExtensionMax characters, and no control
 // character, "\", "/", ":", "*", "?", """, "<", ">" or "|".

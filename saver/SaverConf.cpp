@@ -18,9 +18,11 @@ constexpr const char* kEffectBoxNames[kEffectFlagCount] = {
 
 }  // namespace
 
-IMPLEMENT_CLASS(TSaverConfigForm)
+IMPLEMENT_FORM_CLASS(TSaverConfigForm)
 
 void TSaverConfigForm::DescribeClass(TClassBuilder<TSaverConfigForm>& c) {
+  c.Uses<TPageControl, TTabSheet, TGroupBox, TLabel, TStaticText, TSpinEdit, TComboBox,
+         TRadioButton, TCheckBox, TEdit, TBevel, TButton>();
   c.Handler("FormCreate", &TSaverConfigForm::FormCreate);
   c.Handler("FormClose", &TSaverConfigForm::FormClose);
   c.Handler("SpIntervalsChange", &TSaverConfigForm::SpIntervalsChange);

@@ -10,12 +10,6 @@
 
 namespace {
 
-void RegisterFormClasses() {
-  RegisterClasses<TTimer, TMediaPlayer, TMPEGPlayer, TfrmFullScreen, TSaverConfigForm, TPageControl,
-                  TTabSheet, TGroupBox, TLabel, TStaticText, TSpinEdit, TComboBox, TRadioButton,
-                  TCheckBox, TEdit, TBevel, TButton>();
-}
-
 void RunSettings() {
   Application->CreateForm<TSaverConfigForm>();
   Application->Run();
@@ -33,7 +27,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   ParseSaverMode();
   try {
     Application->Initialize();
-    RegisterFormClasses();
     switch (SaverMode) {
       case modeFullScreen:
         RunFullScreen();

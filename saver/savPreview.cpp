@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "framework/DeviceContext.h"
 #include "framework/Exception.h"
 #include "framework/Graphics.h"
 #include "routines/routines_API.h"
@@ -64,9 +65,9 @@ void RunPreview() {
       0, kPreviewClass, "MarlowSaver", WS_CHILD | WS_VISIBLE | WS_DISABLED, 0, 0, PreviewRect.Right,
       PreviewRect.Bottom, ParentWindow, nullptr, GetModuleHandleA(nullptr), nullptr);
   if (window == nullptr) return;
-  if (HDC dc = GetDC(window)) {
-    ShowSlideshowUntilQuit(dc);
-    ReleaseDC(window, dc);
+  {
+    const TWindowDC dc(window);
+    if (dc.Handle()) ShowSlideshowUntilQuit(dc.Handle());
   }
   if (IsWindow(window)) DestroyWindow(window);
 }

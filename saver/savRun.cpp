@@ -11,7 +11,7 @@
 #include "routines/routines_Strings.h"
 #include "saver/SaverComm.h"
 
-IMPLEMENT_CLASS(TfrmFullScreen)
+IMPLEMENT_FORM_CLASS(TfrmFullScreen)
 
 namespace {
 
@@ -49,6 +49,7 @@ bool PasswordAccepted(HWND owner) {
 }  // namespace
 
 void TfrmFullScreen::DescribeClass(TClassBuilder<TfrmFullScreen>& c) {
+  c.Uses<TTimer, TMediaPlayer, TMPEGPlayer>();
   c.Field("Timer1", &TfrmFullScreen::Timer1);
   c.Field("SaverMediaPlayer", &TfrmFullScreen::SaverMediaPlayer);
   c.Field("Mpeg3Player", &TfrmFullScreen::Mpeg3Player);

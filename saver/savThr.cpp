@@ -7,6 +7,7 @@
 #include <new>
 
 #include "framework/JPEGImage.h"
+#include "framework/Scopes.h"
 #include "saver/SaverComm.h"
 
 namespace {
@@ -14,10 +15,9 @@ namespace {
 constexpr std::uint32_t kWipeStepMs = 10;
 constexpr std::uint32_t kSlideshowFrameDelayMs = 5;
 
-// Brings what this thread drew onto the screen now. Windows shows drawing on a window at
-// once; Wine shows it when a thread of the program waits for messages, which the main thread
-// of a screen saver seldom does. A message wait that returns at once does it on Windows
-// without any effect.
+// Brings what this thread drew onto the screen now. Windows may hold a thread's drawing
+// calls back in its batch until the thread waits for messages, and this thread never does;
+// a message wait that returns at once lets the batch go out and costs nothing otherwise.
 void ShowDrawing() { MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, 0); }
 
 }  // namespace
@@ -61,10 +61,8 @@ TRect TSaverBasics::Area() const {
 void TSaverBasics::Execute() {
   if (canvas_ != nullptr) {
     // Finer system timer ticks, so that the 10 ms steps of a wipe last 10 ms on Windows too.
-    struct FineTimer {
-      FineTimer() { timeBeginPeriod(1); }
-      ~FineTimer() { timeEndPeriod(1); }
-    } fineTimer;
+    timeBeginPeriod(1);
+    const TScopeExit coarseTicksAgain([] { timeEndPeriod(1); });
     while (!Terminated()) {
       DrawFrame();
       if (frameDelay_ > 0) Pause(frameDelay_);

@@ -11,7 +11,7 @@
 #include "uninstaller/UninstallMessages.h"
 #include "uninstaller/UninstallName.h"
 
-IMPLEMENT_CLASS(TUnInstallMainForm)
+IMPLEMENT_FORM_CLASS(TUnInstallMainForm)
 
 namespace {
 
@@ -20,15 +20,12 @@ constexpr DWORD kPauseAfterFileMs = 1000;
 
 }  // namespace
 
-void RegisterUnInstallClasses() {
-  RegisterClasses<TPanel, TImage, TBevel, TLabel, TProgressBar, TButton, TUnInstallMainForm>();
-}
-
 void ShowUninstallError(const std::string& message) {
   Application->MessageBox(message, "", MB_OK | MB_ICONERROR);
 }
 
 void TUnInstallMainForm::DescribeClass(TClassBuilder<TUnInstallMainForm>& c) {
+  c.Uses<TPanel, TImage, TBevel, TLabel, TProgressBar, TButton>();
   c.Field("Panel1", &TUnInstallMainForm::Panel1);
   c.Field("ThemeBitmap", &TUnInstallMainForm::ThemeBitmap);
   c.Field("Bevel2", &TUnInstallMainForm::Bevel2);

@@ -14,10 +14,6 @@ class TLabel;
 class TProgressBar;
 class TButton;
 
-// Registers the window's class and the controls its form resource holds; once, before the
-// window is made.
-void RegisterUnInstallClasses();
-
 // The uninstaller's error box: the message with the error icon and an OK button.
 void ShowUninstallError(const std::string& message);
 

@@ -3,12 +3,12 @@
 
 #include <algorithm>
 
+#include "routines/routines_Strings.h"
+
 namespace {
 
 const char kProgramFileName[] = "uninstall.exe";
 const char kUninstallListKey[] = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
-
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -29,13 +29,12 @@ std::string ProductNameFromCommandLine(std::string_view commandLine) {
   if (begin == std::string_view::npos) return std::string(commandLine);
   // Windows quotes a program path that holds blanks; its closing quote is not the name's.
   if (begin < commandLine.size() && commandLine[begin] == '"') ++begin;
-  while (begin < commandLine.size() && IsBlank(commandLine[begin])) ++begin;
+  while (begin < commandLine.size() && IsBlankChar(commandLine[begin])) ++begin;
   return std::string(commandLine.substr(begin));
 }
 
 bool IsValidProductName(std::string_view name) {
-  return !name.empty() && name.find_first_of("\\\"") == std::string_view::npos &&
-         !std::all_of(name.begin(), name.end(), IsBlank);
+  return !name.empty() && name.find_first_of("\\\"") == std::string_view::npos && !IsBlank(name);
 }
 
 std::string UninstallKeyPathOf(std::string_view name) {

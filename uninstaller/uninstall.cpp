@@ -13,7 +13,6 @@
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   try {
     Application->Initialize();
-    RegisterUnInstallClasses();
     if (__argc < 2) {
       ShowUninstallError(kRemoveFromControlPanel);
       return 0;

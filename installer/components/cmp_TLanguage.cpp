@@ -1,6 +1,6 @@
 // The translator's languages: the table of what is fixed for each, the line list that keeps
 // the entries in step, the line parser and the lookups by number and by text.
-#include "installer/components/cmp_TTranslator.h"
+#include "installer/components/cmp_TLanguage.h"
 
 #include <charconv>
 #include <climits>
@@ -26,14 +26,6 @@ constexpr std::string_view kNotGlidText =
 constexpr std::string_view kNotGlidNumber =
     "The %d'th string (%s) does not have the proper format of GLID;Text or .GLID;";
 
-// Blanks and control characters off both ends.
-std::string_view Trimmed(std::string_view text) {
-  auto isSpace = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-  while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 [[noreturn]] void RaiseLine(std::string_view message, int index, std::string_view line) {
   throw Exception(Format(message, {std::int64_t{index}, line}));
 }
@@ -46,24 +38,6 @@ std::int32_t ParseGlid(std::string_view glidText, int index, std::string_view li
   return *glid;
 }
 
-#ifndef _WIN32
-// Windows-1252 upper case to lower case; other bytes stay.
-unsigned char FoldAnsiCase(unsigned char c) {
-  if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c + ('a' - 'A'));
-  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<unsigned char>(c + 0x20);
-  switch (c) {
-    case 0x8A:  // S caron
-    case 0x8C:  // OE
-    case 0x8E:  // Z caron
-      return static_cast<unsigned char>(c + 0x10);
-    case 0x9F:  // Y diaeresis
-      return 0xFF;
-    default:
-      return c;
-  }
-}
-#endif
-
 // Whether Windows' case-insensitive comparison for locale 0 calls the texts equal.
 bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
 #ifdef _WIN32
@@ -71,14 +45,7 @@ bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
   return CompareStringA(0, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()), b.data(),
                         static_cast<int>(b.size())) == CSTR_EQUAL;
 #else
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (FoldAnsiCase(static_cast<unsigned char>(a[i])) !=
-        FoldAnsiCase(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
+  return SameFoldedText(a, b);
 #endif
 }
 

@@ -12,8 +12,10 @@
 #include "framework/Application.h"
 #include "framework/FileStream.h"
 #include "framework/Properties.h"
+#include "framework/Scopes.h"
 #include "routines/exceptions_Tamberly.h"
 #include "routines/routines_API.h"
+#include "routines/routines_FileSystem.h"
 #include "routines/routines_Strings.h"
 
 namespace {
@@ -55,11 +57,6 @@ constexpr DWORD kPumpInterval = 20;
   throw ETmbrCompress(Format(format, {text}));
 }
 
-bool IsBlank(const std::string& text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return static_cast<unsigned char>(c) <= ' '; });
-}
-
 // A 32-bit count of the status record grown without overflow.
 void Grow(std::int32_t& field, std::int64_t by) {
   const std::int64_t sum = static_cast<std::int64_t>(field) + by;
@@ -83,108 +80,24 @@ std::int32_t ReadUpTo(TStream& stream, std::uint8_t* buffer, std::int32_t count)
   return done;
 }
 
-bool SetLastWriteTime(const std::string& path, const FILETIME& written) {
-  HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  const bool done = SetFileTime(file, nullptr, nullptr, &written) != 0;
-  CloseHandle(file);
-  return done;
+// Makes the file that replaces destination once it is whole; the archive's own error when
+// it cannot.
+std::unique_ptr<TReplacementFile> NewReplacementFile(const std::string& destination,
+                                                     const TReplacementFile::TCreateNew& create) {
+  try {
+    return std::make_unique<TReplacementFile>(destination, create);
+  } catch (const EReplacementFileError&) {
+    Raise(kCannotCreateFile, destination);
+  }
 }
 
-// A file written beside its destination and moved over it only once it is whole; discarded
-// otherwise, so that the destination never holds a partial file. It is made under a name that
-// no file has. A file stream is dated and moved through its own handle, since every further
-// open of the file costs more than that work (most of all under Wine); any other stream is
-// closed first and the file dated and moved by its path.
-class TReplacementFile {
- public:
-  using TCreateNew = std::function<std::unique_ptr<TStream>(const std::string& path)>;
-
-  TReplacementFile(const std::string& destination, const TCreateNew& createNew)
-      : destination_(destination) {
-    const std::string folder = ExtractFileDir(destination);
-    const std::string prefix = AddTrailingBackslash(folder.empty() ? "." : folder) + "kst";
-    static std::uint32_t counter = GetTickCount();
-    for (int attempt = 0; attempt < 0x10000 && !stream_; ++attempt) {
-      char name[16];
-      std::snprintf(name, sizeof name, "%x.tmp", ++counter & 0xFFFF);
-      path_ = prefix;
-      path_ += name;
-      try {
-        stream_ = createNew(path_);
-      } catch (const EFileStreamError&) {
-        // A name that is taken leads on to the next; any other failure ends the attempts.
-        if (GetFileAttributesA(path_.c_str()) == INVALID_FILE_ATTRIBUTES) break;
-      }
-    }
-    if (!stream_) {
-      path_.clear();
-      Raise(kCannotCreateFile, destination);
-    }
+void MoveIntoPlace(TReplacementFile& output, const std::string& destination) {
+  try {
+    output.Commit();
+  } catch (const EReplacementFileError&) {
+    Raise(kCannotCreateFile, destination);
   }
-  ~TReplacementFile() { Discard(); }
-  TReplacementFile(const TReplacementFile&) = delete;
-  TReplacementFile& operator=(const TReplacementFile&) = delete;
-
-  TStream& Stream() { return *stream_; }
-  bool Date(double days) {
-    if (HANDLE handle = Handle()) return SetHandleModificationDays(handle, days);
-    stream_.reset();
-    return SetFileModificationDays(path_, days);
-  }
-  bool Date(const FILETIME& written) {
-    if (HANDLE handle = Handle()) return SetFileTime(handle, nullptr, nullptr, &written) != 0;
-    stream_.reset();
-    return SetLastWriteTime(path_, written);
-  }
-  void Commit() {
-    const bool moved = RenameOpenFile();
-    stream_.reset();
-    if (!moved && !MoveFileExA(path_.c_str(), destination_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-      Raise(kCannotCreateFile, destination_);
-    }
-    committed_ = true;
-  }
-  // Closes the file and deletes it unless it was moved into place.
-  void Discard() {
-    stream_.reset();
-    if (!committed_ && !path_.empty()) DeleteFileA(path_.c_str());
-    path_.clear();
-  }
-
- private:
-  HANDLE Handle() const {
-    auto* file = dynamic_cast<THandleStream*>(stream_.get());
-    return file ? file->Handle() : nullptr;
-  }
-  // Moves the open file over its destination through its handle; false when that cannot be
-  // done, for MoveFileEx to try.
-  bool RenameOpenFile() {
-    const HANDLE handle = Handle();
-    if (!handle) return false;
-    wchar_t wide[MAX_PATH], full[MAX_PATH];
-    if (MultiByteToWideChar(CP_ACP, 0, destination_.c_str(), -1, wide, MAX_PATH) <= 0) {
-      return false;
-    }
-    const DWORD length = GetFullPathNameW(wide, MAX_PATH, full, nullptr);
-    if (length == 0 || length >= MAX_PATH) return false;
-    std::vector<std::uint8_t> bytes(sizeof(FILE_RENAME_INFO) + (length + 1) * sizeof(wchar_t));
-    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(bytes.data());
-    info->ReplaceIfExists = TRUE;
-    info->RootDirectory = nullptr;
-    info->FileNameLength = length * sizeof(wchar_t);
-    std::memcpy(info->FileName, full, (length + 1) * sizeof(wchar_t));
-    return SetFileInformationByHandle(handle, FileRenameInfo, info,
-                                      static_cast<DWORD>(bytes.size())) != 0;
-  }
-
-  std::string destination_;
-  std::string path_;
-  std::unique_ptr<TStream> stream_;
-  bool committed_ = false;
-};
+}
 
 // Runs an add or an extraction. A stop (Abort set by anyone) ends it quietly with Abort true and
 // OnAborted told; the silent EAbort ends it quietly; any other failure sets Abort and goes on up.
@@ -497,10 +410,7 @@ std::int64_t TTmbrCompress::CompressOne(TFileHeader& header, TStream& archive,
   // The name stays reserved by its empty file until it is created anew: a name given up at
   // once could be handed to another process before this one opens it.
   const std::string tempName = GetTempFile(true);
-  struct TTempFile {
-    const std::string& name;
-    ~TTempFile() { DeleteFileA(name.c_str()); }
-  } deleteTemp{tempName};
+  const TScopeExit deleteTemp([&] { DeleteFileA(tempName.c_str()); });
   const std::string sourcePath = header.Header.SourcePath.Text();
   try {
     sourceFile_ = OpenShared(sourcePath, false);
@@ -569,16 +479,13 @@ void TTmbrCompress::AddFiles(TlzhCommand command, std::int32_t callerId) {
   lastOperation_ = loAdding;
   headers_->Spanned = false;
   Offset = 0;
-  struct TCleanUp {
-    TTmbrCompress& self;
-    ~TCleanUp() {
-      self.destFile_.reset();
-      self.sourceFile_.reset();
-      self.addSource_ = nullptr;
-      self.filesToProcess_->Clear();
-      self.directoryLoaded_ = false;
-    }
-  } cleanUp{*this};
+  const TScopeExit cleanUp([this] {
+    destFile_.reset();
+    sourceFile_.reset();
+    addSource_ = nullptr;
+    filesToProcess_->Clear();
+    directoryLoaded_ = false;
+  });
   RunStoppable(*this, [&] {
     ForceDirectories(ExtractFileDir(compressedFile_));
     const bool append = command == lzcOnlyAdd && FileExists(compressedFile_);
@@ -642,8 +549,8 @@ void TTmbrCompress::InflateOne(const TFileHeader& header, TStream& dest) {
     left -= count;
     return count;
   };
-  // Blocks go to the file 256 KiB at a time: under Wine every write call costs a round of
-  // system calls, so a write per 4 KiB block would cost more than the inflating does.
+  // Blocks go to the file 256 KiB at a time: every WriteFile is a call into the system
+  // with its own fixed cost, so a write per 4 KiB block would cost more than the inflating.
   std::vector<std::uint8_t> pending;
   pending.reserve(kExtractWriteSize);
   auto flush = [&] {
@@ -706,14 +613,19 @@ void TTmbrCompress::ExtractOne(const std::string& line) {
   }
   currentDisk_ = h.FirstDisk;
   ForceDirectories(ExtractFileDir(dest));
-  TReplacementFile output(
+  const auto output = NewReplacementFile(
       dest, [this](const std::string& path) { return CreateOutputFile(path, fmCreateNew); });
-  InflateOne(header, output.Stream());
-  if (output.Stream().Size() != h.FileSize) {
+  InflateOne(header, output->Stream());
+  if (output->Stream().Size() != h.FileSize) {
     throw ETmbrCompress(SizeMismatchMessage(h.SourcePath.Text()));
   }
-  if (!output.Date(h.FileDate.Days())) throw ETmbrCompress(kCannotSetDate);
-  output.Commit();
+  const double days = h.FileDate.Days();
+  if (!output->Date(
+          [days](HANDLE handle) { return SetHandleModificationDays(handle, days); },
+          [days](const std::string& path) { return SetFileModificationDays(path, days); })) {
+    throw ETmbrCompress(kCannotSetDate);
+  }
+  MoveIntoPlace(*output, dest);
   fileStats_.Done = true;
   Status();
   ExtractName.clear();
@@ -722,15 +634,12 @@ void TTmbrCompress::ExtractOne(const std::string& line) {
 void TTmbrCompress::Extract() {
   Abort = false;
   lastOperation_ = loExtracting;
-  struct TCleanUp {
-    TTmbrCompress& self;
-    ~TCleanUp() {
-      self.destFile_.reset();
-      self.sourceFile_.reset();
-      self.filesToProcess_->Clear();
-      self.ExtractName.clear();
-    }
-  } cleanUp{*this};
+  const TScopeExit cleanUp([this] {
+    destFile_.reset();
+    sourceFile_.reset();
+    filesToProcess_->Clear();
+    ExtractName.clear();
+  });
   RunStoppable(*this, [&] {
     if (!directoryLoaded_) LoadDirectory();
     currentDisk_ = 0;
@@ -788,20 +697,15 @@ void TTmbrCompress::SpanToDisks(const std::string& destDir, const std::string& f
   sourceFile_.reset();
   std::vector<std::string> disksWritten;
   bool complete = false;
-  struct TCleanUp {
-    TTmbrCompress& self;
-    const std::vector<std::string>& disks;
-    const bool& complete;
-    ~TCleanUp() {
-      self.destFile_.reset();
-      self.sourceFile_.reset();
-      // An incomplete set cannot be read back: none of its disk files is left behind.
-      if (!complete) {
-        for (const std::string& disk : disks) DeleteFileA(disk.c_str());
-        self.directoryLoaded_ = false;
-      }
+  const TScopeExit cleanUp([&] {
+    destFile_.reset();
+    sourceFile_.reset();
+    // An incomplete set cannot be read back: none of its disk files is left behind.
+    if (!complete) {
+      for (const std::string& disk : disksWritten) DeleteFileA(disk.c_str());
+      directoryLoaded_ = false;
     }
-  } cleanUp{*this, disksWritten, complete};
+  });
   try {
     if (!directoryLoaded_) LoadDirectory();
     const bool sourceSpanned = headers_->Spanned;
@@ -886,18 +790,18 @@ void TTmbrCompress::CopyPlainFile(const std::string& source, const std::string& 
   if (size > std::numeric_limits<std::int32_t>::max()) throw ETmbrCompress(kArchiveTooLargeMessage);
   stats.FileSize = static_cast<std::int32_t>(size);
   stats.TotalBytes = stats.FileSize;
-  TReplacementFile output(
+  const auto output = NewReplacementFile(
       target, [this](const std::string& path) { return CreateOutputFile(path, fmCreateNew); });
   std::vector<std::uint8_t> buffer(kCopyBlockSize);
   for (;;) {
     if (Abort) {
       // Nothing of the copy stays; the abort is reported to whoever listens for it.
-      output.Discard();
+      output->Discard();
       if (OnAborted) OnAborted(this);
       return;
     }
     const std::int32_t got = ReadUpTo(*input, buffer.data(), kCopyBlockSize);
-    if (got > 0) WriteAll(output.Stream(), buffer.data(), got);
+    if (got > 0) WriteAll(output->Stream(), buffer.data(), got);
     Grow(stats.FileDone, got);
     Grow(stats.TotalDone, got);
     stats.FilePercent = Percentage(stats.FileDone, stats.FileSize);
@@ -906,8 +810,8 @@ void TTmbrCompress::CopyPlainFile(const std::string& source, const std::string& 
     Pump();
     if (got < kCopyBlockSize) break;
   }
-  if (haveTime) output.Date(written);
-  output.Commit();
+  if (haveTime) output->Date(written);
+  MoveIntoPlace(*output, target);
   stats.Done = true;
   if (OnStatus) OnStatus(this, stats);
 }

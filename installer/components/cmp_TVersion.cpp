@@ -391,13 +391,6 @@ std::optional<double> ModificationDate(const FileHandle& file) {
   return DosDateTimeToDays(dosDate, dosTime);
 }
 
-bool IsBlank(const std::string& text) {
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) > ' ') return false;
-  }
-  return true;
-}
-
 bool DestinationExists(const std::string& destFile) {
   return !IsBlank(destFile) && GetFileAttributesA(destFile.c_str()) != INVALID_FILE_ATTRIBUTES;
 }

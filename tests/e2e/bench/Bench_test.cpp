@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "framework/DeviceContext.h"
+
 namespace {
 
 // The bench tells the program what to expect through its environment.
@@ -20,10 +22,9 @@ std::string Expected(const char* name) {
 TEST(WineBench, ScreenIs1024By768InTrueColour) {
   EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1024);
   EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 768);
-  HDC screen = GetDC(nullptr);
-  ASSERT_NE(screen, nullptr);
-  EXPECT_GE(GetDeviceCaps(screen, BITSPIXEL), 24);
-  ReleaseDC(nullptr, screen);
+  const TWindowDC screen;
+  ASSERT_NE(screen.Handle(), nullptr);
+  EXPECT_GE(GetDeviceCaps(screen.Handle(), BITSPIXEL), 24);
 }
 
 TEST(WineBench, WaveOutDevicesAreAsTheBenchWasAskedFor) {

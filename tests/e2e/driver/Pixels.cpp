@@ -5,6 +5,7 @@
 #include <utility>
 #include <cstdlib>
 
+#include "framework/DeviceContext.h"
 #include "tests/e2e/driver/Error.h"
 #include "tests/e2e/driver/Files.h"
 #include "tests/e2e/driver/Window.h"
@@ -12,34 +13,6 @@
 namespace e2e {
 
 namespace {
-
-class ScreenDc {
- public:
-  ScreenDc() : dc_(GetDC(nullptr)) {
-    if (!dc_) ThrowLastError("GetDC(screen)");
-  }
-  ~ScreenDc() { ReleaseDC(nullptr, dc_); }
-  ScreenDc(const ScreenDc&) = delete;
-  ScreenDc& operator=(const ScreenDc&) = delete;
-  HDC Get() const { return dc_; }
-
- private:
-  HDC dc_;
-};
-
-class MemoryDc {
- public:
-  explicit MemoryDc(HDC like) : dc_(CreateCompatibleDC(like)) {
-    if (!dc_) ThrowLastError("CreateCompatibleDC");
-  }
-  ~MemoryDc() { DeleteDC(dc_); }
-  MemoryDc(const MemoryDc&) = delete;
-  MemoryDc& operator=(const MemoryDc&) = delete;
-  HDC Get() const { return dc_; }
-
- private:
-  HDC dc_;
-};
 
 class GdiObject {
  public:
@@ -53,18 +26,6 @@ class GdiObject {
 
  private:
   HGDIOBJ object_;
-};
-
-class Selection {
- public:
-  Selection(HDC dc, HGDIOBJ object) : dc_(dc), old_(SelectObject(dc, object)) {}
-  ~Selection() { SelectObject(dc_, old_); }
-  Selection(const Selection&) = delete;
-  Selection& operator=(const Selection&) = delete;
-
- private:
-  HDC dc_;
-  HGDIOBJ old_;
 };
 
 std::uint32_t Packed(COLORREF color) {
@@ -135,21 +96,17 @@ Image CaptureScreen(const RECT& rect) {
   const int height = rect.bottom - rect.top;
   if (width <= 0 || height <= 0)
     throw DriverError("cannot capture the empty rectangle " + RectText(rect));
-  ScreenDc screen;
-  MemoryDc memory(screen.Get());
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;  // top-down rows
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
+  const TWindowDC screen;
+  if (!screen.Handle()) ThrowLastError("GetDC(screen)");
+  const TMemoryDC memory(screen.Handle());
+  if (!memory.Handle()) ThrowLastError("CreateCompatibleDC");
+  const BITMAPINFO info = Dib32Header(width, height);
   void* bits = nullptr;
-  GdiObject bitmap(CreateDIBSection(screen.Get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  GdiObject bitmap(CreateDIBSection(screen.Handle(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
   if (!bitmap.Get() || !bits) ThrowLastError("CreateDIBSection " + RectText(rect));
   {
-    Selection selected(memory.Get(), bitmap.Get());
-    if (!BitBlt(memory.Get(), 0, 0, width, height, screen.Get(), rect.left, rect.top,
+    const TSelectedObject selected(memory.Handle(), bitmap.Get());
+    if (!BitBlt(memory.Handle(), 0, 0, width, height, screen.Handle(), rect.left, rect.top,
                 SRCCOPY | CAPTUREBLT)) {
       ThrowLastError("BitBlt from the screen " + RectText(rect));
     }

@@ -14,7 +14,7 @@
 
 #include "framework/FileStream.h"
 #include "saver/MPEGPlay.h"
-#include "tests/unit/framework/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 

@@ -149,3 +149,55 @@ TEST(StrictInt32, TakesOnlyWholeSignedNumbersThatFit) {
 }
 
 }  // namespace
+
+TEST(RoutinesStrings, TrimmedAndIsBlankTakeSpacesAndControlCharactersOff) {
+  const struct {
+    const char* text;
+    const char* trimmed;
+  } cases[] = {
+      {"", ""},
+      {"   ", ""},
+      {"\t\r\n \x01\x1F", ""},
+      {" a b ", "a b"},
+      {"\t.mid\r\n", ".mid"},
+      {"x", "x"},
+      {"\x7F", "\x7F"},  // DEL is no blank
+      {"\xA0"
+       "a",
+       "\xA0"
+       "a"},  // nor the no-break space
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("'") + c.text + "'");
+    EXPECT_EQ(Trimmed(c.text), c.trimmed);
+    EXPECT_EQ(IsBlank(c.text), std::string(c.trimmed).empty());
+  }
+  EXPECT_EQ(Trimmed(std::string_view("\0 a\0", 4)), "a");  // NUL is a control character
+}
+
+TEST(RoutinesStrings, FoldCaseLowersAsciiAndWindows1252LettersOnly) {
+  const struct {
+    unsigned char from, to;
+  } cases[] = {
+      {'A', 'a'},   {'Z', 'z'},   {'a', 'a'},   {'@', '@'},   {'[', '['},   {'0', '0'},
+      {0xC0, 0xE0}, {0xC9, 0xE9}, {0xDE, 0xFE}, {0xD7, 0xD7}, {0xDF, 0xDF}, {0xE9, 0xE9},
+      {0x8A, 0x9A}, {0x8C, 0x9C}, {0x8E, 0x9E}, {0x9F, 0xFF}, {0x80, 0x80}, {0xFF, 0xFF},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.from));
+    EXPECT_EQ(FoldCase(c.from), c.to);
+  }
+  for (int c = 0; c < 256; ++c) {
+    SCOPED_TRACE(c);
+    const unsigned char folded = FoldCase(static_cast<unsigned char>(c));
+    EXPECT_EQ(FoldCase(folded), folded) << "folding twice changes nothing";
+  }
+  EXPECT_TRUE(
+      SameFoldedText("Gr\xC4\xDF"
+                     "e",
+                     "gr\xE4\xDF"
+                     "E"));
+  EXPECT_TRUE(SameFoldedText("", ""));
+  EXPECT_FALSE(SameFoldedText("a", "ab"));
+  EXPECT_FALSE(SameFoldedText("\xD7", "\xF7"));  // x sign and division sign differ
+}

@@ -1,6 +1,7 @@
 // The MPEG player component against a stand-in decoder library that logs every call it gets
 // (tests/support/mpegdll_standin): what the player passes, the state rules and the messages.
 #include "saver/MPEGPlay.h"
+#include "tests/support/TempFolder.h"
 
 #include <windows.h>
 
@@ -12,8 +13,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include "tests/unit/framework/TempFolder.h"
 
 namespace {
 

@@ -352,7 +352,8 @@ TEST(PackageFile, TemporaryPathsTrimMusicButNotPictures) {
   EXPECT_EQ(EntryTempPath("C:\\WIN\\SYSTEM", "photo.jpg ", false),
             "C:\\WIN\\SYSTEM\\vpkcurrf.jpg ");
   EXPECT_EQ(EntryTempPath("C:\\WIN\\SYSTEM", "noext", true), "C:\\WIN\\SYSTEM\\vpkcurrf");
-  EXPECT_EQ(TrimBlanks("\t .mid \r\n"), ".mid");
+  EXPECT_EQ(EntryTempPath("C:\\WIN\\SYSTEM", "tune.mid\t \r\n", true),
+            "C:\\WIN\\SYSTEM\\vpkcurrf.mid");
 
   const char* const refused[] = {"x.\\..\\..\\evil", "x./etc", "y.a:b", "z.bmp\x01"};
   for (const char* name : refused) {

@@ -9,6 +9,7 @@
 
 #include "framework/Exception.h"
 #include "routines/routines_API.h"
+#include "tests/support/TempFolder.h"
 #include "tools/PackageWriter.h"
 
 namespace {
@@ -31,12 +32,6 @@ bool Closed(const std::string& path) {
   return true;
 }
 
-std::string TempFolder() {
-  char buffer[MAX_PATH + 1] = {};
-  const DWORD length = GetTempPathA(sizeof(buffer), buffer);
-  return std::string(buffer, length);
-}
-
 // Extensions no other program uses, so the copies never meet another test's files.
 const char kPictureExt[] = ".sctpic";
 const char kMusicExt[] = ".sctmus";
@@ -46,7 +41,7 @@ class SaverCommTest : public testing::Test {
  protected:
   void SetUp() override {
     systemDir = GetSystemDir();
-    package = TempFolder() + "saver-comm-test.vpk";
+    package = e2e::JoinPath(e2e::TempDirectory(), "saver-comm-test.vpk");
     writer.Header.IntervalSeconds = 9;
     writer.Header.SoundOff = 1;
     writer.Header.AuthorCompany.SetText("Saver Comm Test");

@@ -1,4 +1,5 @@
 // The uninstaller's window as its form resource makes it: controls, places, fonts, picture.
+#include "tests/support/FormFixture.h"
 #include "uninstaller/UnInstallMain.h"
 
 #include <gtest/gtest.h>
@@ -14,12 +15,7 @@ namespace {
 
 class UnInstallMainForm : public testing::Test {
  protected:
-  static void SetUpTestSuite() { RegisterUnInstallClasses(); }
-  void SetUp() override { form_ = NewForm<TUnInstallMainForm>(*owner_); }
-  void TearDown() override { FreeForm(form_); }
-
-  std::unique_ptr<TComponent> owner_ = std::make_unique<TComponent>(nullptr);
-  TUnInstallMainForm* form_ = nullptr;
+  TestForm<TUnInstallMainForm> form_;
 };
 
 void ExpectFont(TControl& control, const char* name, int height) {
@@ -49,7 +45,7 @@ TEST_F(UnInstallMainForm, HoldsTheControlsInTheirPlaces) {
     SCOPED_TRACE(p.control->Name());
     EXPECT_EQ(p.control->BoundsRect(), p.bounds);
     const TWinControl* parent =
-        p.control == form_->Panel1 ? static_cast<TWinControl*>(form_) : form_->Panel1;
+        p.control == form_->Panel1 ? static_cast<TWinControl*>(form_.Get()) : form_->Panel1;
     EXPECT_EQ(p.control->Parent(), parent);
   }
   EXPECT_EQ(form_->Width(), 285);

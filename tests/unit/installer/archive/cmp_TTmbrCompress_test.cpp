@@ -16,7 +16,7 @@
 #include "framework/FileStream.h"
 #include "installer/components/cmp_TTmbrCompress.h"
 #include "routines/exceptions_Tamberly.h"
-#include "tests/unit/framework/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 

@@ -19,6 +19,9 @@
 #include "framework/StdCtrls.h"
 #include "installer/components/cmp_TTranslateControls.h"
 #include "installer/components/cmp_TTranslator.h"
+#include "tests/support/FormFixture.h"
+#include "tests/support/Lists.h"
+#include "tests/support/WindowText.h"
 
 namespace {
 
@@ -26,6 +29,8 @@ class TTranslatedForm : public TForm {
   DECLARE_CLASS(TTranslatedForm, TForm)
   using TForm::TForm;
   static void DescribeClass(TClassBuilder<TTranslatedForm>& c) {
+    c.Uses<TTranslator, TTranslateLabel, TTranslateBitBtn, TLabel, TMemo, TComboBox, TListView,
+           TRadioGroup>();
     c.Field("MainTranslator", &TTranslatedForm::MainTranslator);
     c.Field("lblWelcome", &TTranslatedForm::lblWelcome);
     c.Field("lblByText", &TTranslatedForm::lblByText);
@@ -52,12 +57,6 @@ class TTranslatedForm : public TForm {
 };
 IMPLEMENT_CLASS(TTranslatedForm)
 
-std::string WindowText(HWND window) {
-  char text[512] = {};
-  GetWindowTextA(window, text, sizeof text);
-  return text;
-}
-
 std::vector<std::string> ColumnCaptions(HWND listView) {
   std::vector<std::string> captions;
   for (int i = 0;; ++i) {
@@ -72,35 +71,11 @@ std::vector<std::string> ColumnCaptions(HWND listView) {
   return captions;
 }
 
-std::vector<std::string> LinesOf(const TStrings& list) {
-  std::vector<std::string> lines;
-  for (int i = 0; i < list.Count(); ++i) lines.push_back(list.Strings(i));
-  return lines;
-}
-
-std::vector<std::string> ComboItems(HWND comboBox) {
-  std::vector<std::string> items;
-  const LRESULT count = SendMessageA(comboBox, CB_GETCOUNT, 0, 0);
-  for (LRESULT i = 0; i < count; ++i) {
-    char text[256] = {};
-    SendMessageA(comboBox, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
-    items.push_back(text);
-  }
-  return items;
-}
-
 class TranslatedFormTest : public testing::Test {
  protected:
-  void SetUp() override {
-    RegisterClasses<TTranslator, TTranslateLabel, TTranslateBitBtn, TLabel, TMemo, TComboBox,
-                    TListView, TRadioGroup>();
-    form = NewForm<TTranslatedForm>(owner);
-    ASSERT_EQ(GlobalTranslator, form->MainTranslator);
-  }
-  void TearDown() override { FreeForm(form); }
+  void SetUp() override { ASSERT_EQ(GlobalTranslator, form->MainTranslator); }
 
-  TComponent owner{nullptr};
-  TTranslatedForm* form = nullptr;
+  TestForm<TTranslatedForm> form;
 };
 
 // With LC_ALL=de_DE.UTF-8 for the Wine run (KESTREL_EXPECT_GERMAN set) the translator
@@ -117,32 +92,32 @@ void ChooseGerman(TTranslator& translator) {
 TEST_F(TranslatedFormTest, GermanLinesChangeWhatTheWindowsShow) {
   ChooseGerman(*form->MainTranslator);
   form->Show();
-  const TTmbrLanguage language = TranslateForm(qlEnglish, form);
+  const TTmbrLanguage language = TranslateForm(qlEnglish, form.Get());
   EXPECT_EQ(language, form->MainTranslator->TranslateIntoLanguage());
 
   EXPECT_EQ(form->Caption(), "Installation");
-  EXPECT_EQ(WindowText(form->Handle()), "Installation");
+  EXPECT_EQ(TextOf(form->Handle()), "Installation");
   EXPECT_EQ(form->lblWelcome->Caption(),
             "Klicken Sie auf Weiter, um mit der Installation fortzufahren.");
   EXPECT_EQ(form->lblByText->Caption(), "Beschreibung");  // GLID 0: by its English text
   EXPECT_EQ(form->lblNegative->Caption(), "Cancel");      // a negative GLID: left alone
   EXPECT_EQ(form->Description->Caption(), "Abbrechen");
   EXPECT_EQ(form->Description->Name(), "Description");
-  EXPECT_EQ(WindowText(form->memAdvice->Handle()),
+  EXPECT_EQ(TextOf(form->memAdvice->Handle()),
             "Bitte schlie\xDF"
             "en Sie alle Programme,\r\nbevor Sie fortfahren.");
   EXPECT_EQ(ComboItems(form->cbxType->Handle()),
             (std::vector<std::string>{"Standard", "Benutzerdefiniert", "Minimal"}));
 
-  EXPECT_EQ(WindowText(form->lblWelcome->Handle()),
+  EXPECT_EQ(TextOf(form->lblWelcome->Handle()),
             "Klicken Sie auf Weiter, um mit der Installation fortzufahren.");
-  EXPECT_EQ(WindowText(form->Description->Handle()), "Abbrechen");
-  EXPECT_EQ(WindowText(form->btnNext->Handle()), "Weiter >");
-  EXPECT_EQ(WindowText(form->btnCancel->Handle()), "Cancel");  // a negative GLID
+  EXPECT_EQ(TextOf(form->Description->Handle()), "Abbrechen");
+  EXPECT_EQ(TextOf(form->btnNext->Handle()), "Weiter >");
+  EXPECT_EQ(TextOf(form->btnCancel->Handle()), "Cancel");  // a negative GLID
   EXPECT_EQ(ColumnCaptions(form->lvFiles->Handle()), (std::vector<std::string>{"Dateiname",
                                                                                "Gr\xF6\xDF"
                                                                                "e"}));
-  EXPECT_EQ(WindowText(form->rgSetupType->Handle()), "Abbrechen");
+  EXPECT_EQ(TextOf(form->rgSetupType->Handle()), "Abbrechen");
   EXPECT_EQ(LinesOf(*form->rgSetupType->Items()),
             (std::vector<std::string>{"Standard", "Benutzerdefiniert"}));
   for (TControl* control : std::initializer_list<TControl*>{
@@ -171,20 +146,19 @@ TEST_F(TranslatedFormTest, WithoutLinesNothingChangesAndFontsAreEnglish) {
   for (int i = 0; i < translator.LanguageCount(); ++i) translator.Languages(i)->Strings()->Clear();
   translator.SetTranslateIntoLanguage(qlGerman);
   form->Show();
-  EXPECT_EQ(TranslateForm(qlEnglish, form), qlEnglish);
-  EXPECT_EQ(WindowText(form->Handle()), "Setup");
+  EXPECT_EQ(TranslateForm(qlEnglish, form.Get()), qlEnglish);
+  EXPECT_EQ(TextOf(form->Handle()), "Setup");
   EXPECT_EQ(form->lblWelcome->Caption(), "Click Next to continue with the installation.");
   EXPECT_EQ(form->Description->Caption(), "Cancel");
-  EXPECT_EQ(WindowText(form->memAdvice->Handle()),
-            "Please close all programs\r\nbefore you go on.");
+  EXPECT_EQ(TextOf(form->memAdvice->Handle()), "Please close all programs\r\nbefore you go on.");
   EXPECT_EQ(ComboItems(form->cbxType->Handle()),
             (std::vector<std::string>{"Typical", "Custom", "Minimal"}));
-  EXPECT_EQ(WindowText(form->btnNext->Handle()), "Next >");
+  EXPECT_EQ(TextOf(form->btnNext->Handle()), "Next >");
   EXPECT_EQ(ColumnCaptions(form->lvFiles->Handle()),
             (std::vector<std::string>{"File name", "Size"}));
   EXPECT_EQ(LinesOf(*form->rgSetupType->Items()), (std::vector<std::string>{"Typical", "Custom"}));
 
-  ApplyTranslatorFont(form, false);
+  ApplyTranslatorFont(form.Get(), false);
   ExpectEnglishFont(form->Font()->Handle(), "form");
   for (int i = 0; i < form->ControlCount(); ++i) {
     TControl* control = form->Controls(i);

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "installer/components/cmp_TVersion.h"
-#include "tests/unit/framework/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 

@@ -19,6 +19,8 @@
 #include "framework/Forms.h"
 #include "framework/StdCtrls.h"
 #include "tests/e2e/driver/Driver.h"
+#include "tests/support/FormFixture.h"
+#include "tests/support/Lists.h"
 
 namespace {
 
@@ -27,6 +29,8 @@ class TInputsForm : public TForm {
   using TForm::TForm;
 
   static void DescribeClass(TClassBuilder<TInputsForm>& c) {
+    c.Uses<TEdit, TMemo, TListBox, TComboBox, TListView, TRadioGroup, TGroupBox, TRadioButton,
+           TStaticText, TCheckBox, TBitBtn>();
     c.Handler("Edit1Change", &TInputsForm::Edit1Change);
     c.Handler("ListBox1Click", &TInputsForm::ListBox1Click);
     c.Handler("ComboBox1Change", &TInputsForm::ComboBox1Change);
@@ -80,31 +84,6 @@ class TInputsForm : public TForm {
 
 IMPLEMENT_CLASS(TInputsForm)
 
-std::string ListText(HWND window, UINT getText, UINT getLength, int index) {
-  LRESULT length = SendMessageA(window, getLength, static_cast<WPARAM>(index), 0);
-  if (length < 0) return "<none>";
-  std::string text(static_cast<std::size_t>(length) + 1, '\0');
-  SendMessageA(window, getText, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
-  text.resize(static_cast<std::size_t>(length));
-  return text;
-}
-
-std::vector<std::string> ListBoxItems(HWND window) {
-  std::vector<std::string> items;
-  for (int i = 0; i < SendMessageA(window, LB_GETCOUNT, 0, 0); ++i) {
-    items.push_back(ListText(window, LB_GETTEXT, LB_GETTEXTLEN, i));
-  }
-  return items;
-}
-
-std::vector<std::string> ComboItems(HWND window) {
-  std::vector<std::string> items;
-  for (int i = 0; i < SendMessageA(window, CB_GETCOUNT, 0, 0); ++i) {
-    items.push_back(ListText(window, CB_GETLBTEXT, CB_GETLBTEXTLEN, i));
-  }
-  return items;
-}
-
 // "caption/width" of each column of a list view.
 std::vector<std::string> ListViewColumns(HWND window) {
   std::vector<std::string> columns;
@@ -127,16 +106,6 @@ using Strings = std::vector<std::string>;
 
 class InputsTest : public testing::Test {
  protected:
-  void SetUp() override {
-    RegisterClasses<TInputsForm, TEdit, TMemo, TListBox, TComboBox, TListView, TRadioGroup,
-                    TGroupBox, TRadioButton, TStaticText, TCheckBox, TBitBtn>();
-    Application->ResetTerminated();
-    form_ = NewForm<TInputsForm>(*owner_);
-  }
-  void TearDown() override {
-    FreeForm(form_);
-    Application->ProcessMessages();
-  }
   void ShowOnTop() {
     form_->Show();
     e2e::Activate(form_->Handle(), 2000);
@@ -149,8 +118,7 @@ class InputsTest : public testing::Test {
     EXPECT_EQ(Events(name), count) << name;
   }
 
-  std::unique_ptr<TComponent> owner_ = std::make_unique<TComponent>(nullptr);
-  TInputsForm* form_ = nullptr;
+  TestForm<TInputsForm> form_;
 };
 
 TEST_F(InputsTest, WindowsHaveTheirSystemClassTextPlaceAndFont) {

@@ -12,22 +12,27 @@
 #include <vector>
 
 #include "framework/Application.h"
+#include "framework/Buttons.h"
 #include "framework/ComCtrls.h"
 #include "framework/Dialogs.h"
 #include "framework/ExtCtrls.h"
 #include "framework/Forms.h"
+#include "framework/Properties.h"
+#include "framework/Spin.h"
 #include "framework/StdCtrls.h"
 #include "tests/e2e/driver/Driver.h"
+#include "tests/support/FormFixture.h"
 
 namespace {
 
-// The form of the test resource "TCONTROLSFORM" (ControlsForm.form): the
+// The form of the test resource "TCONTROLSFORM" (TControlsForm.form): the
 // uninstaller's kind of window.
 class TControlsForm : public TForm {
   DECLARE_CLASS(TControlsForm, TForm)
   using TForm::TForm;
 
   static void DescribeClass(TClassBuilder<TControlsForm>& c) {
+    c.Uses<TPanel, TImage, TBevel, TLabel, TProgressBar, TButton>();
     c.Handler("StartBtnClick", &TControlsForm::StartBtnClick);
     c.Handler("CloseBtnClick", &TControlsForm::CloseBtnClick);
     c.Field("Panel1", &TControlsForm::Panel1);
@@ -75,7 +80,7 @@ RECT BoundsInParent(HWND window) {
   return r;
 }
 
-// The bytes of ControlsForm.form's picture: 4 x 2 pixels, 24 bits, the left half
+// The bytes of TControlsForm.form's picture: 4 x 2 pixels, 24 bits, the left half
 // red and the right half blue.
 std::vector<std::uint8_t> SmallBitmap() {
   std::vector<std::uint8_t> bytes = {'B', 'M', 78, 0, 0, 0,  0, 0, 0, 0,    54,   0, 0, 0,  // file
@@ -90,17 +95,6 @@ std::vector<std::uint8_t> SmallBitmap() {
 
 class ControlsTest : public testing::Test {
  protected:
-  void SetUp() override {
-    RegisterClasses<TControlsForm, TPanel, TImage, TBevel, TLabel, TProgressBar, TButton>();
-    Application->ResetTerminated();
-    form_ = NewForm<TControlsForm>(*owner_);
-  }
-  void TearDown() override {
-    FreeForm(form_);
-    Application->ProcessMessages();
-    Application->ResetTerminated();
-  }
-
   // Shows the form and lets it paint.
   void ShowAndPaint() {
     form_->Show();
@@ -110,8 +104,7 @@ class ControlsTest : public testing::Test {
     Application->ProcessMessages();
   }
 
-  std::unique_ptr<TComponent> owner_ = std::make_unique<TComponent>(nullptr);
-  TControlsForm* form_ = nullptr;
+  TestForm<TControlsForm> form_;
 };
 
 TEST_F(ControlsTest, WindowsHaveTheirSystemClassTextPlaceAndFont) {
@@ -434,3 +427,74 @@ TEST(StoredPictureTest, RefusesBrokenBitmapsAndKeepsTheOldPicture) {
 }
 
 }  // namespace
+
+namespace {
+
+// The names GetPropList lists for a class, space-separated.
+std::string PublishedNames(const TClassInfo& cls) {
+  std::string names;
+  for (const TPropInfo* info : GetPropList(cls)) {
+    if (!names.empty()) names += ' ';
+    names += info->name;
+  }
+  return names;
+}
+
+}  // namespace
+
+// Base and TCustom... classes publish nothing of their own; each control lists what is meant
+// for it, so an edit's window text is listed once, as Text.
+TEST(PublishedPropertiesTest, EachClassListsExactlyItsOwn) {
+  const std::string control =
+      "Name Tag Left Top Width Height Color Font ParentFont Visible Enabled Hint OnClick "
+      "OnMouseDown OnMouseMove OnMouseUp";
+  const std::string captioned =
+      "Name Tag Left Top Width Height Caption Color Font ParentFont Visible Enabled Hint OnClick "
+      "OnMouseDown OnMouseMove OnMouseUp";
+  const std::string windowed = " TabStop TabOrder OnKeyDown OnKeyUp OnKeyPress";
+  const std::string edit = control + windowed + " Text ReadOnly MaxLength BorderStyle OnChange";
+  const std::string label = captioned + windowed + " Alignment AutoSize WordWrap ShowAccelChar";
+  const struct {
+    const TClassInfo& cls;
+    std::string names;
+  } cases[] = {
+      {TControl::StaticClassInfo(), "Name Tag"},
+      {TWinControl::StaticClassInfo(), "Name Tag"},
+      {TCustomLabel::StaticClassInfo(), "Name Tag"},
+      {TCustomEdit::StaticClassInfo(), "Name Tag"},
+      {TCustomForm::StaticClassInfo(), "Name Tag"},
+      {TLabel::StaticClassInfo(), label},
+      {TStaticText::StaticClassInfo(), label + " BorderStyle"},
+      {TButton::StaticClassInfo(), captioned + windowed + " Default Cancel ModalResult"},
+      {TBitBtn::StaticClassInfo(),
+       captioned + windowed +
+           " Default Cancel ModalResult Glyph Kind Layout Margin Spacing NumGlyphs"},
+      {TCheckBox::StaticClassInfo(), captioned + windowed + " Alignment Checked"},
+      {TRadioButton::StaticClassInfo(), captioned + windowed + " Checked"},
+      {TGroupBox::StaticClassInfo(), captioned + windowed},
+      {TRadioGroup::StaticClassInfo(), captioned + windowed + " Items ItemIndex Columns"},
+      {TEdit::StaticClassInfo(), edit},
+      {TMemo::StaticClassInfo(), edit + " Lines ScrollBars WordWrap"},
+      {TSpinEdit::StaticClassInfo(), edit + " MinValue MaxValue Increment Value"},
+      {TListBox::StaticClassInfo(), control + windowed + " Items ItemIndex Sorted"},
+      {TComboBox::StaticClassInfo(),
+       control + windowed + " Style Items ItemIndex Text Sorted DropDownCount OnChange"},
+      {TBevel::StaticClassInfo(), control + " Shape Style"},
+      {TImage::StaticClassInfo(), control + " Picture Stretch Center"},
+      {TPanel::StaticClassInfo(),
+       captioned + windowed +
+           " Alignment BevelInner BevelOuter BevelWidth BorderWidth BorderStyle"},
+      {TProgressBar::StaticClassInfo(), control + windowed + " Min Max Position Step Smooth"},
+      {TListView::StaticClassInfo(), control + windowed + " Columns ViewStyle"},
+      {TPageControl::StaticClassInfo(), control + windowed + " ActivePage OnChange"},
+      {TTabSheet::StaticClassInfo(), captioned + windowed},
+      {TForm::StaticClassInfo(),
+       captioned + windowed +
+           " BorderIcons BorderStyle ClientHeight ClientWidth FormStyle KeyPreview Position "
+           "WindowState OnCreate OnShow OnHide OnPaint OnClose OnCloseQuery OnDestroy OnResize "
+           "OnActivate OnDeactivate"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PublishedNames(c.cls), c.names) << c.cls.Name();
+  }
+}

@@ -211,6 +211,37 @@ class TTestForm : public TTestRoot {
 };
 IMPLEMENT_CLASS(TTestForm)
 
+// A class of the same name as a registered one: a root that uses it gets this one.
+namespace own {
+class TTestControl : public ::TTestControl {
+  DECLARE_CLASS(TTestControl, ::TTestControl)
+  using ::TTestControl::TTestControl;
+};
+IMPLEMENT_CLASS(TTestControl)
+}  // namespace own
+
+// Never registered: only a root that uses it can have one.
+class TUsedControl : public TTestControl {
+  DECLARE_CLASS(TUsedControl, TTestControl)
+  using TTestControl::TTestControl;
+};
+IMPLEMENT_CLASS(TUsedControl)
+
+class TUsingRoot : public TTestRoot {
+  DECLARE_CLASS(TUsingRoot, TTestRoot)
+  using TTestRoot::TTestRoot;
+  static void DescribeClass(TClassBuilder<TUsingRoot>& c) { c.Uses<TUsedControl>(); }
+};
+IMPLEMENT_CLASS(TUsingRoot)
+
+// Uses what its ancestor uses, and a class of its own that shadows the registered one.
+class TDerivedRoot : public TUsingRoot {
+  DECLARE_CLASS(TDerivedRoot, TUsingRoot)
+  using TUsingRoot::TUsingRoot;
+  static void DescribeClass(TClassBuilder<TDerivedRoot>& c) { c.Uses<own::TTestControl>(); }
+};
+IMPLEMENT_CLASS(TDerivedRoot)
+
 class FormLoaderTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -507,6 +538,32 @@ TEST_F(FormLoaderTest, PublishedFieldsMustFindTheirComponents) {
     EXPECT_EQ(form.Panel1, nullptr);
     EXPECT_EQ(form.Button1, nullptr);
   }
+}
+
+TEST_F(FormLoaderTest, ClassesComeFromTheRootsUsesBeforeTheRegistry) {
+  const char* const body =
+      "  object Used1: TUsedControl\n  end\n"
+      "  object Plain1: TTestControl\n  end\n"
+      "end\n";
+  TUsingRoot usingRoot(nullptr);
+  LoadFormDescription(usingRoot, std::string("object R: TUsingRoot\n") + body, "TUsingRoot");
+  EXPECT_EQ(&usingRoot.FindComponent("Used1")->ClassInfo(), &TUsedControl::StaticClassInfo());
+  EXPECT_EQ(&usingRoot.FindComponent("Plain1")->ClassInfo(), &TTestControl::StaticClassInfo());
+
+  TDerivedRoot derived(nullptr);
+  LoadFormDescription(derived, std::string("object R: TDerivedRoot\n") + body, "TDerivedRoot");
+  EXPECT_EQ(&derived.FindComponent("Used1")->ClassInfo(), &TUsedControl::StaticClassInfo());
+  EXPECT_EQ(&derived.FindComponent("Plain1")->ClassInfo(), &own::TTestControl::StaticClassInfo());
+
+  TTestRoot plain(nullptr);
+  try {
+    LoadFormDescription(plain, std::string("object R: TTestRoot\n") + body, "TTestRoot");
+    ADD_FAILURE() << "no exception";
+  } catch (const EFormError& e) {
+    EXPECT_EQ(e.Line(), 2);
+    EXPECT_NE(e.Message().find("Class TUsedControl not found"), std::string::npos) << e.Message();
+  }
+  EXPECT_EQ(plain.ComponentCount(), 0);
 }
 
 }  // namespace

@@ -13,12 +13,14 @@
 #include <thread>
 
 #include "framework/Application.h"
+#include "framework/DeviceContext.h"
 #include "framework/Properties.h"
 #include "framework/Timer.h"
+#include "tests/support/WindowText.h"
 
 namespace {
 
-// The form of the test resource "TTESTFORM" (TestForm.form): it records what
+// The form of the test resource "TTESTFORM" (TTestForm.form): it records what
 // happens to it.
 class TTestForm : public TForm {
   DECLARE_CLASS(TTestForm, TForm)
@@ -35,6 +37,7 @@ class TTestForm : public TForm {
     c.Handler("FormMouseUp", &TTestForm::FormMouseUp);
     c.Handler("Timer1Timer", &TTestForm::Timer1Timer);
     c.Field("Timer1", &TTestForm::Timer1);
+    c.Uses<TTimer>();
   }
 
   TTimer* Timer1 = nullptr;
@@ -258,9 +261,7 @@ TEST_F(TFormTest, ShowsWithTheStylesOfItsSettingsAndCreateParams) {
   char className[64] = {};
   GetClassNameA(window, className, sizeof className);
   EXPECT_STREQ(className, "TTestForm");
-  char caption[64] = {};
-  GetWindowTextA(window, caption, sizeof caption);
-  EXPECT_STREQ(caption, "Kestrel test form ");
+  EXPECT_EQ(TextOf(window), "Kestrel test form ");
   RECT client{};
   GetClientRect(window, &client);
   EXPECT_EQ(client.right, 200);
@@ -385,9 +386,7 @@ TEST_F(TFormTest, AnotherThreadDrawsOnTheFormsCanvasBetweenPaints) {
   drawer.join();
   releasedByDrawer = !form->Canvas().HandleAllocated();
   EXPECT_TRUE(releasedByDrawer) << "the drawing thread gives its device context back";
-  HDC dc = GetDC(form->Handle());
-  EXPECT_EQ(GetPixel(dc, 5, 5), RGB(255, 0, 0));
-  ReleaseDC(form->Handle(), dc);
+  EXPECT_EQ(GetPixel(TWindowDC(form->Handle()).Handle(), 5, 5), RGB(255, 0, 0));
 }
 
 TEST_F(TFormTest, MouseEventsCarryButtonShiftAndPosition) {

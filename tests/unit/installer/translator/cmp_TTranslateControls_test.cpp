@@ -21,6 +21,7 @@
 #include "framework/Strings.h"
 #include "installer/components/cmp_TTranslateControls.h"
 #include "installer/components/cmp_TTranslator.h"
+#include "tests/support/Lists.h"
 
 namespace {
 
@@ -266,12 +267,6 @@ TEST_F(TranslateComponentTest, TranslatedLabelsGoByTheirNumber) {
   }
   EXPECT_EQ(GetOrdProp(*TComponent::Create<TTranslateBitBtn>(root), "GLID"), 0);
   EXPECT_EQ(GetOrdProp(*TComponent::Create<TTranslateLabel>(root), "GLID"), 0);
-}
-
-std::vector<std::string> LinesOf(const TStrings& list) {
-  std::vector<std::string> lines;
-  for (int i = 0; i < list.Count(); ++i) lines.push_back(list.Strings(i));
-  return lines;
 }
 
 TEST_F(TranslateComponentTest, MemoLinesAndListItemsAreTranslated) {

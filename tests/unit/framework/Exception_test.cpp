@@ -93,6 +93,21 @@ TEST(FormatTest, FormatsEachPlaceholderKind) {
   }
 }
 
+TEST(FormatTest, TakesEveryIntegerType) {
+  // size_t and DWORD (unsigned long) are the types whose width differs between the builds.
+  const std::size_t size = 4000000000u;
+  const unsigned long dword = 4294967295ul;
+  const unsigned short word = 65535;
+  const std::uint8_t byte = 200;
+  const short negative = -32768;
+  const long longValue = -7;
+  EXPECT_EQ(Format("%u %u %d %d %d %d", {size, dword, word, byte, negative, longValue}),
+            "4000000000 4294967295 65535 200 -32768 -7");
+  EXPECT_EQ(Format("%x", {std::uint64_t{0xFFFFFFFFFFFFFFFFull}}), "FFFFFFFFFFFFFFFF");
+  EXPECT_EQ(Format("%d", {std::numeric_limits<std::int64_t>::min()}), "-9223372036854775808");
+  EXPECT_EQ(Format("%c%s", {'k', "estrel"}), "kestrel");
+}
+
 TEST(FormatTest, PointerHasAllDigitsOfAnAddress) {
   std::string text = Format("%p", {U(0xABC)});
   EXPECT_EQ(text.size(), sizeof(void*) * 2);

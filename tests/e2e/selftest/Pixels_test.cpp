@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/selftest/SelfTestSupport.h"
+#include "framework/DeviceContext.h"
 
 namespace {
 
@@ -145,17 +146,10 @@ e2e::Image LoadThroughGdi(const std::string& path) {
   DIBSECTION dib = {};
   GetObjectA(bitmap, sizeof dib, &dib);
   const int width = dib.dsBm.bmWidth, height = dib.dsBm.bmHeight;
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
+  BITMAPINFO info = Dib32Header(width, height);
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
-  HDC dc = GetDC(nullptr);
-  const int rows = GetDIBits(dc, bitmap, 0, height, pixels.data(), &info, DIB_RGB_COLORS);
-  ReleaseDC(nullptr, dc);
+  const int rows =
+      GetDIBits(TWindowDC().Handle(), bitmap, 0, height, pixels.data(), &info, DIB_RGB_COLORS);
   DeleteObject(bitmap);
   if (rows != height) throw e2e::DriverError("GDI cannot read " + path);
   return e2e::Image(width, height, std::move(pixels));

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "framework/Exception.h"
-#include "tests/unit/framework/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
