@@ -523,6 +523,8 @@ void TCustomForm::WMClose(TMessage& message) {
 
 void TCustomForm::WMSize(TMessage& message) {
   DefaultHandler(message);
+  // The handler sees the controls in their new places.
+  Realign();
   if (OnResize) OnResize(this);
 }
 
