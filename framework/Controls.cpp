@@ -452,6 +452,9 @@ LRESULT CALLBACK TWinControl::StaticWndProc(HWND window, UINT message, WPARAM wP
 }
 
 HWND TWinControl::Handle() {
+  // The parent's window first: making it makes the windows of its children, this
+  // one among them, which must not be made twice.
+  if (handle_ == nullptr && Parent()) Parent()->HandleNeeded();
   if (handle_ == nullptr) {
     CreateWnd();
     ApplyWindowFont();
@@ -743,9 +746,12 @@ void TWinControl::RemoveControl(TControl* control) {
 
 bool TWinControl::Focused() const { return handle_ != nullptr && GetFocus() == handle_; }
 
+// The outermost window (the form) need not be shown yet: its control gets the
+// focus when it shows.
 bool TWinControl::CanFocus() const {
   for (const TWinControl* control = this; control != nullptr; control = control->Parent()) {
-    if (!control->Visible() || !control->Enabled()) return false;
+    if (!control->Enabled()) return false;
+    if (!control->Visible() && (control == this || control->Parent() != nullptr)) return false;
   }
   return true;
 }

@@ -319,6 +319,8 @@ class TWinControl : public TControl {
   TControl* Controls(int index) const;
 
   bool Focused() const;
+  // True when the control and the controls around it are shown and enabled; the
+  // outermost one (its form) need only be enabled.
   virtual bool CanFocus() const;
   // Raises EInvalidOperation "Cannot focus a disabled or invisible window". While
   // the control's window is not on the screen yet (its form is being shown), the
