@@ -77,6 +77,7 @@ BEGIN_MESSAGE_MAP(TCustomForm)
   MESSAGE_HANDLER(WM_CLOSE, WMClose)
   MESSAGE_HANDLER(WM_SIZE, WMSize)
   MESSAGE_HANDLER(WM_ACTIVATE, WMActivate)
+  MESSAGE_HANDLER(WM_QUERYENDSESSION, WMQueryEndSession)
 END_MESSAGE_MAP()
 
 TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner), canvas_(*this) {
@@ -561,6 +562,12 @@ void TCustomForm::WMActivate(TMessage& message) {
   if (active) ApplyPendingFocus();
   if (active && OnActivate) OnActivate(this);
   if (!active && OnDeactivate) OnDeactivate(this);
+}
+
+void TCustomForm::WMQueryEndSession(TMessage& message) {
+  bool canClose = true;
+  if (OnCloseQuery) OnCloseQuery(this, canClose);
+  message.Result = canClose ? TRUE : FALSE;
 }
 
 // ---- Helpers

@@ -195,6 +195,9 @@ class TCustomForm : public TWinControl {
   void WMClose(TMessage& message);
   void WMSize(TMessage& message);
   void WMActivate(TMessage& message);
+  // Windows asks whether the session may end: the form's OnCloseQuery answers
+  // (0 refuses); the form stays open either way.
+  void WMQueryEndSession(TMessage& message);
 
  private:
   friend bool PreviewFormKey(MSG& message);
