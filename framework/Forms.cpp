@@ -645,8 +645,9 @@ bool MoveTabFocus(HWND root, HWND focus) {
   }
   if (next == nullptr || next == focus) return true;
   SetFocus(next);
-  if (SendMessageA(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL)
+  if (SendMessageA(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) {
     SendMessageA(next, EM_SETSEL, 0, -1);
+  }
   return true;
 }
 
@@ -679,8 +680,9 @@ bool DialogKeyMessage(MSG& message) {
   LRESULT code =
       SendMessageA(message.hwnd, WM_GETDLGCODE, message.wParam, reinterpret_cast<LPARAM>(&message));
   if (code & (DLGC_WANTALLKEYS | DLGC_WANTMESSAGE)) return false;
-  if (key == VK_TAB)
+  if (key == VK_TAB) {
     return (code & DLGC_WANTTAB) == 0 && MoveTabFocus(form->Handle(), message.hwnd);
+  }
   if (target != form && target->DialogKey(key, true)) return true;
   return DialogKeyAmong(*form, key, target, message.hwnd);
 }
