@@ -172,6 +172,7 @@ void TControl::SetAlign(TAlign align) {
   if (align == align_) return;
   const bool wasAligned = align_ != alNone;
   align_ = align;
+  AlignChanged();
   // A control that leaves the layout frees its room for the others.
   if (wasAligned && align_ == alNone && parent_) parent_->Realign();
   RequestParentAlign();

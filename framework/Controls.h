@@ -186,6 +186,9 @@ class TControl : public TComponent {
   virtual void SetText(const std::string& text) { text_ = text; }
   // Called after the font changed (the default repaints).
   virtual void FontChanged();
+  // Called when Align changed, before the parent lays its children out (a control
+  // that sizes itself to its content sizes itself again).
+  virtual void AlignChanged() {}
   // Copies the parent's font when ParentFont is on.
   void AdoptParentFont();
   // The events, as overridable steps.

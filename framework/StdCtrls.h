@@ -50,6 +50,7 @@ class TCustomLabel : public TWinControl {
   void CreateParams(TCreateParams& params) override;
   void SetText(const std::string& text) override;
   void FontChanged() override;
+  void AlignChanged() override { AdjustSize(); }
   // Sizes the control to its text when AutoSize is on (not while loading).
   void AdjustSize();
   // Recreates the window so that a new style takes effect.
@@ -94,6 +95,7 @@ class TCustomGraphicLabel : public TGraphicControl {
  protected:
   void SetText(const std::string& text) override;
   void FontChanged() override;
+  void AlignChanged() override { AdjustSize(); }
   void AdjustSize();
   // The DrawText flags of the label's settings.
   UINT TextFlags() const;

@@ -87,6 +87,19 @@ std::int32_t ArialLineHeight() {
   return metrics.tmHeight;
 }
 
+// The width of one line of text in Arial at -11 pixels.
+std::int32_t ArialTextWidth(const std::string& text) {
+  HDC dc = GetDC(nullptr);
+  HFONT font = CreateFontA(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
+  HGDIOBJ old = SelectObject(dc, font);
+  SIZE size{};
+  GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  SelectObject(dc, old);
+  DeleteObject(font);
+  ReleaseDC(nullptr, dc);
+  return size.cx;
+}
+
 class ControlsAlignTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -182,12 +195,22 @@ TEST_F(ControlsAlignTest, ChangesOfSizeVisibilityAndTextLayTheChildrenOutAgain) 
   EXPECT_EQ(WindowBounds(*form_->Note), Bounds(1, 1, 332, 282 - middleTop - 2));
 }
 
-// A client-aligned label keeps the whole area whatever its text.
-TEST_F(ControlsAlignTest, ClientAlignedLabelIgnoresAutoSize) {
+// A client-aligned label keeps the whole area whatever its text; a left-aligned one
+// takes its text's width and the whole height between the top and bottom bars.
+TEST_F(ControlsAlignTest, LabelsSizeThemselvesOnlyAcrossTheirAlignment) {
   const TRect before = form_->Note->BoundsRect();
   form_->Note->SetCaption("x");
   form_->Note->Font()->SetHeight(-20);
   EXPECT_EQ(form_->Note->BoundsRect(), before);
+
+  form_->Banner->SetAlign(alLeft);
+  const std::int32_t textWidth = ArialTextWidth("Banner");
+  EXPECT_EQ(form_->Banner->BoundsRect(), Bounds(8, 38, textWidth, 232 - 38));
+  EXPECT_EQ(WindowBounds(*form_->LeftBar), Bounds(8 + textWidth, 38, 50, 232 - 38));
+  form_->Banner->SetCaption("A longer banner");
+  EXPECT_EQ(form_->Banner->Width(), ArialTextWidth("A longer banner"));
+  EXPECT_EQ(form_->Banner->Height(), 232 - 38);
+  EXPECT_EQ(WindowBounds(*form_->LeftBar).Left, 8 + ArialTextWidth("A longer banner"));
 }
 
 }  // namespace
