@@ -139,9 +139,9 @@ void TApplication::Idle() {
 void TApplication::Terminate() {
   terminated_ = true;
   if (GetCurrentThreadId() == mainThreadId_) {
-    PostQuitMessage(0);
+    PostQuitMessage(exitCode_);
   } else {
-    PostThreadMessageA(mainThreadId_, WM_QUIT, 0, 0);
+    PostThreadMessageA(mainThreadId_, WM_QUIT, static_cast<WPARAM>(exitCode_.load()), 0);
   }
 }
 

@@ -55,6 +55,10 @@ class TApplication : public TComponent {
   void HandleMessage();
   // Ends Run (from any thread): its loop stops after the message in hand.
   void Terminate();
+  // What the program ends with: set it before Terminate, and return it from the
+  // program's entry point. 0 unless set.
+  int ExitCode() const { return exitCode_; }
+  void SetExitCode(int code) { exitCode_ = code; }
   bool Terminated() const { return terminated_; }
   // Lets Run be called again after Terminate (programs with more than one loop,
   // and tests).
@@ -93,6 +97,7 @@ class TApplication : public TComponent {
   TCustomForm* mainForm_ = nullptr;
   bool showMainForm_ = true;
   std::atomic<bool> terminated_{false};
+  std::atomic<int> exitCode_{0};
   DWORD mainThreadId_;
   std::string title_;
   std::vector<TCustomForm*> pendingFree_;

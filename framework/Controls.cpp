@@ -57,6 +57,16 @@ TShiftState KeyShiftState() {
   return shift;
 }
 
+const TEnumInfo& EnumInfoOf(TAlign) {
+  static const TEnumInfo info("TAlign", {{"alNone", alNone},
+                                         {"alTop", alTop},
+                                         {"alBottom", alBottom},
+                                         {"alLeft", alLeft},
+                                         {"alRight", alRight},
+                                         {"alClient", alClient}});
+  return info;
+}
+
 // ---- TControl
 
 IMPLEMENT_CLASS(TControl)
@@ -78,6 +88,7 @@ void TControl::DescribeClass(TClassBuilder<TControl>& c) {
   c.Property("Top", &TControl::Top, &TControl::SetTop).Hidden();
   c.Property("Width", &TControl::Width, &TControl::SetWidth).Hidden();
   c.Property("Height", &TControl::Height, &TControl::SetHeight).Hidden();
+  c.Property("Align", &TControl::Align, &TControl::SetAlign).Hidden();
   c.Property("Caption", &TControl::Caption, &TControl::SetCaption).Hidden();
   c.ColorProperty("Color", &TControl::Color, &TControl::SetColor).Hidden();
   c.Property("Font", &TControl::Font).Hidden();
@@ -111,9 +122,12 @@ const TMessageMap& TControl::ClassMessageMap() {
 void TControl::SetParent(TWinControl* parent) {
   if (parent == parent_) return;
   if (parent == this) throw EInvalidOperation("A control cannot be its own parent");
+  TWinControl* oldParent = parent_;
   if (parent_) parent_->RemoveControl(this);
   parent_ = parent;
   if (parent_) parent_->InsertControl(this);
+  if (align_ != alNone && oldParent) oldParent->Realign();
+  RequestParentAlign();
   AdoptParentFont();
   if (auto* self = dynamic_cast<TWinControl*>(this)) {
     if (self->HandleAllocated()) {
@@ -141,11 +155,31 @@ TComponent* TControl::GetParentComponent() const { return parent_; }
 
 void TControl::SetBoundsFields(std::int32_t left, std::int32_t top, std::int32_t width,
                                std::int32_t height) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  const bool changed = left != left_ || top != top_ || width != width_ || height != height_;
   left_ = left;
   top_ = top;
-  width_ = std::max(width, 0);
-  height_ = std::max(height, 0);
+  width_ = width;
+  height_ = height;
+  if (changed) RequestParentAlign();
 }
+
+void TControl::RequestParentAlign() {
+  if (align_ != alNone && parent_) parent_->Realign();
+}
+
+void TControl::SetAlign(TAlign align) {
+  if (align == align_) return;
+  const bool wasAligned = align_ != alNone;
+  align_ = align;
+  AlignChanged();
+  // A control that leaves the layout frees its room for the others.
+  if (wasAligned && align_ == alNone && parent_) parent_->Realign();
+  RequestParentAlign();
+}
+
+void TControl::BringToFront() {}
 
 void TControl::SetBounds(std::int32_t left, std::int32_t top, std::int32_t width,
                          std::int32_t height) {
@@ -155,13 +189,27 @@ void TControl::SetBounds(std::int32_t left, std::int32_t top, std::int32_t width
 
 TRect TControl::ClientRect() { return Rect(0, 0, width_, height_); }
 
-void TControl::SetVisible(bool visible) { visible_ = visible; }
+void TControl::SetVisible(bool visible) {
+  if (visible == visible_) return;
+  visible_ = visible;
+  RequestParentAlign();
+}
 
 void TControl::SetEnabled(bool enabled) { enabled_ = enabled; }
 
 void TControl::SetColor(TColor color) {
-  if (color == color_) return;
+  const bool wasParents = parentColor_;
+  parentColor_ = false;
+  if (color == color_ && !wasParents) return;
   color_ = color;
+  Invalidate();
+}
+
+TColor TControl::Color() const { return parentColor_ && parent_ ? parent_->Color() : color_; }
+
+void TControl::SetParentColor(bool parentColor) {
+  if (parentColor == parentColor_) return;
+  parentColor_ = parentColor;
   Invalidate();
 }
 
@@ -295,6 +343,15 @@ void TGraphicControl::SetVisible(bool visible) {
   Invalidate();
 }
 
+void TGraphicControl::BringToFront() {
+  TWinControl* parent = Parent();
+  if (parent == nullptr) return;
+  auto& siblings = parent->controls_;
+  auto it = std::find(siblings.begin(), siblings.end(), this);
+  if (it != siblings.end()) std::rotate(it, it + 1, siblings.end());
+  Invalidate();
+}
+
 // ---- TControlCanvas
 
 void TControlCanvas::CreateHandle() {
@@ -334,6 +391,9 @@ END_MESSAGE_MAP()
 TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
 
 TWinControl::~TWinControl() {
+  TWinControl* root = this;
+  while (root->Parent()) root = root->Parent();
+  if (root->pendingFocus_ == this) root->pendingFocus_ = nullptr;
   // Children outlive this part of us only as objects: they must not call back.
   for (TControl* control : controls_) control->parent_ = nullptr;
   controls_.clear();
@@ -394,9 +454,14 @@ LRESULT CALLBACK TWinControl::StaticWndProc(HWND window, UINT message, WPARAM wP
 }
 
 HWND TWinControl::Handle() {
+  // The parent's window first: making it makes the windows of its children, this
+  // one among them, which must not be made twice.
+  if (handle_ == nullptr && Parent()) Parent()->HandleNeeded();
   if (handle_ == nullptr) {
     CreateWnd();
     ApplyWindowFont();
+    // The window's client area is known now (a border takes its part of it).
+    Realign();
     HandleCreated();
     for (TControl* control : std::vector<TControl*>(controls_)) {
       if (auto* windowed = dynamic_cast<TWinControl*>(control)) windowed->HandleNeeded();
@@ -423,6 +488,72 @@ void TWinControl::CreateParams(TCreateParams& params) {
   params.Height = Height();
   if (Parent()) params.WndParent = Parent()->Handle();
   params.WinClassName = std::string(ClassName());
+}
+
+void TWinControl::AdjustClientRect(TRect&) {}
+
+void TWinControl::Loaded() {
+  TControl::Loaded();
+  Realign();
+}
+
+void TWinControl::Realign() {
+  if (aligning_ || ComponentState().Contains(csLoading) ||
+      ComponentState().Contains(csDestroying)) {
+    return;
+  }
+  TFlagScope aligning(aligning_);
+  TRect area = ClientRect();
+  AdjustClientRect(area);
+  for (TAlign align : {alTop, alBottom, alLeft, alRight, alClient}) {
+    std::vector<TControl*> aligned;
+    for (TControl* control : controls_) {
+      if (control->Align() == align && control->Visible()) aligned.push_back(control);
+    }
+    // In the order of their place: the one nearest to its edge first.
+    std::stable_sort(aligned.begin(), aligned.end(), [align](TControl* a, TControl* b) {
+      switch (align) {
+        case alTop:
+          return a->Top() < b->Top();
+        case alBottom:
+          return a->Top() + a->Height() > b->Top() + b->Height();
+        case alLeft:
+          return a->Left() < b->Left();
+        case alRight:
+          return a->Left() + a->Width() > b->Left() + b->Width();
+        default:
+          return false;
+      }
+    });
+    for (TControl* control : aligned) {
+      switch (align) {
+        case alTop:
+          control->SetBounds(area.Left, area.Top, area.Width(), control->Height());
+          area.Top += control->Height();
+          break;
+        case alBottom:
+          control->SetBounds(area.Left, area.Bottom - control->Height(), area.Width(),
+                             control->Height());
+          area.Bottom -= control->Height();
+          break;
+        case alLeft:
+          control->SetBounds(area.Left, area.Top, control->Width(), area.Height());
+          area.Left += control->Width();
+          break;
+        case alRight:
+          control->SetBounds(area.Right - control->Width(), area.Top, control->Width(),
+                             area.Height());
+          area.Right -= control->Width();
+          break;
+        default:
+          control->SetBounds(area.Left, area.Top, area.Width(), area.Height());
+          break;
+      }
+      // What is left never turns inside out.
+      area.Bottom = std::max(area.Bottom, area.Top);
+      area.Right = std::max(area.Right, area.Left);
+    }
+  }
 }
 
 void TWinControl::CreateWnd() {
@@ -609,23 +740,60 @@ void TWinControl::RemoveControl(TControl* control) {
 
 bool TWinControl::Focused() const { return handle_ != nullptr && GetFocus() == handle_; }
 
+// The outermost window (the form) need not be shown yet: its control gets the
+// focus when it shows.
 bool TWinControl::CanFocus() const {
   for (const TWinControl* control = this; control != nullptr; control = control->Parent()) {
-    if (!control->Visible() || !control->Enabled()) return false;
+    if (!control->Enabled()) return false;
+    if (!control->Visible() && (control == this || control->Parent() != nullptr)) return false;
   }
   return true;
 }
 
 void TWinControl::SetFocus() {
   if (!CanFocus()) throw EInvalidOperation("Cannot focus a disabled or invisible window");
-  ::SetFocus(Handle());
+  TWinControl* root = this;
+  while (root->Parent()) root = root->Parent();
+  if (!HandleAllocated() || !IsWindowVisible(handle_)) {
+    // Focus given to a hidden window is lost when its form shows and activates:
+    // it is given again then.
+    root->pendingFocus_ = this;
+    return;
+  }
+  root->pendingFocus_ = nullptr;
+  ::SetFocus(handle_);
+}
+
+void TWinControl::ApplyPendingFocus() {
+  TWinControl* root = this;
+  while (root->Parent()) root = root->Parent();
+  TWinControl* control = root->pendingFocus_;
+  if (control == nullptr || !control->HandleAllocated() || !IsWindowVisible(control->handle_) ||
+      !control->CanFocus()) {
+    return;
+  }
+  HWND topLevel = GetAncestor(control->handle_, GA_ROOT);
+  if (GetActiveWindow() != topLevel) return;
+  root->pendingFocus_ = nullptr;
+  ::SetFocus(control->handle_);
+}
+
+void TWinControl::BringToFront() {
+  if (handle_) {
+    SetWindowPos(handle_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
 }
 
 void TWinControl::SetBounds(std::int32_t left, std::int32_t top, std::int32_t width,
                             std::int32_t height) {
+  const std::int32_t oldWidth = Width();
+  const std::int32_t oldHeight = Height();
   SetBoundsFields(left, top, width, height);
   if (handle_) {
+    // The window's new size comes back as WM_WINDOWPOSCHANGED, which lays out the children.
     SetWindowPos(handle_, nullptr, Left(), Top(), Width(), Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+  } else if (Width() != oldWidth || Height() != oldHeight) {
+    Realign();
   }
 }
 
@@ -734,6 +902,8 @@ void TWinControl::WMEraseBkgnd(TMessage& message) {
 
 void TWinControl::WMWindowPosChanged(TMessage& message) {
   UpdateBoundsFromWindow();
+  const auto* position = reinterpret_cast<const WINDOWPOS*>(message.LParam);
+  if (position == nullptr || (position->flags & SWP_NOSIZE) == 0) Realign();
   DefaultHandler(message);
 }
 

@@ -23,6 +23,12 @@ class TWinControl;
 // A call that does not fit the control's state ("Control has no parent window").
 DECLARE_EXCEPTION(EInvalidOperation, Exception);
 
+// Where a control sits in its parent's client area: where it was put (alNone), or
+// along one edge across the whole remaining width or height, or in all that
+// remains (alClient).
+enum TAlign : std::uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient };
+const TEnumInfo& EnumInfoOf(TAlign);
+
 // Notifications a parent window receives for a child (WM_COMMAND, WM_NOTIFY,
 // WM_CTLCOLOR..., WM_DRAWITEM, scrolling) are sent back to that child as
 // CN_BASE + the message, so a control's behaviour lives in its own class.
@@ -83,7 +89,7 @@ TShiftState KeyShiftState();
 // TControl and TWinControl declare their properties hidden (the publishing rule in
 // Properties.h); a control class publishes those that fit it. Every control publishes:
 inline constexpr std::string_view kControlProperties[] = {
-    "Left",    "Top",     "Width", "Height",  "Color",       "Font",        "ParentFont",
+    "Left",    "Top",     "Width", "Height",  "Align", "Color",       "Font",        "ParentFont",
     "Visible", "Enabled", "Hint",  "OnClick", "OnMouseDown", "OnMouseMove", "OnMouseUp"};
 // and every windowed control in addition:
 inline constexpr std::string_view kWinControlProperties[] = {"TabStop", "TabOrder", "OnKeyDown",
@@ -97,7 +103,7 @@ class TControl : public TComponent {
 
   explicit TControl(TComponent* owner);
   ~TControl() override;
-  // Declares (hidden) Left, Top, Width, Height, Caption, Color, Font, ParentFont,
+  // Declares (hidden) Left, Top, Width, Height, Align, Caption, Color, Font, ParentFont,
   // Visible, Enabled, Hint, and the events OnClick, OnMouseDown, OnMouseMove, OnMouseUp.
   static void DescribeClass(TClassBuilder<TControl>& c);
   static const TMessageMap& ClassMessageMap();
@@ -136,8 +142,12 @@ class TControl : public TComponent {
   virtual void SetEnabled(bool enabled);
   std::string Caption() const { return GetText(); }
   void SetCaption(const std::string& caption) { SetText(caption); }
-  TColor Color() const { return color_; }
+  // With ParentColor the control shows its parent's colour; setting Color turns
+  // it off.
+  TColor Color() const;
   virtual void SetColor(TColor color);
+  bool ParentColor() const { return parentColor_; }
+  void SetParentColor(bool parentColor);
   TFont* Font() { return &font_; }
   // With ParentFont (the default) the control shows its parent's font and follows
   // its changes; setting any of its own font's properties turns it off.
@@ -145,6 +155,14 @@ class TControl : public TComponent {
   void SetParentFont(bool parentFont);
   const std::string& Hint() const { return hint_; }
   void SetHint(const std::string& hint) { hint_ = hint; }
+
+  // The parent lays its aligned controls out again whenever one of them changes
+  // its alignment, size or visibility, and whenever its own client area changes.
+  TAlign Align() const { return align_; }
+  void SetAlign(TAlign align);
+  // Puts the control above its siblings (a window at the top of their stacking,
+  // a graphic control painted last).
+  virtual void BringToFront();
 
   // Redraws the control (soon, or at once with Repaint).
   virtual void Invalidate();
@@ -179,6 +197,9 @@ class TControl : public TComponent {
   virtual void SetText(const std::string& text) { text_ = text; }
   // Called after the font changed (the default repaints).
   virtual void FontChanged();
+  // Called when Align changed, before the parent lays its children out (a control
+  // that sizes itself to its content sizes itself again).
+  virtual void AlignChanged() {}
   // Copies the parent's font when ParentFont is on.
   void AdoptParentFont();
   // The events, as overridable steps.
@@ -202,8 +223,12 @@ class TControl : public TComponent {
   void WMMButtonUp(TMessage& message);
   void WMMouseMove(TMessage& message);
 
+  // Stores the bounds; a change of an aligned control's size has its parent lay
+  // out its children again.
   void SetBoundsFields(std::int32_t left, std::int32_t top, std::int32_t width,
                        std::int32_t height);
+  // The parent lays its children out again when this control is aligned.
+  void RequestParentAlign();
   bool visible_ = true;
   std::string text_;
 
@@ -219,6 +244,8 @@ class TControl : public TComponent {
   std::int32_t height_ = 0;
   bool enabled_ = true;
   bool clicking_ = false;
+  TAlign align_ = alNone;
+  bool parentColor_ = false;
   TColor color_ = clWindow;
   TFont font_;
   bool parentFont_ = true;
@@ -239,6 +266,7 @@ class TGraphicControl : public TControl {
   void SetBounds(std::int32_t left, std::int32_t top, std::int32_t width,
                  std::int32_t height) override;
   void SetVisible(bool visible) override;
+  void BringToFront() override;
 
   // Draws the control on canvas, whose origin is the control's top-left corner and
   // whose drawing is clipped to the control.
@@ -305,9 +333,16 @@ class TWinControl : public TControl {
   TControl* Controls(int index) const;
 
   bool Focused() const;
+  // True when the control and the controls around it are shown and enabled; the
+  // outermost one (its form) need only be enabled.
   virtual bool CanFocus() const;
-  // Raises EInvalidOperation "Cannot focus a disabled or invisible window".
+  // Raises EInvalidOperation "Cannot focus a disabled or invisible window". While
+  // the control's window is not on the screen yet (its form is being shown), the
+  // focus waits for the form to appear (ApplyPendingFocus).
   virtual void SetFocus();
+  // Gives the focus to the control that asked for it before its window could show,
+  // once that window is visible and its top-level window active.
+  void ApplyPendingFocus();
   bool TabStop() const { return tabStop_; }
   void SetTabStop(bool tabStop);
   // The place among the parent's windowed controls when the focus moves with the
@@ -326,7 +361,16 @@ class TWinControl : public TControl {
   void SetEnabled(bool enabled) override;
   void Invalidate() override;
   void DefaultHandler(TMessage& message) override;
+  void BringToFront() override;
+  void Loaded() override;
 
+  // Lays out the aligned children in the client area less AdjustClientRect: first
+  // the top, bottom, left and right ones, each group in the order of their place
+  // (the topmost top-aligned control first, the lowest bottom-aligned one first
+  // ...), then the client-aligned ones in what remains. Hidden controls take no
+  // room. Nothing while the control loads; a control that changed its children's
+  // texts or fonts behind their back calls it.
+  void Realign();
   // Our control for a window; null for windows that are not ours.
   static TWinControl* FromHandle(HWND window);
 
@@ -342,6 +386,8 @@ class TWinControl : public TControl {
 
  protected:
   virtual void CreateParams(TCreateParams& params);
+  // The part of the client area that aligned children share (all of it here).
+  virtual void AdjustClientRect(TRect& rect);
   // Registers the window class and creates the window from CreateParams.
   virtual void CreateWnd();
   void CreateSystemWnd(const TCreateParams& params);
@@ -374,6 +420,7 @@ class TWinControl : public TControl {
 
  private:
   friend class TControl;
+  friend class TGraphicControl;
   static LRESULT CALLBACK StaticWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   void InsertControl(TControl* control);
   void RemoveControl(TControl* control);
@@ -385,6 +432,9 @@ class TWinControl : public TControl {
   HWND handle_ = nullptr;
   WNDPROC defaultProc_ = DefWindowProcA;
   std::vector<TControl*> controls_;
+  bool aligning_ = false;
+  // On the outermost control: the control to focus once its window shows.
+  TWinControl* pendingFocus_ = nullptr;
   bool tabStop_ = false;
   std::int32_t tabOrder_ = 0;
   // The font the system control's window uses: replaced, never changed, so the

@@ -155,21 +155,36 @@ void TPanel::SetAlignment(TAlignment alignment) {
 void TPanel::SetBevelInner(TBevelCut cut) {
   bevelInner_ = cut;
   Invalidate();
+  Realign();
 }
 
 void TPanel::SetBevelOuter(TBevelCut cut) {
   bevelOuter_ = cut;
   Invalidate();
+  Realign();
 }
 
 void TPanel::SetBevelWidth(std::int32_t width) {
   bevelWidth_ = std::max(width, 1);
   Invalidate();
+  Realign();
 }
 
 void TPanel::SetBorderWidth(std::int32_t width) {
   borderWidth_ = std::max(width, 0);
   Invalidate();
+  Realign();
+}
+
+void TPanel::AdjustClientRect(TRect& rect) {
+  TWinControl::AdjustClientRect(rect);
+  std::int32_t inset = borderWidth_;
+  if (bevelOuter_ != bvNone) inset += bevelWidth_;
+  if (bevelInner_ != bvNone) inset += bevelWidth_;
+  rect.Left += inset;
+  rect.Top += inset;
+  rect.Right = std::max(rect.Right - inset, rect.Left);
+  rect.Bottom = std::max(rect.Bottom - inset, rect.Top);
 }
 
 void TPanel::SetText(const std::string& text) {

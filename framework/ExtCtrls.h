@@ -70,6 +70,8 @@ class TPanel : public TWinControl {
 
  protected:
   void CreateParams(TCreateParams& params) override;
+  // Aligned children stay inside the border width and the bevels.
+  void AdjustClientRect(TRect& rect) override;
   void PaintWindow(HDC dc) override;
   void SetText(const std::string& text) override;
 

@@ -79,6 +79,7 @@ BEGIN_MESSAGE_MAP(TCustomForm)
   MESSAGE_HANDLER(WM_CLOSE, WMClose)
   MESSAGE_HANDLER(WM_SIZE, WMSize)
   MESSAGE_HANDLER(WM_ACTIVATE, WMActivate)
+  MESSAGE_HANDLER(WM_QUERYENDSESSION, WMQueryEndSession)
 END_MESSAGE_MAP()
 
 TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner), canvas_(*this) {
@@ -230,6 +231,7 @@ void TCustomForm::FrameStyles(DWORD& style, DWORD& exStyle) const {
 }
 
 TSize TCustomForm::FrameSize() const {
+  if (Parent()) return TSize{0, 0};  // a page has no frame
   DWORD style, exStyle;
   FrameStyles(style, exStyle);
   RECT r{0, 0, 0, 0};
@@ -285,6 +287,15 @@ void TCustomForm::FontChanged() {
 
 void TCustomForm::CreateParams(TCreateParams& params) {
   TWinControl::CreateParams(params);
+  if (Parent()) {
+    // A page inside another form: a plain child window at its place in the parent,
+    // without frame; the dialog keys look into it for the controls it holds.
+    params.Style = WS_CHILD | WS_CLIPSIBLINGS;
+    params.ExStyle = WS_EX_CONTROLPARENT;
+    if (clientWidthWanted_ >= 0) params.Width = clientWidthWanted_;
+    if (clientHeightWanted_ >= 0) params.Height = clientHeightWanted_;
+    return;
+  }
   FrameStyles(params.Style, params.ExStyle);
   if (!Enabled()) params.Style |= WS_DISABLED;
   // Other forms belong to the main form's window, so they stay above it.
@@ -337,12 +348,24 @@ void TCustomForm::HandleDestroyed() {
 
 // ---- Showing, painting, closing
 
+bool TCustomForm::IsChildForm() {
+  if (!HandleAllocated()) return Parent() != nullptr;
+  return (GetWindowLongPtrA(Handle(), GWL_STYLE) & WS_CHILD) != 0;
+}
+
 void TCustomForm::ShowWindowNow() {
+  if (IsChildForm()) {
+    // A page never takes the activation or the foreground from its form.
+    ShowWindow(Handle(), SW_SHOWNA);
+    ApplyPendingFocus();
+    return;
+  }
   int command = windowState_ == wsMinimized   ? SW_SHOWMINIMIZED
                 : windowState_ == wsMaximized ? SW_SHOWMAXIMIZED
                                               : SW_SHOWNORMAL;
   ShowWindow(Handle(), command);
   if (windowState_ != wsMinimized) SetForegroundWindow(Handle());
+  ApplyPendingFocus();
 }
 
 void TCustomForm::SetVisible(bool visible) {
@@ -353,15 +376,17 @@ void TCustomForm::SetVisible(bool visible) {
   if (visible) {
     Handle();
     if (visible_ && IsWindowVisible(Handle())) {
-      SetForegroundWindow(Handle());
+      if (!IsChildForm()) SetForegroundWindow(Handle());
       return;
     }
     visible_ = true;
+    RequestParentAlign();
     DoShow();
     ShowWindowNow();
   } else {
     if (!visible_) return;
     visible_ = false;
+    RequestParentAlign();
     DoHide();
     if (HandleAllocated()) ShowWindow(Handle(), SW_HIDE);
   }
@@ -447,7 +472,8 @@ TModalResult TCustomForm::ShowModal() {
   std::vector<HWND> disabled;
   for (int i = 0; i < Screen->FormCount(); ++i) {
     TCustomForm* form = Screen->Forms(i);
-    if (form == this || !form->HandleAllocated()) continue;
+    // Pages inside forms go with their top-level window.
+    if (form == this || !form->HandleAllocated() || form->IsChildForm()) continue;
     HWND window = form->Handle();
     if (IsWindowVisible(window) && IsWindowEnabled(window)) {
       EnableWindow(window, FALSE);
@@ -516,14 +542,25 @@ void TCustomForm::WMClose(TMessage& message) {
 
 void TCustomForm::WMSize(TMessage& message) {
   DefaultHandler(message);
+  // The handler sees the controls in their new places.
+  Realign();
   if (OnResize) OnResize(this);
 }
 
 void TCustomForm::WMActivate(TMessage& message) {
   DefaultHandler(message);
   bool active = LOWORD(message.WParam) != WA_INACTIVE;
+  // The default handling focused the form's window; a control that asked for the
+  // focus before the form showed takes it now.
+  if (active) ApplyPendingFocus();
   if (active && OnActivate) OnActivate(this);
   if (!active && OnDeactivate) OnDeactivate(this);
+}
+
+void TCustomForm::WMQueryEndSession(TMessage& message) {
+  bool canClose = true;
+  if (OnCloseQuery) OnCloseQuery(this, canClose);
+  message.Result = canClose ? TRUE : FALSE;
 }
 
 // ---- Helpers
@@ -572,12 +609,51 @@ bool PreviewFormKey(MSG& message) {
 
 namespace {
 
-bool DialogKeyAmong(TWinControl& parent, std::uint16_t key, const TControl* skip) {
+// Pages stacked in one place are all visible; only the one the user sees (the
+// topmost of its siblings) or the one holding the focus answers keys.
+bool PageTakesKeys(TCustomForm& page, HWND focus) {
+  if (!page.HandleAllocated()) return false;
+  HWND window = page.Handle();
+  if (focus == window || IsChild(window, focus)) return true;
+  return GetWindow(GetParent(window), GW_CHILD) == window;
+}
+
+// True when window lies inside a page that does not take keys now.
+bool InCoveredPage(HWND window, HWND root, HWND focus) {
+  for (HWND w = window; w != nullptr && w != root; w = GetParent(w)) {
+    auto* page = dynamic_cast<TCustomForm*>(TWinControl::FromHandle(w));
+    if (page && page->IsChildForm() && !PageTakesKeys(*page, focus)) return true;
+  }
+  return false;
+}
+
+// Tab and Shift+Tab through the tab stops of the whole form, pages included, but
+// not into the pages covered by another.
+bool MoveTabFocus(HWND root, HWND focus) {
+  const bool backward = GetKeyState(VK_SHIFT) < 0;
+  HWND next = focus;
+  for (int steps = 0; steps < 1024; ++steps) {
+    next = GetNextDlgTabItem(root, next, backward);
+    if (next == nullptr || next == focus || !InCoveredPage(next, root, focus)) break;
+  }
+  if (next == nullptr || next == focus) return true;
+  SetFocus(next);
+  if (SendMessageA(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) {
+    SendMessageA(next, EM_SETSEL, 0, -1);
+  }
+  return true;
+}
+
+bool DialogKeyAmong(TWinControl& parent, std::uint16_t key, const TControl* skip, HWND focus) {
   for (int i = 0; i < parent.ControlCount(); ++i) {
     TControl* control = parent.Controls(i);
+    auto* page = dynamic_cast<TCustomForm*>(control);
+    if (page && !PageTakesKeys(*page, focus)) continue;
     if (control != skip && control->DialogKey(key, false)) return true;
     auto* windowed = dynamic_cast<TWinControl*>(control);
-    if (windowed && windowed->Visible() && DialogKeyAmong(*windowed, key, skip)) return true;
+    if (windowed && windowed->Visible() && DialogKeyAmong(*windowed, key, skip, focus)) {
+      return true;
+    }
   }
   return false;
 }
@@ -598,10 +674,25 @@ bool DialogKeyMessage(MSG& message) {
       SendMessageA(message.hwnd, WM_GETDLGCODE, message.wParam, reinterpret_cast<LPARAM>(&message));
   if (code & (DLGC_WANTALLKEYS | DLGC_WANTMESSAGE)) return false;
   if (key == VK_TAB) {
-    return (code & DLGC_WANTTAB) == 0 && IsDialogMessageA(form->Handle(), &message);
+    return (code & DLGC_WANTTAB) == 0 && MoveTabFocus(form->Handle(), message.hwnd);
   }
   if (target != form && target->DialogKey(key, true)) return true;
-  return DialogKeyAmong(*form, key, target);
+  return DialogKeyAmong(*form, key, target, message.hwnd);
+}
+
+TCustomForm* NewFormOfClass(const TClassInfo& formClass, TComponent& owner) {
+  if (!formClass.InheritsFrom(TCustomForm::StaticClassInfo())) {
+    throw EInvalidOperation(Format("%s is not a form class", {formClass.Name()}));
+  }
+  // A form class always derives from TCustomForm, so the cast cannot fail.
+  auto* form = static_cast<TCustomForm*>(formClass.CreateInstance(owner));
+  try {
+    form->AfterConstruction();
+  } catch (...) {
+    FreeForm(form);
+    throw;
+  }
+  return form;
 }
 
 void FreeForm(TCustomForm* form) {

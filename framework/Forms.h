@@ -152,6 +152,12 @@ class TCustomForm : public TWinControl {
   TModalResult ModalResult() const { return modalResult_; }
   void SetModalResult(TModalResult result) { modalResult_ = result; }
   bool Active() const;
+  // True for a form shown as a page inside another one: one given a parent
+  // control (SetParent), whose window is then exactly WS_CHILD | WS_CLIPSIBLINGS
+  // in that parent, or whose CreateParams made it a child window. A page shows
+  // without taking the activation or the foreground, its form's ShowModal leaves
+  // it enabled, and Enter, Escape and Tab in it reach its form's buttons.
+  bool IsChildForm();
 
   TNotifyEvent OnCreate;
   TNotifyEvent OnShow;
@@ -193,6 +199,9 @@ class TCustomForm : public TWinControl {
   void WMClose(TMessage& message);
   void WMSize(TMessage& message);
   void WMActivate(TMessage& message);
+  // Windows asks whether the session may end: the form's OnCloseQuery answers
+  // (0 refuses); the form stays open either way.
+  void WMQueryEndSession(TMessage& message);
 
  private:
   friend bool PreviewFormKey(MSG& message);
@@ -252,6 +261,13 @@ bool DialogKeyMessage(MSG& message);
 // Frees a form now, in both steps: BeforeDestruction, then its owner frees it.
 // Never call it from the form's own handlers (use Release there).
 void FreeForm(TCustomForm* form);
+
+// Makes a form of the class formClass describes, owned by owner, in both steps
+// (construct, then AfterConstruction), for lists that keep form classes by their
+// class information; on failure it is freed again and the exception raised.
+// Raises EInvalidOperation "<class> is not a form class" for any other class and
+// EComponentError for a class that cannot be created.
+TCustomForm* NewFormOfClass(const TClassInfo& formClass, TComponent& owner);
 
 // Makes a form of class T owned by owner, in both steps; on failure it is freed
 // again and the exception raised.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "framework/DeviceContext.h"
 #include "framework/Properties.h"
@@ -437,6 +438,16 @@ void TCanvas::Ellipse(const TRect& rect) {
   Guard guard(*this);
   RequireState(kPen | kBrush);
   ::Ellipse(dc_, rect.Left, rect.Top, rect.Right, rect.Bottom);
+}
+
+void TCanvas::Polygon(std::span<const TPoint> points) {
+  if (points.size() < 2) return;
+  std::vector<POINT> corners;
+  corners.reserve(points.size());
+  for (const TPoint& point : points) corners.push_back(POINT{point.X, point.Y});
+  Guard guard(*this);
+  RequireState(kPen | kBrush);
+  ::Polygon(dc_, corners.data(), static_cast<int>(corners.size()));
 }
 
 void TCanvas::MoveTo(std::int32_t x, std::int32_t y) {

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "framework/Component.h"
@@ -215,6 +216,9 @@ class TCanvas {
   void Rectangle(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom);
   void Rectangle(const TRect& rect);
   void Ellipse(const TRect& rect);
+  // A closed figure through points, outlined with the pen and filled with the
+  // brush; fewer than two points draw nothing.
+  void Polygon(std::span<const TPoint> points);
   void MoveTo(std::int32_t x, std::int32_t y);
   void LineTo(std::int32_t x, std::int32_t y);
   // Text in the font; the background is the brush's unless the brush is clear.

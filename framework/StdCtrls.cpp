@@ -12,6 +12,40 @@ bool IsLoading(const TComponent& component) {
   return component.ComponentState().Contains(csLoading);
 }
 
+// The size AutoSize gives a label whose text measures text: an aligned label keeps
+// the extent its alignment gives it (all of it when it fills the client area).
+TSize AutoSizeFor(const TControl& label, TSize text, bool wordWrap) {
+  switch (label.Align()) {
+    case alTop:
+    case alBottom:
+      return TSize{label.Width(), text.cy};
+    case alLeft:
+    case alRight:
+      return TSize{text.cx, label.Height()};
+    case alClient:
+      return TSize{label.Width(), label.Height()};
+    default:
+      return TSize{wordWrap ? label.Width() : text.cx, text.cy};
+  }
+}
+
+// What the text of a label measures in font: one line, or wrapped at width.
+TSize MeasureLabelText(const TFont& labelFont, const std::string& caption, std::int32_t width,
+                       UINT flags) {
+  // A copy of the font: while the font changes its own handle is the old one.
+  TFont font;
+  font.Assign(labelFont);
+  const TWindowDC screen;
+  HDC dc = screen.Handle();
+  if (dc == nullptr) return TSize{0, 0};
+  const TSelectedObject selectFont(dc, font.Handle());
+  // An empty label keeps the height of one line.
+  std::string text = caption.empty() ? std::string(" ") : caption;
+  RECT r{0, 0, (flags & DT_WORDBREAK) ? std::max(width, 1) : 0, 0};
+  DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r, flags | DT_CALCRECT);
+  return TSize{r.right - r.left, r.bottom - r.top};
+}
+
 // The lines of a string list as one text with CR LF between them (none after the last).
 std::string JoinLines(const TStrings& lines) {
   std::string text = lines.Text();
@@ -132,20 +166,110 @@ void TCustomLabel::Loaded() {
 
 void TCustomLabel::AdjustSize() {
   if (!autoSize_ || IsLoading(*this)) return;
-  // A copy of the font: while the font changes its own handle is the old one.
-  TFont font;
-  font.Assign(*Font());
-  const TWindowDC screen;
-  HDC dc = screen.Handle();
-  if (dc == nullptr) return;
-  const TSelectedObject selectFont(dc, font.Handle());
-  // An empty label keeps the height of one line.
-  std::string text = Caption().empty() ? std::string(" ") : Caption();
-  RECT r{0, 0, wordWrap_ ? std::max(Width(), 1) : 0, 0};
-  UINT flags = DT_CALCRECT | DT_EXPANDTABS | (wordWrap_ ? DT_WORDBREAK : 0) |
-               (showAccelChar_ ? 0 : DT_NOPREFIX);
-  DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r, flags);
-  SetBounds(Left(), Top(), wordWrap_ ? Width() : r.right - r.left, r.bottom - r.top);
+  UINT flags = DT_EXPANDTABS | (wordWrap_ ? DT_WORDBREAK : 0) | (showAccelChar_ ? 0 : DT_NOPREFIX);
+  const TSize size =
+      AutoSizeFor(*this, MeasureLabelText(*Font(), Caption(), Width(), flags), wordWrap_);
+  SetBounds(Left(), Top(), size.cx, size.cy);
+}
+
+// ---- TCustomGraphicLabel
+
+IMPLEMENT_CLASS(TCustomGraphicLabel)
+IMPLEMENT_CLASS(TGraphicLabel)
+
+TCustomGraphicLabel::TCustomGraphicLabel(TComponent* owner) : TGraphicControl(owner) {
+  TControl::SetColor(clBtnFace);
+  SetParentColor(true);
+  SetBoundsFields(0, 0, 65, 13);
+}
+
+void TGraphicLabel::DescribeClass(TClassBuilder<TGraphicLabel>& c) {
+  c.Publish(kControlProperties);
+  c.Publish({"Caption"});
+  c.Property("Alignment", &TGraphicLabel::Alignment, &TGraphicLabel::SetAlignment);
+  c.Property("AutoSize", &TGraphicLabel::AutoSize, &TGraphicLabel::SetAutoSize);
+  c.Property("WordWrap", &TGraphicLabel::WordWrap, &TGraphicLabel::SetWordWrap);
+  c.Property("ShowAccelChar", &TGraphicLabel::ShowAccelChar, &TGraphicLabel::SetShowAccelChar);
+  c.Property("Transparent", &TGraphicLabel::Transparent, &TGraphicLabel::SetTransparent);
+  c.Property("ParentColor", &TGraphicLabel::ParentColor, &TGraphicLabel::SetParentColor);
+}
+
+void TCustomGraphicLabel::SetAlignment(TAlignment alignment) {
+  alignment_ = alignment;
+  Invalidate();
+}
+
+void TCustomGraphicLabel::SetAutoSize(bool autoSize) {
+  autoSize_ = autoSize;
+  AdjustSize();
+}
+
+void TCustomGraphicLabel::SetWordWrap(bool wordWrap) {
+  wordWrap_ = wordWrap;
+  AdjustSize();
+  Invalidate();
+}
+
+void TCustomGraphicLabel::SetShowAccelChar(bool show) {
+  showAccelChar_ = show;
+  AdjustSize();
+  Invalidate();
+}
+
+void TCustomGraphicLabel::SetTransparent(bool transparent) {
+  transparent_ = transparent;
+  Invalidate();
+}
+
+void TCustomGraphicLabel::SetText(const std::string& text) {
+  TGraphicControl::SetText(text);
+  AdjustSize();
+  Invalidate();
+}
+
+void TCustomGraphicLabel::FontChanged() {
+  TGraphicControl::FontChanged();
+  AdjustSize();
+}
+
+void TCustomGraphicLabel::Loaded() {
+  TGraphicControl::Loaded();
+  AdjustSize();
+}
+
+UINT TCustomGraphicLabel::TextFlags() const {
+  return DT_EXPANDTABS | (wordWrap_ ? DT_WORDBREAK : DT_SINGLELINE) |
+         (showAccelChar_ ? 0 : DT_NOPREFIX) |
+         (alignment_ == taCenter         ? DT_CENTER
+          : alignment_ == taRightJustify ? DT_RIGHT
+                                         : DT_LEFT);
+}
+
+void TCustomGraphicLabel::AdjustSize() {
+  if (!autoSize_ || IsLoading(*this)) return;
+  const TSize size =
+      AutoSizeFor(*this, MeasureLabelText(*Font(), Caption(), Width(), TextFlags()), wordWrap_);
+  SetBounds(Left(), Top(), size.cx, size.cy);
+}
+
+void TCustomGraphicLabel::Paint(TCanvas& canvas) {
+  TCanvasLock lock(canvas);
+  if (!transparent_) {
+    canvas.Brush().SetStyle(bsSolid);
+    canvas.Brush().SetColor(Color());
+    canvas.FillRect(Rect(0, 0, Width(), Height()));
+  }
+  const std::string text = Caption();
+  if (text.empty()) return;
+  HDC dc = canvas.Handle();
+  const TSelectedObject selectFont(dc, canvas.Font().Handle());
+  const int oldMode = SetBkMode(dc, TRANSPARENT);
+  const COLORREF oldColor =
+      SetTextColor(dc, ColorToRGB(Enabled() ? canvas.Font().Color() : clGrayText));
+  RECT r{0, 0, Width(), Height()};
+  DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r, TextFlags());
+  SetTextColor(dc, oldColor);
+  SetBkMode(dc, oldMode);
 }
 
 // ---- TStaticText

@@ -50,6 +50,7 @@ class TCustomLabel : public TWinControl {
   void CreateParams(TCreateParams& params) override;
   void SetText(const std::string& text) override;
   void FontChanged() override;
+  void AlignChanged() override { AdjustSize(); }
   // Sizes the control to its text when AutoSize is on (not while loading).
   void AdjustSize();
   // Recreates the window so that a new style takes effect.
@@ -66,6 +67,54 @@ class TLabel : public TCustomLabel {
   DECLARE_CLASS(TLabel, TCustomLabel)
   using TCustomLabel::TCustomLabel;
   static void DescribeClass(TClassBuilder<TLabel>& c);
+};
+
+// A label without a window of its own: its parent paints it, so with Transparent
+// whatever the parent painted shows around the text (a gradient, a picture).
+// Opaque, it fills its rectangle with its Color, which is its parent's while
+// ParentColor is on (the default). AutoSize works as for TLabel. Classes that
+// draw their text in another way override Paint.
+class TCustomGraphicLabel : public TGraphicControl {
+  DECLARE_CLASS(TCustomGraphicLabel, TGraphicControl)
+
+  explicit TCustomGraphicLabel(TComponent* owner);
+
+  TAlignment Alignment() const { return alignment_; }
+  void SetAlignment(TAlignment alignment);
+  bool AutoSize() const { return autoSize_; }
+  void SetAutoSize(bool autoSize);
+  bool WordWrap() const { return wordWrap_; }
+  void SetWordWrap(bool wordWrap);
+  bool ShowAccelChar() const { return showAccelChar_; }
+  void SetShowAccelChar(bool show);
+  bool Transparent() const { return transparent_; }
+  void SetTransparent(bool transparent);
+
+  void Loaded() override;
+  void Paint(TCanvas& canvas) override;
+
+ protected:
+  void SetText(const std::string& text) override;
+  void FontChanged() override;
+  void AlignChanged() override { AdjustSize(); }
+  void AdjustSize();
+  // The DrawText flags of the label's settings.
+  UINT TextFlags() const;
+
+ private:
+  TAlignment alignment_ = taLeftJustify;
+  bool autoSize_ = true;
+  bool wordWrap_ = false;
+  bool showAccelChar_ = true;
+  bool transparent_ = false;
+};
+
+class TGraphicLabel : public TCustomGraphicLabel {
+  DECLARE_CLASS(TGraphicLabel, TCustomGraphicLabel)
+  using TCustomGraphicLabel::TCustomGraphicLabel;
+  // Publishes Alignment, AutoSize, WordWrap, ShowAccelChar, Transparent and
+  // ParentColor.
+  static void DescribeClass(TClassBuilder<TGraphicLabel>& c);
 };
 
 // A static text with an optional border.

@@ -5,6 +5,8 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "framework/Component.h"
@@ -26,6 +28,14 @@ class TStoredPicture : public TPersistent {
   // them first. Raises EInvalidGraphic (saying what is wrong) and keeps the picture
   // it had. Empty bytes clear the picture.
   void SetData(const std::vector<std::uint8_t>& bytes);
+  // Takes a packed bitmap as a bitmap resource holds it (the information header,
+  // the masks and colours, the pixels; no file header), checked as SetData checks
+  // a file. Raises EInvalidGraphic and keeps the picture it had.
+  void SetDibData(std::span<const std::uint8_t> dib);
+  // Takes the bitmap resource (RT_BITMAP) name of module, such as a picture a
+  // program carries for its dialogs. Raises EResNotFound when there is none, and
+  // EInvalidGraphic as SetDibData.
+  void LoadFromResourceName(HINSTANCE module, const std::string& name);
   void Clear();
 
   bool Empty() const { return pixels_.empty(); }

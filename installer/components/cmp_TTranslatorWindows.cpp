@@ -37,7 +37,8 @@ class TTranslator::LanguageSwitch {
 namespace {
 
 // Runs translate with the control hidden (forms and images stay as they are) and, for a
-// label, without sizing itself; both come back on every path.
+// label, without sizing itself; both come back on every path, and a windowed control then
+// lays out its aligned children again, whose texts and fonts may have changed their sizes.
 template <class Translate>
 void WithControlPaused(TComponent& component, Translate&& translate) {
   auto* control = dynamic_cast<TControl*>(&component);
@@ -54,6 +55,7 @@ void WithControlPaused(TComponent& component, Translate&& translate) {
   auto restore = [&] {
     if (autoSize) label->SetAutoSize(true);
     if (hide) control->SetVisible(true);
+    if (auto* windowed = dynamic_cast<TWinControl*>(control)) windowed->Realign();
   };
   try {
     translate();
