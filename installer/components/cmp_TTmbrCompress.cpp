@@ -55,6 +55,18 @@ constexpr DWORD kPumpInterval = 20;
   throw ETmbrCompress(Format(format, {text}));
 }
 
+// Creates the folder of a file about to be written, with its parents; a folder that cannot
+// be made fails the file, as creating it there would.
+void CreateFolderOf(const std::string& file) {
+  const std::string folder = ExtractFileDir(file);
+  if (folder.empty()) return;
+  try {
+    ForceDirectories(folder);
+  } catch (const EInOutError&) {
+    Raise(kCannotCreateFile, file);
+  }
+}
+
 bool IsBlank(const std::string& text) {
   return std::all_of(text.begin(), text.end(),
                      [](char c) { return static_cast<unsigned char>(c) <= ' '; });
@@ -580,7 +592,7 @@ void TTmbrCompress::AddFiles(TlzhCommand command, std::int32_t callerId) {
     }
   } cleanUp{*this};
   RunStoppable(*this, [&] {
-    ForceDirectories(ExtractFileDir(compressedFile_));
+    CreateFolderOf(compressedFile_);
     const bool append = command == lzcOnlyAdd && FileExists(compressedFile_);
     std::unique_ptr<TStream> archive;
     try {
@@ -705,7 +717,7 @@ void TTmbrCompress::ExtractOne(const std::string& line) {
     OpenDiskFile(sourceFile_, h.FirstDisk == 0 ? 1 : h.FirstDisk, false, compressedFile_);
   }
   currentDisk_ = h.FirstDisk;
-  ForceDirectories(ExtractFileDir(dest));
+  CreateFolderOf(dest);
   TReplacementFile output(
       dest, [this](const std::string& path) { return CreateOutputFile(path, fmCreateNew); });
   InflateOne(header, output.Stream());
