@@ -643,6 +643,9 @@ TTreeNode* TTreeNodes::AddObject(TTreeNode* sibling, const std::string& text, vo
 }
 
 TTreeNode* TTreeNodes::AddChildObject(TTreeNode* parent, const std::string& text, void* data) {
+  if (parent && &parent->owner_ != this) {
+    throw EInvalidOperation("A node can only have children in its own tree");
+  }
   TNodeList& list = parent ? parent->children_ : roots_;
   list.push_back(std::make_unique<TTreeNode>(*this, parent, text, data));
   TTreeNode* node = list.back().get();
@@ -717,8 +720,9 @@ void TTreeNodes::Delete(TTreeNode* node) {
     SendMessageA(tree_.Handle(), TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(node->item_));
   }
   TNodeList& list = node->parent_ ? node->parent_->children_ : roots_;
-  list.erase(std::find_if(list.begin(), list.end(),
-                          [node](const auto& entry) { return entry.get() == node; }));
+  auto entry = std::find_if(list.begin(), list.end(),
+                            [node](const auto& owned) { return owned.get() == node; });
+  if (entry != list.end()) list.erase(entry);
 }
 
 void TTreeNodes::Clear() {

@@ -91,7 +91,8 @@ class TListItems;
 
 // One row of a list view: Caption in the first column and SubItems in the next ones, the
 // small image (ImageIndex) and the state image (StateIndex) beside it, -1 for none, and a
-// pointer the program keeps with it. Every change shows at once.
+// pointer the program keeps with it. Every change shows at once. The window keeps state
+// images in 4 bits: a row shows one of the first 15 images of its state image list.
 class TListItem {
  public:
   explicit TListItem(TListItems& owner);
@@ -350,7 +351,8 @@ class TTreeNodes {
     return AddObject(sibling, text, nullptr);
   }
   TTreeNode* AddObject(TTreeNode* sibling, const std::string& text, void* data);
-  // A node after the last child of parent (a root node for null).
+  // A node after the last child of parent (a root node for null); raises
+  // EInvalidOperation for a parent of another tree.
   TTreeNode* AddChild(TTreeNode* parent, const std::string& text) {
     return AddChildObject(parent, text, nullptr);
   }
