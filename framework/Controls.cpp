@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "framework/DeviceContext.h"
+#include "framework/ForeignParent.h"
 #include "framework/Properties.h"
 #include "framework/SysError.h"
 
@@ -394,6 +395,7 @@ TWinControl::~TWinControl() {
   TWinControl* root = this;
   while (root->Parent()) root = root->Parent();
   if (root->pendingFocus_ == this) root->pendingFocus_ = nullptr;
+  if (parentWindow_) TForeignParent::Detach(parentWindow_, *this);
   // Children outlive this part of us only as objects: they must not call back.
   for (TControl* control : controls_) control->parent_ = nullptr;
   controls_.clear();
@@ -486,7 +488,11 @@ void TWinControl::CreateParams(TCreateParams& params) {
   params.Y = Top();
   params.Width = Width();
   params.Height = Height();
-  if (Parent()) params.WndParent = Parent()->Handle();
+  if (Parent()) {
+    params.WndParent = Parent()->Handle();
+  } else if (parentWindow_) {
+    params.WndParent = parentWindow_;
+  }
   params.WinClassName = std::string(ClassName());
 }
 
@@ -909,6 +915,15 @@ void TWinControl::WMWindowPosChanged(TMessage& message) {
 
 // A child's notification goes back to the child when its class handles it.
 void TWinControl::WMReflect(TMessage& message) {
+  TWinControl* control = NotifyingControl(message);
+  if (control && control != this) {
+    message.Result = control->Perform(CN_BASE + message.Msg, message.WParam, message.LParam);
+    return;
+  }
+  DefaultHandler(message);
+}
+
+TWinControl* TWinControl::NotifyingControl(const TMessage& message) {
   HWND child = nullptr;
   switch (message.Msg) {
     case WM_NOTIFY:
@@ -923,9 +938,19 @@ void TWinControl::WMReflect(TMessage& message) {
       child = reinterpret_cast<HWND>(message.LParam);
   }
   TWinControl* control = FromHandle(child);
-  if (control && control != this && control->MessageMap().Find(CN_BASE + message.Msg)) {
-    message.Result = control->Perform(CN_BASE + message.Msg, message.WParam, message.LParam);
-    return;
+  if (control && control->MessageMap().Find(CN_BASE + message.Msg)) return control;
+  return nullptr;
+}
+
+void TWinControl::SetParentWindow(HWND parentWindow) {
+  if (parentWindow == parentWindow_) return;
+  if (parentWindow) TForeignParent::Attach(parentWindow, *this);
+  if (parentWindow_) TForeignParent::Detach(parentWindow_, *this);
+  parentWindow_ = parentWindow;
+  if (handle_ == nullptr || Parent()) return;
+  if (parentWindow) {
+    ::SetParent(handle_, parentWindow);
+  } else {
+    DestroyHandle();
   }
-  DefaultHandler(message);
 }

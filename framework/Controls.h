@@ -373,6 +373,17 @@ class TWinControl : public TControl {
   void Realign();
   // Our control for a window; null for windows that are not ours.
   static TWinControl* FromHandle(HWND window);
+  // The control of ours that a notification to its parent window (WM_COMMAND, WM_NOTIFY,
+  // WM_CTLCOLOR..., WM_DRAWITEM, scrolling) comes from, when its class handles it as
+  // CN_BASE + the message; null otherwise.
+  static TWinControl* NotifyingControl(const TMessage& message);
+
+  // A control without a parent control may live in a window that is not ours (a dialog
+  // the shell made, in this program): its window is made as a child of that window, whose
+  // procedure is replaced meanwhile so that the control's notifications reach it. Null
+  // takes it out (its window goes). Forgotten when that window goes.
+  void SetParentWindow(HWND parentWindow);
+  HWND ParentWindow() const { return parentWindow_; }
 
   TKeyEvent OnKeyDown;
   TKeyEvent OnKeyUp;
@@ -421,6 +432,7 @@ class TWinControl : public TControl {
  private:
   friend class TControl;
   friend class TGraphicControl;
+  friend class TForeignParent;
   static LRESULT CALLBACK StaticWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   void InsertControl(TControl* control);
   void RemoveControl(TControl* control);
@@ -430,6 +442,7 @@ class TWinControl : public TControl {
   void ArrangeTabOrder();
 
   HWND handle_ = nullptr;
+  HWND parentWindow_ = nullptr;
   WNDPROC defaultProc_ = DefWindowProcA;
   std::vector<TControl*> controls_;
   bool aligning_ = false;

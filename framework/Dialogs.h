@@ -1,5 +1,5 @@
 // Message boxes: a question or a notice in the system's message box, answered
-// with the modal result of the button chosen.
+// with the modal result of the button chosen; and a one-line input box.
 #pragma once
 
 #include <cstdint>
@@ -22,3 +22,8 @@ TModalResult MessageDlg(const std::string& message, TMsgDlgType type, TMsgDlgBut
 
 // The message with an OK button, captioned with the application's title.
 void ShowMessage(const std::string& message);
+
+// Asks for one line of text in a box of its own: caption, prompt over an edit holding value
+// (selected, so typing replaces it), OK and Cancel. OK or Enter answers true with the text in
+// value; Cancel, Escape or the close box answers false and leaves value as it was.
+bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value);

@@ -190,11 +190,17 @@ std::string ExtractFileDir(const std::string& path) {
   return path.substr(0, end);
 }
 
-bool ForceDirectories(const std::string& directory) {
+void ForceDirectories(const std::string& directory) {
   std::string folder = directory;
   while (folder.size() > 1 && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
-  if (folder.empty() || DirectoryExists(folder)) return !folder.empty();
+  if (folder.empty()) throw EInOutError("Cannot create a folder without a name");
+  if (DirectoryExists(folder)) return;
   const std::string parent = ExtractFileDir(folder);
-  if (!parent.empty() && parent != folder && !ForceDirectories(parent)) return false;
-  return CreateDirectoryA(folder.c_str(), nullptr) || DirectoryExists(folder);
+  if (!parent.empty() && parent != folder) ForceDirectories(parent);
+  if (!CreateDirectoryA(folder.c_str(), nullptr)) {
+    const DWORD error = GetLastError();
+    // Another program may have made it meanwhile.
+    if (DirectoryExists(folder)) return;
+    throw EInOutError(Format("Cannot create the folder %s. %s", {folder, SysErrorMessage(error)}));
+  }
 }

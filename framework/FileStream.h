@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Stream.h"
+#include "framework/Exception.h"
 
 // Open modes and share modes, combined with "|" as in the classic library.
 enum : std::uint16_t {
@@ -77,8 +78,13 @@ class TResourceStream : public TStream {
 bool FileExists(const std::string& fileName);
 // True when a folder of that name exists.
 bool DirectoryExists(const std::string& directory);
-// Creates a folder with every missing parent; true when it exists afterwards.
-bool ForceDirectories(const std::string& directory);
+// A folder that could not be made.
+DECLARE_EXCEPTION(EInOutError, Exception);
+// Creates a folder with every missing parent; nothing when it exists. Raises EInOutError
+// "Cannot create the folder %s. <reason>" naming the first folder that could not be made (a
+// drive that does not exist, no right to write), or "Cannot create a folder without a name"
+// for an empty path.
+void ForceDirectories(const std::string& directory);
 // The part of a path after its last "\", "/" or ":" (the file name), and the part before it
 // (the folder, without a trailing "\" unless it is a drive's root such as "C:\").
 std::string ExtractFileName(const std::string& path);

@@ -57,6 +57,18 @@ constexpr DWORD kPumpInterval = 20;
   throw ETmbrCompress(Format(format, {text}));
 }
 
+// Creates the folder of a file about to be written, with its parents; a folder that cannot
+// be made fails the file, as creating it there would.
+void CreateFolderOf(const std::string& file) {
+  const std::string folder = ExtractFileDir(file);
+  if (folder.empty()) return;
+  try {
+    ForceDirectories(folder);
+  } catch (const EInOutError&) {
+    Raise(kCannotCreateFile, file);
+  }
+}
+
 // A 32-bit count of the status record grown without overflow.
 void Grow(std::int32_t& field, std::int64_t by) {
   const std::int64_t sum = static_cast<std::int64_t>(field) + by;
@@ -487,7 +499,7 @@ void TTmbrCompress::AddFiles(TlzhCommand command, std::int32_t callerId) {
     directoryLoaded_ = false;
   });
   RunStoppable(*this, [&] {
-    ForceDirectories(ExtractFileDir(compressedFile_));
+    CreateFolderOf(compressedFile_);
     const bool append = command == lzcOnlyAdd && FileExists(compressedFile_);
     std::unique_ptr<TStream> archive;
     try {
@@ -612,7 +624,7 @@ void TTmbrCompress::ExtractOne(const std::string& line) {
     OpenDiskFile(sourceFile_, h.FirstDisk == 0 ? 1 : h.FirstDisk, false, compressedFile_);
   }
   currentDisk_ = h.FirstDisk;
-  ForceDirectories(ExtractFileDir(dest));
+  CreateFolderOf(dest);
   const auto output = NewReplacementFile(
       dest, [this](const std::string& path) { return CreateOutputFile(path, fmCreateNew); });
   InflateOne(header, output->Stream());

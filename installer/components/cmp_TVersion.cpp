@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "framework/DateTime.h"
 #include "framework/Properties.h"
 #include "routines/routines_Strings.h"
 
@@ -96,22 +97,6 @@ std::string Hex4(std::uint16_t value) {
   for (int i = 3; i >= 0; --i, value >>= 4) text[i] = kDigits[value & 0xF];
   return text;
 }
-
-// Days from 30 December 1899 to the given civil date (proleptic Gregorian calendar).
-std::int64_t DaysFromEpoch(int year, unsigned month, unsigned day) {
-  // Days from 1 March of year 0, shifted so that March starts the year.
-  auto daysFromCivil = [](int y, unsigned m, unsigned d) {
-    y -= m <= 2 ? 1 : 0;
-    const int era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yearOfEra = static_cast<unsigned>(y - era * 400);
-    const unsigned dayOfYear = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-    const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return static_cast<std::int64_t>(era) * 146097 + dayOfEra;
-  };
-  return daysFromCivil(year, month, day) - daysFromCivil(1899, 12, 30);
-}
-
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 }  // namespace
 
@@ -225,18 +210,8 @@ std::string FileSubTypeText(std::uint32_t fileType, std::uint32_t fileSubType) {
 }
 
 std::optional<double> DosDateTimeToDays(std::uint16_t dosDate, std::uint16_t dosTime) {
-  const int year = 1980 + (dosDate >> 9);
-  const unsigned month = (dosDate >> 5) & 0xF;
-  const unsigned day = dosDate & 0x1F;
-  const unsigned hour = dosTime >> 11;
-  const unsigned minute = (dosTime >> 5) & 0x3F;
-  const unsigned second = (dosTime & 0x1F) * 2;
-  static constexpr unsigned kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (month < 1 || month > 12 || day < 1) return std::nullopt;
-  const unsigned monthDays = kMonthDays[month - 1] + (month == 2 && IsLeapYear(year) ? 1 : 0);
-  if (day > monthDays || hour > 23 || minute > 59 || second > 59) return std::nullopt;
-  const double seconds = hour * 3600.0 + minute * 60.0 + second;
-  return static_cast<double>(DaysFromEpoch(year, month, day)) + seconds / 86400.0;
+  return EncodeDateTime(1980 + (dosDate >> 9), (dosDate >> 5) & 0xF, dosDate & 0x1F, dosTime >> 11,
+                        (dosTime >> 5) & 0x3F, (dosTime & 0x1F) * 2);
 }
 
 std::optional<TDosDateTime> DaysToDosDateTime(double days) {
@@ -245,20 +220,10 @@ std::optional<TDosDateTime> DaysToDosDateTime(double days) {
   std::int64_t seconds = std::llround(days * 86400.0);
   std::int64_t day = seconds / 86400;
   seconds -= day * 86400;
-  // The civil date of a day count, the inverse of DaysFromEpoch.
-  const std::int64_t z = day + DaysFromEpoch(1899, 12, 30) - DaysFromEpoch(0, 3, 1);
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const auto dayOfEra = static_cast<unsigned>(z - era * 146097);
-  const unsigned yearOfEra =
-      (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-  const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-  const unsigned shiftedMonth = (5 * dayOfYear + 2) / 153;
-  const unsigned dayOfMonth = dayOfYear - (153 * shiftedMonth + 2) / 5 + 1;
-  const unsigned month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
-  const auto year = static_cast<int>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
-  if (year < 1980 || year > 2107) return std::nullopt;
+  const TCivilDate date = CivilFromDays(day);
+  if (date.Year < 1980 || date.Year > 2107) return std::nullopt;
   TDosDateTime dos;
-  dos.Date = static_cast<std::uint16_t>((year - 1980) << 9 | month << 5 | dayOfMonth);
+  dos.Date = static_cast<std::uint16_t>((date.Year - 1980) << 9 | date.Month << 5 | date.Day);
   const auto hour = static_cast<unsigned>(seconds / 3600);
   const auto minute = static_cast<unsigned>(seconds / 60 % 60);
   const auto second = static_cast<unsigned>(seconds % 60);

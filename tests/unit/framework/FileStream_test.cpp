@@ -180,6 +180,39 @@ TEST_F(TFileStreamTest, FileExistsOnlyForFiles) {
   EXPECT_FALSE(FileExists(""));
 }
 
+TEST_F(TFileStreamTest, ForceDirectoriesMakesEveryMissingFolderOrNamesTheOneItCouldNot) {
+  const std::string deep = folder_.File("a\\b\\c");
+  ForceDirectories(deep + "\\");
+  EXPECT_TRUE(DirectoryExists(deep));
+  EXPECT_NO_THROW(ForceDirectories(deep)) << "an existing folder is left as it is";
+  ForceDirectories(folder_.File("a/d"));
+  EXPECT_TRUE(DirectoryExists(folder_.File("a\\d")));
+
+  // A file where a folder should be: that is the folder that cannot be made.
+  const std::string file = Write("plain.txt", "x");
+  try {
+    ForceDirectories(file + "\\inner");
+    ADD_FAILURE() << "no exception";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.Message().rfind("Cannot create the folder " + file + ". ", 0), 0u) << e.Message();
+  }
+  EXPECT_FALSE(DirectoryExists(file + "\\inner"));
+
+  // A drive that does not exist: its root is the folder that cannot be made.
+  DWORD drives = GetLogicalDrives();
+  char letter = 'Q';
+  while (letter > 'D' && (drives & (1u << (letter - 'A')))) --letter;
+  const std::string drive = std::string(1, letter) + ":";
+  try {
+    ForceDirectories(drive + "\\Program Files\\Kestrel");
+    ADD_FAILURE() << "no exception";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.Message().rfind("Cannot create the folder " + drive + ". ", 0), 0u) << e.Message();
+  }
+
+  EXPECT_THROW(ForceDirectories(""), EInOutError);
+}
+
 // ---- Resource streams over the RCDATA resources compiled into this program.
 
 const std::string kResourceData = "Kestrel resource data\r\nsecond line\r\n";
