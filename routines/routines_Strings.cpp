@@ -88,3 +88,34 @@ std::optional<std::int32_t> StrictInt32(std::string_view text) {
   if (value < INT32_MIN || value > INT32_MAX) return std::nullopt;
   return static_cast<std::int32_t>(value);
 }
+
+namespace {
+
+// Where the last name of a path begins: after its last "\", "/" or ":".
+std::size_t LastNameStart(std::string_view path) {
+  const auto separator = path.find_last_of("\\/:");
+  return separator == std::string_view::npos ? 0 : separator + 1;
+}
+
+// Where the extension begins; path.size() when there is none.
+std::size_t ExtensionStart(std::string_view path) {
+  const auto dot = path.rfind('.');
+  if (dot == std::string_view::npos || dot < LastNameStart(path)) return path.size();
+  return dot;
+}
+
+}  // namespace
+
+std::string ExtractFileExt(std::string_view path) {
+  return std::string(path.substr(ExtensionStart(path)));
+}
+
+std::string ChangeFileExt(std::string_view path, std::string_view extension) {
+  std::string result(path.substr(0, ExtensionStart(path)));
+  result += extension;
+  return result;
+}
+
+std::string ExtractFilePath(std::string_view path) {
+  return std::string(path.substr(0, LastNameStart(path)));
+}

@@ -34,3 +34,14 @@ std::string MakeValidFileName(std::string_view text);
 // A whole decimal number with an optional sign that fits 32 bits, nothing else (no
 // blanks, no second sign); nullopt for any other text.
 std::optional<std::int32_t> StrictInt32(std::string_view text);
+
+// File-name parts. A path's separators are "\", "/" and ":"; the extension is the part of the
+// last name from its last "." on (the dot included), and a dot inside a folder name is no
+// extension.
+// The extension with its dot; empty when the last name has no ".".
+std::string ExtractFileExt(std::string_view path);
+// path with its extension replaced by extension (which brings its own dot, or is empty to drop
+// it); a path without extension gets extension appended.
+std::string ChangeFileExt(std::string_view path, std::string_view extension);
+// The folder part of path up to and including its last separator; empty when it has none.
+std::string ExtractFilePath(std::string_view path);

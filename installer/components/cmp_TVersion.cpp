@@ -14,6 +14,9 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+// The version resource's languages, named here without their namespace.
+using version_resource::TLanguage;
 #endif
 
 namespace {
