@@ -21,6 +21,9 @@ void TRecordingDialog::DescribeClass(TClassBuilder<TRecordingDialog>& c) {
 void TRecordingDialog::DialogMessage(TInstallContainer* Sender, std::int32_t Code, TObject* PO) {
   SeenMessages().push_back({Name(), Sender != nullptr ? Sender->Name() : "", Code});
   if (auto* message = dynamic_cast<TMessageParameter*>(PO)) Texts.push_back(message->Text);
+  if (auto* status = dynamic_cast<TFileStatusParameter*>(PO)) {
+    TotalPercents.push_back(status->TotalPercent);
+  }
   if (FreeOnCode == Code && FreeTarget != nullptr) {
     TComponent* target = std::exchange(FreeTarget, nullptr);
     target->Owner()->FreeComponent(target);

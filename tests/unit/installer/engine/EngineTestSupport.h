@@ -35,8 +35,10 @@ class TRecordingDialog : public TInstallObject {
   std::int32_t RaiseOn = 0;
   std::int32_t FreeOnCode = 0;
   TComponent* FreeTarget = nullptr;
-  // The parameter objects' texts, for the status messages.
+  // The parameter objects' texts, for the status messages, and the total percentages of the
+  // progress messages.
   std::vector<std::string> Texts;
+  std::vector<std::int32_t> TotalPercents;
 };
 
 // A helper of registered type 2000 without a file, for the ordering rules.
