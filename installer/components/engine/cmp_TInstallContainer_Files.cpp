@@ -503,13 +503,13 @@ void TFileContainer::Compress(TCompressOptions Options) {
   try {
     if (OnBeforeProcess) OnBeforeProcess(this);
     if (Include) {
+      // Nothing is read or deleted for an archive without a name.
+      const std::string archive = GetArchiveFile();
+      if (IsBlank(archive)) throw IEFileContainer(kBlankArchive, {std::string_view(Name())});
       SendInformationUp(icWalkStarts, this);
       ReadInfoFromFiles();
       Total = AllFilesSize(Options.Contains(coIncludeExcluded));
       Done = 0;
-      const std::string archive = GetArchiveFile();
-      // Nothing is deleted for an archive without a name.
-      if (IsBlank(archive)) throw IEFileContainer(kBlankArchive, {std::string_view(Name())});
       const std::string archiveFolder = RemoveTrailingBackslash(ExtractFileDir(archive));
       bool ownNetArchive = false;
       try {
