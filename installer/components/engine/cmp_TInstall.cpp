@@ -57,10 +57,6 @@ void TCustomInstall::SetDistributeType(TDistributeType value) {
   distributeType_ = value;
 }
 
-void TCustomInstall::Notification(TComponent* component, TOperation operation) {
-  TFileContainer::Notification(component, operation);
-}
-
 void TInstall::DescribeClass(TClassBuilder<TInstall>& c) {
   c.Property("AllowChangeDir", &TInstall::AllowChangeDir, &TInstall::AllowChangeDir);
   c.Property("Description", &TInstall::Description);

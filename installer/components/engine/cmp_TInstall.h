@@ -47,8 +47,6 @@ class TCustomInstall : public TFileContainer {
   TInstallSwitches Switches;
   TParameterContentArray SwitchValues;
 
-  void Notification(TComponent* component, TOperation operation) override;
-
  private:
   std::unique_ptr<TInstallInformation> information_;
   TDistributeType distributeType_ = dtTraditional;

@@ -483,7 +483,9 @@ void TInstallObject::TakeDesignDefaults() {
   if (StandardPathSpecifiers != nullptr) {
     StoreDestDirType(StandardPathSpecifiers->FindByClass<TpsContainerDestDir>());
   }
-  SetDestDir("");
+  // Stored as it is: the property rules of a descendant must not take the defaults for the
+  // user's own choice.
+  TInstallContainer::SetDestDir("");
   destDirTypeDefaulted_ = true;
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 
+#include "installer/components/engine/cmp_TUninstallEXE.h"
 #include "tests/unit/installer/engine/EngineTestSupport.h"
 
 namespace {
@@ -235,6 +236,37 @@ TEST_F(InstallTree, MessagesOfTheTreeWordForWord) {
   EXPECT_EQ(MessageOf([&] { FindLibraryDirectory(true, folder); }),
             "Cannot find the the Tamberly directory on the VCL library search path");
   EXPECT_EQ(folder, "");
+}
+
+TEST_F(InstallTree, FormDataNeverStartsAnOperation) {
+  TForm* form = Stream(
+      "object Install: TInstall end\n"
+      "object Uninstaller: TUninstallEXE Container = Install State = ifsInstall\n"
+      "  FileName = 'uninstall.exe' end\n"
+      "object Dialog: TRecordingDialog Container = Uninstaller end\n");
+  auto* uninstaller = Find<TCustomInstallFile>(form, "Uninstaller");
+  EXPECT_EQ(uninstaller->State(), ifsNone);
+  EXPECT_TRUE(SeenMessages().empty());
+  EXPECT_TRUE(uninstaller->Net());
+}
+
+TEST_F(InstallTree, AComponentMadeInTheDesignerStartsBelowTheInstallObject) {
+  TForm* form = Stream("object Install: TInstall end\n");
+  form->SetDesigning(true);
+  auto* file = TComponent::Create<TInstallFile>(*form);
+  EXPECT_EQ(file->Container(), GlobalInstall);
+  EXPECT_EQ(file->DestDirType(), form->FindComponent("psContainerDestDir"));
+  EXPECT_EQ(file->ArchiveFileType(), form->FindComponent("psContainerArchiveFile"));
+  EXPECT_EQ(HelperNames(*GlobalInstall), std::vector<std::string>{""});
+  // Loaded from a form that stored none of them: the defaults go again.
+  file->Loaded();
+  EXPECT_EQ(file->Container(), nullptr);
+  EXPECT_EQ(file->DestDirType(), nullptr);
+  EXPECT_EQ(file->ArchiveFileType(), nullptr);
+  EXPECT_EQ(GlobalInstall->HelperCount(), 0);
+  // At run time nothing of this happens.
+  form->SetDesigning(false);
+  EXPECT_EQ(TComponent::Create<TInstallFile>(*form)->Container(), nullptr);
 }
 
 // Three forms: the install object with its specifiers, a group on another form below it, and
