@@ -14,10 +14,10 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#endif
 
 // The version resource's languages, named here without their namespace.
 using version_resource::TLanguage;
-#endif
 
 namespace {
 

@@ -12,8 +12,9 @@
 #include "framework/Component.h"
 
 // Languages of a version resource's string table. The translator has a class of the same
-// name; the two never meet, and this one lives in a namespace of its own so that they can
-// share a program.
+// name; the two never meet, and this one lives in a namespace of its own (its members are
+// named without it) so that both can be seen in one unit, as the install engine's units see
+// them.
 namespace version_resource {
 enum TLanguage : std::uint8_t {
   lnArabic,
