@@ -314,12 +314,9 @@ void TInstallContainer::FreeHelpersOfClass(const TClassInfo& cls) {
   for (int i = HelperCount() - 1; i >= 0; --i) {
     if (i >= HelperCount()) continue;
     TInstallContainer* helper = helpers_[static_cast<std::size_t>(i)];
-    if (!helper->InheritsFrom(cls)) continue;
-    if (TComponent* owner = helper->Owner()) {
-      owner->FreeComponent(helper);
-    } else {
-      delete helper;
-    }
+    if (!helper->InheritsFrom(cls) || helper->ComponentState().Contains(csDestroying)) continue;
+    // Components are freed through their owner; one without owner belongs to whoever made it.
+    if (TComponent* owner = helper->Owner()) owner->FreeComponent(helper);
   }
 }
 

@@ -227,7 +227,8 @@ class TInstallContainer : public TComponent {
   // The index-th helper of class cls (or a descendant); raises IEInstallContainer when there
   // are not that many.
   TInstallContainer* HelperOfClass(int index, const TClassInfo& cls) const;
-  // Frees, last first, every helper of class cls; each leaves the list as it goes.
+  // Frees through its owner, last first, every helper of class cls that is not already going;
+  // each leaves the list as it goes. Helpers without owner are left to whoever made them.
   void FreeHelpersOfClass(const TClassInfo& cls);
   bool HasHelper(const TObject* helper) const;
   // Inserts helper at its place (see the sort rule in the .cpp); raises for nil and cycles and

@@ -238,6 +238,36 @@ TEST_F(InstallTree, MessagesOfTheTreeWordForWord) {
   EXPECT_EQ(folder, "");
 }
 
+TEST_F(InstallTree, AGroupFreesItsOwnFilesWhereverTheyLie) {
+  TForm* groups = Stream("object Group: TTestGroup end\n");
+  TForm* files = Stream(
+      "object Readme: TInstallFile end\n"
+      "object Dialog: TRecordingDialog end\n");
+  auto* group = Find(groups, "Group");
+  Find<TInstallObject>(files, "Readme")->SetContainer(group);
+  Find<TInstallObject>(files, "Dialog")->SetContainer(group);
+  TInstallFile loose(nullptr);
+  loose.SetName("Loose");
+  loose.SetContainer(group);
+  static_cast<TFileContainer*>(group)->FreeFiles();
+  EXPECT_EQ(files->FindComponent("Readme"), nullptr);
+  // Only what an owner holds is freed; the rest stays listed.
+  EXPECT_EQ(HelperNames(*group), (std::vector<std::string>{"Loose", "Dialog"}));
+}
+
+TEST_F(InstallTree, OneInstallObjectOnAForm) {
+  Stream("object Install: TInstall end\n");
+  EXPECT_EQ(MessageOf([&] { Stream("object Second: TInstall end\n"); }),
+            "Form TestForm, line 2: The TInstall component does not currently support the use of 2 "
+            "TInstall components in the same project");
+  TComponent owner(nullptr);
+  FreeTestForm(forms_.back());
+  forms_.pop_back();
+  EXPECT_EQ(MessageOf([&] { TComponent::Create<TInstall>(owner); }),
+            "The owner of the TInstall component must be a form");
+  EXPECT_EQ(GlobalInstall, nullptr);
+}
+
 TEST_F(InstallTree, FormDataNeverStartsAnOperation) {
   TForm* form = Stream(
       "object Install: TInstall end\n"
