@@ -342,6 +342,71 @@ TEST_F(InstallFiles, CancelOnTheInsertDiskBoxIsTheUsersAbort) {
   EXPECT_EQ(asked, 1);
 }
 
+TEST_F(InstallFiles, ACancelledCopyIsTheUsersAbort) {
+  StreamSetup({{"a.bin", {}, 0}}, owAlways);
+  WriteAll(source_ + "\\a.bin", Pattern(20000, 4));
+  TCustomInstallFile* file = File(0);
+  file->OnStatus = [](TCustomInstallFile*, std::int32_t, std::int32_t) {
+    SharedArchive->Abort = true;
+  };
+  EXPECT_EQ(MessageOf([&] { file->Copy(); }), "Installation aborted by the user");
+  EXPECT_FALSE(FileExists(dest_ + "\\a.bin"));
+  EXPECT_EQ(file->State(), ifsNone);
+  EXPECT_FALSE(static_cast<bool>(SharedArchive->OnAborted));
+  // Without a Cancel the copy lands.
+  file->OnStatus = nullptr;
+  file->Copy();
+  EXPECT_EQ(ReadAll(dest_ + "\\a.bin"), Pattern(20000, 4));
+}
+
+TEST_F(InstallFiles, InformationEventsAreCheckedAndStopAtAnIdleContainer) {
+  MakeArchive({{"a.bin", Pattern(10, 1), 0}});
+  StreamSetup({{"a.bin", {}, 0}}, owAlways, "object Group: TTestGroup Container = Install end\n");
+  TCustomInstallFile* file = File(0);
+  auto* group = static_cast<TFileContainer*>(form_->FindComponent("Group"));
+  // Idle: neither handled nor passed on.
+  group->DoInformationEventControl(file, icSkipped, nullptr);
+  EXPECT_TRUE(percents_.empty());
+  std::vector<std::string> messages;
+  install_->OnBeforeInstallObjects = [&](TInstallContainer*) {
+    TList empty, wrongFirst, wrongSecond;
+    TMessageParameter text;
+    TDiskParameter disk;
+    wrongFirst.Add(&text);
+    wrongFirst.Add(&disk);
+    wrongSecond.Add(file);
+    wrongSecond.Add(&text);
+    const struct {
+      std::int32_t code;
+      TObject* PO;
+    } cases[] = {
+        {icKept, nullptr},         {icReplacing, &text},        {icInstallStatus, &text},
+        {icInstallStatus, &empty}, {icCopyStatus, &wrongFirst}, {icCompressStatus, &wrongSecond},
+        {icNewDisk, &wrongFirst},  {icNewDisk, &wrongSecond},   {icDownloadStatus, &text},
+        {icSkipped, &text},
+    };
+    for (const auto& c : cases) {
+      messages.push_back(
+          MessageOf([&] { install_->DoInformationEventControl(file, c.code, c.PO); }));
+    }
+    Abort();
+  };
+  install_->Install();
+  EXPECT_EQ(messages,
+            (std::vector<std::string>{
+                "Install got a nil PO parameter",
+                "DoInformationEventControl parameter is not TInstallFile",
+                "DoInformationEventControl--PO is not a TList object",
+                "DoInformationEventControl--Not engouh parameters for status event",
+                "DoInformationEventControl says bad first parameter",
+                "DoInformationEventControl says bad second parameter",
+                "DoInformationEventControl says bad 1 parameter",
+                "DoInformationEventControl says bad 2 parameter",
+                "The PO object passed to Install is not a TDownloadStatusParameter object",
+                "DoInformationEventControl says bad first parameter",
+            }));
+}
+
 TEST_F(InstallFiles, PropertyRulesFollowTheFileName) {
   StreamSetup({}, owAlways, "object Loose: TInstallFile end\nobject Other: TRecordingDialog end\n");
   auto* file = static_cast<TCustomInstallFile*>(form_->FindComponent("Loose"));
