@@ -477,6 +477,7 @@ void TInstallObject::TakeDesignDefaults() {
   containerDefaulted_ = true;
   GlobalInstall->AddHelper(this);
   container_ = GlobalInstall;
+  FreeNotification(GlobalInstall);
   if (StandardPathSpecifiers != nullptr) {
     StoreDestDirType(StandardPathSpecifiers->FindByClass<TpsContainerDestDir>());
   }
@@ -492,6 +493,9 @@ void TInstallObject::SetContainer(TInstallContainer* value) {
   if (value != nullptr) value->AddHelper(this);
   if (container_ != nullptr) container_->RemoveHelper(this);
   container_ = value;
+  // The container may lie on another form; besides the process-wide list of containers, the
+  // link tells this helper when it goes.
+  if (value != nullptr) FreeNotification(value);
   if (IsLoading()) return;
   if (value != nullptr) {
     if (StandardPathSpecifiers != nullptr) {

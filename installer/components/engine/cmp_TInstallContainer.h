@@ -194,8 +194,8 @@ class TCustomInstallFileList : public TList {
 class TInstallContainer : public TComponent {
   DECLARE_CLASS(TInstallContainer, TComponent)
 
-  // On a form, makes sure the standard path specifiers exist first (see Parts of the
-  // specifier unit); a name already taken raises from here.
+  // On a form, makes sure the standard path specifiers exist first (EnsureStandardSpecifiers);
+  // a name already taken raises from here.
   explicit TInstallContainer(TComponent* owner);
   ~TInstallContainer() override;
 

@@ -243,7 +243,7 @@ TEST_F(InstallFiles, PercentagesStayWithinTheWalkWhenSizesDoNotAddUp) {
   install_->Install();
   EXPECT_EQ(ReadAll(dest_ + "\\b.bin"), files[1].bytes);
   ExpectPercentsRiseTo100();
-  // The Part's example of two files of 100 and 300 bytes, status events of the second.
+  // Two files of 100 and 300 bytes: status events of the second after the first is done.
   TFileStatusParameter status;
   TList report;
   report.Add(File(1));
