@@ -221,4 +221,43 @@ TEST_F(FileRelated, CompressPutsEveryHelpersSettingsBack) {
   EXPECT_FALSE(static_cast<bool>(SharedArchive->OnAborted));
 }
 
+TEST_F(FileRelated, NetFilesGoToArchivesNamedAfterTheirServer) {
+  const std::string source = folder_.File("a.bin");
+  std::ofstream(source, std::ios::binary) << "contents of a";
+  auto* second = TComponent::Create<TInstallFile>(*form_);
+  second->SetName("Second");
+  second->SetContainer(group_);
+  second->SetIncludeFromDir(folder_.Path());
+  second->SetFileName("a.bin");
+  file_->SetIncludeFromDir(folder_.Path());
+  group_->SetArchiveFile(folder_.File("group.arc"));
+  group_->SetNetLocation(location_);
+  // The first file has a location of its own, the second shares the group's net archive.
+  auto* own = TComponent::Create<TStandInLocation>(*form_);
+  own->LoginInformation()->Hostname = "own.example";
+  own->LoginInformation()->Directory = "/dl";
+  file_->SetNet(true);
+  file_->SetNetLocation(own);
+  second->SetNet(true);
+  group_->Compress({});
+  const std::string shared = folder_.File("files.example\\HTTP Root directory\\Group.1");
+  EXPECT_EQ(group_->LocalFile, shared);
+  TTmbrCompress archive(nullptr);
+  archive.SetCompressedFile(folder_.File("own.example\\-dl\\File.1"));
+  EXPECT_EQ(archive.IndexOfId(file_->UniqueID()), 0);
+  TTmbrCompress groupArchive(nullptr);
+  groupArchive.SetCompressedFile(shared);
+  EXPECT_EQ(groupArchive.IndexOfId(second->UniqueID()), 0);
+  // The files' own settings are back.
+  EXPECT_EQ(file_->ArchiveFile(), "");
+  EXPECT_EQ(second->ArchiveFileType(),
+            StandardPathSpecifiers->FindByClass<TpsContainerArchiveFile>());
+  // Forced local, the same files join the group's own archive instead.
+  group_->Compress({coForceNetFilesLocal});
+  TTmbrCompress local(nullptr);
+  local.SetCompressedFile(folder_.File("group.arc"));
+  EXPECT_GE(local.IndexOfId(file_->UniqueID()), 0);
+  EXPECT_GE(local.IndexOfId(second->UniqueID()), 0);
+}
+
 }  // namespace
