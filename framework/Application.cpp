@@ -257,6 +257,17 @@ TCustomForm* TScreen::Forms(int index) const {
   return forms_[static_cast<std::size_t>(index)];
 }
 
+void TScreen::SetCursor(TCursor cursor) {
+  cursor_ = cursor;
+  LPCSTR shape = IDC_ARROW;
+  if (cursor == crHourGlass) shape = IDC_WAIT;
+  ::SetCursor(LoadCursorA(nullptr, shape));
+}
+
+TCursorScope::TCursorScope(TCursor cursor) : saved_(Screen->Cursor()) { Screen->SetCursor(cursor); }
+
+TCursorScope::~TCursorScope() { Screen->SetCursor(saved_); }
+
 TCustomForm* TScreen::ActiveForm() const {
   return GetParentForm(TWinControl::FromHandle(GetActiveWindow()));
 }

@@ -103,6 +103,12 @@ class TApplication : public TComponent {
   std::vector<TCustomForm*> pendingFree_;
 };
 
+// Mouse cursors by the classic numbers: crDefault leaves each window its own cursor.
+using TCursor = std::int16_t;
+constexpr TCursor crDefault = 0;
+constexpr TCursor crArrow = -2;
+constexpr TCursor crHourGlass = -11;
+
 class TScreen : public TComponent {
   DECLARE_CLASS(TScreen, TComponent)
 
@@ -122,9 +128,28 @@ class TScreen : public TComponent {
   // The form whose window is active on this thread; null when none.
   TCustomForm* ActiveForm() const;
 
+  // The cursor shown over the program's windows while a long step runs; crDefault normally.
+  // Setting it shows the system's cursor of that kind at once (the arrow for crDefault).
+  TCursor Cursor() const { return cursor_; }
+  void SetCursor(TCursor cursor);
+
  private:
   friend class TCustomForm;
   std::vector<TCustomForm*> forms_;
+  TCursor cursor_ = crDefault;
+};
+
+// Shows a cursor (the hourglass by default) for a scope and puts the one it found back on
+// every path, exceptions included.
+class TCursorScope {
+ public:
+  explicit TCursorScope(TCursor cursor = crHourGlass);
+  ~TCursorScope();
+  TCursorScope(const TCursorScope&) = delete;
+  TCursorScope& operator=(const TCursorScope&) = delete;
+
+ private:
+  TCursor saved_;
 };
 
 // Made before main and freed after it; forms left at exit are freed before any

@@ -122,4 +122,33 @@ bool SameFoldedText(std::string_view a, std::string_view b) {
     }
   }
   return true;
+namespace {
+
+// Where the last name of a path begins: after its last "\", "/" or ":".
+std::size_t LastNameStart(std::string_view path) {
+  const auto separator = path.find_last_of("\\/:");
+  return separator == std::string_view::npos ? 0 : separator + 1;
+}
+
+// Where the extension begins; path.size() when there is none.
+std::size_t ExtensionStart(std::string_view path) {
+  const auto dot = path.rfind('.');
+  if (dot == std::string_view::npos || dot < LastNameStart(path)) return path.size();
+  return dot;
+}
+
+}  // namespace
+
+std::string ExtractFileExt(std::string_view path) {
+  return std::string(path.substr(ExtensionStart(path)));
+}
+
+std::string ChangeFileExt(std::string_view path, std::string_view extension) {
+  std::string result(path.substr(0, ExtensionStart(path)));
+  result += extension;
+  return result;
+}
+
+std::string ExtractFilePath(std::string_view path) {
+  return std::string(path.substr(0, LastNameStart(path)));
 }

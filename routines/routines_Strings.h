@@ -48,3 +48,13 @@ bool IsBlank(std::string_view text);
 unsigned char FoldCase(unsigned char c);
 // Whether two texts are equal once every byte is folded (FoldCase).
 bool SameFoldedText(std::string_view a, std::string_view b);
+// File-name parts. A path's separators are "\", "/" and ":"; the extension is the part of the
+// last name from its last "." on (the dot included), and a dot inside a folder name is no
+// extension.
+// The extension with its dot; empty when the last name has no ".".
+std::string ExtractFileExt(std::string_view path);
+// path with its extension replaced by extension (which brings its own dot, or is empty to drop
+// it); a path without extension gets extension appended.
+std::string ChangeFileExt(std::string_view path, std::string_view extension);
+// The folder part of path up to and including its last separator; empty when it has none.
+std::string ExtractFilePath(std::string_view path);

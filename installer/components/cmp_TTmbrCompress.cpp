@@ -136,8 +136,9 @@ std::string InFolder(const std::string& folder, const std::string& name) {
 std::uint8_t Percentage(double done, double total) {
   if (total == 0) return 0;
   const double value = std::nearbyint(done / total * 100.0);  // the default mode: halves to even
-  if (!std::isfinite(value) || std::fabs(value) > 1e15) return 0;
-  return static_cast<std::uint8_t>(static_cast<std::int64_t>(value) & 0xFF);
+  if (!std::isfinite(value) || value <= 0) return 0;
+  // A count past its total (a file that grew while it was read) shows as done, never wraps.
+  return static_cast<std::uint8_t>(std::min(value, 100.0));
 }
 
 // ---- TFileHeader
@@ -404,6 +405,8 @@ void TTmbrCompress::OpenDiskFile(std::unique_ptr<TStream>& stream, std::int32_t 
 void TTmbrCompress::AddStatus() {
   CheckAbort();
   Pump();
+  // A Cancel handled in this pump stops the operation here, even after its last block.
+  CheckAbort();
   if (!destFile_) throw ETmbrCompress(kNilDestFile);
   const std::int64_t consumed = addSource_ ? addSource_->Position() : 0;
   Grow(fileStats_.TotalDone, consumed - fileStats_.FileDone);
@@ -572,6 +575,7 @@ void TTmbrCompress::InflateOne(const TFileHeader& header, TStream& dest) {
   auto writeBlock = [&](const std::uint8_t* block, std::int32_t count) {
     CheckAbort();
     Pump();
+    CheckAbort();
     if (pending.size() + static_cast<std::size_t>(count) > pending.capacity()) flush();
     pending.insert(pending.end(), block, block + count);
     Grow(fileStats_.FileDone, count);
@@ -674,6 +678,7 @@ std::int64_t TTmbrCompress::CopyChunk(TSpanCursor& cursor, std::string& folder,
       static_cast<std::int32_t>(std::min<std::int64_t>(kSpanChunkSize, spanEnd_ - position + 1));
   sourceFile_->ReadBuffer(chunk, count);
   Pump();
+  CheckAbort();
   const std::int32_t written = std::max(destFile_->Write(chunk, count), 0);
   cursor.Wrote(written);
   if (written < count) {
@@ -805,13 +810,15 @@ void TTmbrCompress::CopyPlainFile(const std::string& source, const std::string& 
   const auto output = NewReplacementFile(
       target, [this](const std::string& path) { return CreateOutputFile(path, fmCreateNew); });
   std::vector<std::uint8_t> buffer(kCopyBlockSize);
+  // Nothing of the copy stays after a stop; the abort is reported to whoever listens for it.
+  auto stopped = [&] {
+    if (!Abort) return false;
+    output->Discard();
+    if (OnAborted) OnAborted(this);
+    return true;
+  };
   for (;;) {
-    if (Abort) {
-      // Nothing of the copy stays; the abort is reported to whoever listens for it.
-      output->Discard();
-      if (OnAborted) OnAborted(this);
-      return;
-    }
+    if (stopped()) return;
     const std::int32_t got = ReadUpTo(*input, buffer.data(), kCopyBlockSize);
     if (got > 0) WriteAll(output->Stream(), buffer.data(), got);
     Grow(stats.FileDone, got);
@@ -820,6 +827,7 @@ void TTmbrCompress::CopyPlainFile(const std::string& source, const std::string& 
     stats.TotalPercent = stats.FilePercent;
     if (OnStatus) OnStatus(this, stats);
     Pump();
+    if (stopped()) return;
     if (got < kCopyBlockSize) break;
   }
   if (haveTime) output->Date(written);

@@ -37,7 +37,7 @@ struct TlzhFileStats {
   std::int32_t TotalBytes = 0;
 };
 
-// done / total x 100 rounded half to even, its low 8 bits; 0 when total is 0.
+// done / total x 100 rounded half to even, kept within 0..100; 0 when total is 0.
 std::uint8_t Percentage(double done, double total);
 
 class TTmbrCompress;

@@ -17,6 +17,9 @@
 #include <windows.h>
 #endif
 
+// The version resource's languages, named here without their namespace.
+using version_resource::TLanguage;
+
 namespace {
 
 // Each language with its Windows identifier, in the enumeration's order.

@@ -12,8 +12,9 @@
 #include "framework/Component.h"
 
 // Languages of a version resource's string table. The translator has a class of the same
-// name; the two never meet, and this one lives in a namespace of its own so that they can
-// share a program.
+// name; the two never meet, and this one lives in a namespace of its own (its members are
+// named without it) so that both can be seen in one unit, as the install engine's units see
+// them.
 namespace version_resource {
 enum TLanguage : std::uint8_t {
   lnArabic,
@@ -64,7 +65,6 @@ enum TLanguage : std::uint8_t {
 };
 const TEnumInfo& EnumInfoOf(TLanguage);
 }  // namespace version_resource
-using version_resource::TLanguage;
 using enum version_resource::TLanguage;
 
 // Code pages of a version resource's string table.
@@ -93,10 +93,10 @@ enum TNewerResult : std::uint8_t { nrError, nrSame, nrNewer, nrOlder };
 
 // The Windows language identifier and the code page of a member; raise Exception (with an
 // empty message) for a value outside the enumeration.
-std::uint16_t LanguageId(TLanguage language);
+std::uint16_t LanguageId(version_resource::TLanguage language);
 std::uint16_t CodePage(TCharacterSet characterSet);
 // "\StringFileInfo\LLLLCCCC\" for a language and code page (upper-case hexadecimal).
-std::string StringTablePath(TLanguage language, TCharacterSet characterSet);
+std::string StringTablePath(version_resource::TLanguage language, TCharacterSet characterSet);
 // "a.b.c.d" from the two 32-bit halves of a version number (high word first in each).
 std::string FormatVersion(std::uint32_t mostSignificant, std::uint32_t leastSignificant);
 // The words for a resource's operating system, file type and (drivers and fonts only, empty
@@ -157,8 +157,8 @@ class TVersionResource : public TComponent {
   // set outside its enumeration raises Exception (empty message) and changes nothing.
   const std::string& FileName() const { return fileName_; }
   void SetFileName(const std::string& fileName);
-  TLanguage Language() const { return language_; }
-  void SetLanguage(TLanguage language);
+  version_resource::TLanguage Language() const { return language_; }
+  void SetLanguage(version_resource::TLanguage language);
   TCharacterSet CharacterSet() const { return characterSet_; }
   void SetCharacterSet(TCharacterSet characterSet);
   TVersionInfo* VersionInfo() const { return versionInfo_.get(); }
@@ -184,7 +184,7 @@ class TVersionResource : public TComponent {
  private:
   std::unique_ptr<TVersionInfo> versionInfo_;
   std::string fileName_;
-  TLanguage language_ = lnUSEnglish;
+  version_resource::TLanguage language_ = lnUSEnglish;
   TCharacterSet characterSet_ = csMultilingual;
 };
 

@@ -685,3 +685,25 @@ TEST(TTimerTest, TicksWhileEnabledWithAnInterval) {
 }
 
 }  // namespace
+
+TEST(TScreenTest, CursorScopesPutTheCursorBackOnEveryPath) {
+  ASSERT_EQ(Screen->Cursor(), crDefault);
+  {
+    TCursorScope busy;
+    EXPECT_EQ(Screen->Cursor(), crHourGlass);
+    EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_WAIT));
+    {
+      TCursorScope arrow(crArrow);
+      EXPECT_EQ(Screen->Cursor(), crArrow);
+    }
+    EXPECT_EQ(Screen->Cursor(), crHourGlass);
+  }
+  EXPECT_EQ(Screen->Cursor(), crDefault);
+  EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_ARROW));
+  try {
+    TCursorScope busy;
+    throw Exception("failed while busy");
+  } catch (const Exception&) {
+  }
+  EXPECT_EQ(Screen->Cursor(), crDefault);
+}

@@ -201,3 +201,35 @@ TEST(RoutinesStrings, FoldCaseLowersAsciiAndWindows1252LettersOnly) {
   EXPECT_FALSE(SameFoldedText("a", "ab"));
   EXPECT_FALSE(SameFoldedText("\xD7", "\xF7"));  // x sign and division sign differ
 }
+namespace {
+
+TEST(RoutinesStrings, FileNameParts) {
+  struct Case {
+    const char* path;
+    const char* ext;
+    const char* path1;  // with the extension changed to ".1"
+    const char* folder;
+  } cases[] = {
+      {"C:\\Build\\setup.exe", ".exe", "C:\\Build\\setup.1", "C:\\Build\\"},
+      {"readme", "", "readme.1", ""},
+      {"readme.txt", ".txt", "readme.1", ""},
+      {"C:\\my.dir\\file", "", "C:\\my.dir\\file.1", "C:\\my.dir\\"},
+      {"C:\\a\\archive.tar.gz", ".gz", "C:\\a\\archive.tar.1", "C:\\a\\"},
+      {"C:file.dll", ".dll", "C:file.1", "C:"},
+      {"dir/name.ocx", ".ocx", "dir/name.1", "dir/"},
+      {"C:\\a\\.hidden", ".hidden", "C:\\a\\.1", "C:\\a\\"},
+      {"C:\\a\\trailing.", ".", "C:\\a\\trailing.1", "C:\\a\\"},
+      {"C:\\a\\", "", "C:\\a\\.1", "C:\\a\\"},
+      {"", "", ".1", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(ExtractFileExt(c.path), c.ext);
+    EXPECT_EQ(ChangeFileExt(c.path, ".1"), c.path1);
+    EXPECT_EQ(ExtractFilePath(c.path), c.folder);
+  }
+  EXPECT_EQ(ChangeFileExt("C:\\x\\setup.exe", ""), "C:\\x\\setup");
+  EXPECT_EQ(ChangeFileExt("C:\\x\\setup.exe", ".bat"), "C:\\x\\setup.bat");
+}
+
+}  // namespace

@@ -462,6 +462,50 @@ TEST_F(ArchiveTest, AbortStopsAfterABlockAndLeavesTheOldFile) {
   EXPECT_EQ(ReadAll(out + "\\a.bin"), old);
 }
 
+// The Cancel a user gives while a single-block file is extracted (handled by the message pump
+// of that block) stops the extraction instead of being lost with the last block.
+TTmbrCompress* cancelledArchive = nullptr;
+void CALLBACK CancelFromTheQueue(HWND, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(nullptr, timer);
+  if (cancelledArchive != nullptr) cancelledArchive->Abort = true;
+}
+
+TEST_F(ArchiveTest, CancelHandledInTheLastBlocksPumpStopsTheOperation) {
+  const std::string a = Source("a.bin", Mixed(1000, 11));
+  const std::string b = Source("b.bin", Mixed(1000, 12));
+  TTmbrCompress archive(nullptr);
+  archive.SetCompressedFile(folder_.File("files.1"));
+  Add(archive, {a});
+  const std::string out = Folder("out");
+  int aborted = 0;
+  archive.OnAborted = [&](TObject*) { ++aborted; };
+  cancelledArchive = &archive;
+  struct Forget {
+    ~Forget() { cancelledArchive = nullptr; }
+  } forget;
+  auto cancelSoon = [] {
+    SetTimer(nullptr, 0, 1, CancelFromTheQueue);
+    Sleep(30);  // the timer is due before the operation's first pump
+  };
+
+  cancelSoon();
+  ExtractTo(archive, out, {a});
+  EXPECT_EQ(aborted, 1);
+  EXPECT_TRUE(archive.Abort);
+  EXPECT_TRUE(FilesIn(out).empty());
+
+  // Adding and plain copies stop the same way.
+  cancelSoon();
+  Add(archive, {b}, lzcOnlyAdd, 3);
+  EXPECT_EQ(aborted, 2);
+  EXPECT_TRUE(archive.Abort);
+  EXPECT_EQ(archive.IndexOfId(3), -1);
+  cancelSoon();
+  archive.CopyPlainFile(b, out + "\\copy.bin");
+  EXPECT_EQ(aborted, 3);
+  EXPECT_TRUE(FilesIn(out).empty());
+}
+
 TEST_F(ArchiveTest, FullDiskWhileAddingIsReported) {
   const std::string a = Source("a.bin", Mixed(100000, 11));
   TLimitedCompress archive;
@@ -712,7 +756,8 @@ TEST(ArchiveStats, PercentagesRoundHalfToEven) {
   EXPECT_EQ(Percentage(1, 8), 12);  // 12.5
   EXPECT_EQ(Percentage(3, 8), 38);  // 37.5
   EXPECT_EQ(Percentage(5, 0), 0);
-  EXPECT_EQ(Percentage(3, 1), 44);  // 300 keeps its low byte
+  EXPECT_EQ(Percentage(3, 1), 100);  // 300 % shows as done, not as its low byte (44)
+  EXPECT_EQ(Percentage(-1, 8), 0);
   EXPECT_EQ(Percentage(2, 3), 67);
 }
 

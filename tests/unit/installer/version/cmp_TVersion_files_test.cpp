@@ -9,6 +9,9 @@
 #include "installer/components/cmp_TVersion.h"
 #include "tests/support/TempFolder.h"
 
+// The version resource's languages, named here without their namespace.
+using version_resource::TLanguage;
+
 namespace {
 
 // The build gives host paths; Wine sees the host's root as drive Z.

@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <limits>
 
+// The version resource's languages, named here without their namespace.
+using version_resource::TLanguage;
+
 namespace {
 
 TEST(CompareVersions, OrdersComponentByComponent) {
