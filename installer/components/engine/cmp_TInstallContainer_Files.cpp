@@ -34,10 +34,6 @@ const char kBlankArchive[] =
     "Cannot either compress or decompress the following file because it's archive file "
     "property is blank. File is :%s";
 
-bool IsBlank(const std::string& text) {
-  return text.find_first_not_of(" \t\r\n") == std::string::npos;
-}
-
 bool IsArchiveSpecifier(const TCustomPathSpecifier* specifier) {
   return specifier != nullptr && (specifier->InheritsFrom<TpsContainerArchiveFile>() ||
                                   specifier->InheritsFrom<TpsMainArchiveFile>());

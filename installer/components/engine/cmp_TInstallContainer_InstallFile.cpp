@@ -49,10 +49,6 @@ const char kHelpKey[] = "\\SOFTWARE\\Microsoft\\Windows\\Help";
 constexpr int kFilesKeyAttempts = 10;
 constexpr std::size_t kMaxVersionText = 20;
 
-bool IsBlank(const std::string& text) {
-  return text.find_first_not_of(" \t\r\n") == std::string::npos;
-}
-
 std::string UpperCase(std::string text) {
   for (char& c : text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');

@@ -21,10 +21,6 @@ const char kMainLocationIncomplete[] =
 // The root folder names by protocol, indexed by TInternetProtocol.
 const char* const kRootFolderNames[] = {"FTP Root directory", "HTTP Root directory"};
 
-bool IsBlank(const std::string& text) {
-  return text.find_first_not_of(" \t\r\n") == std::string::npos;
-}
-
 // The empty placeholder that reserved the temporary name goes on every path.
 class TPlaceholder {
  public:
