@@ -122,6 +122,8 @@ bool SameFoldedText(std::string_view a, std::string_view b) {
     }
   }
   return true;
+}
+
 namespace {
 
 // Where the last name of a path begins: after its last "\", "/" or ":".
