@@ -1,20 +1,15 @@
 // The reading of "files.inf" and the names made from it.
 #include "installer/routines_FilesInf.h"
+#include "routines/routines_Strings.h"
 
 #include "uninstaller/UninstallName.h"
 
 namespace {
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-std::string Trim(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return std::string(text);
-}
+std::string Trim(std::string_view text) { return std::string(Trimmed(text)); }
 
 std::string TrimRight(std::string_view text) {
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  while (!text.empty() && IsBlankChar(text.back())) text.remove_suffix(1);
   return std::string(text);
 }
 
@@ -53,7 +48,7 @@ std::string ProductBaseName(std::string_view saverFileName) {
 std::string MakeShortName(std::string_view base) {
   std::string name;
   for (char c : base) {
-    if (IsBlank(c)) continue;
+    if (IsBlankChar(c)) continue;
     name += c;
     if (name.size() == 6) return name + "~1";
   }

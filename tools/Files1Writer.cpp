@@ -1,5 +1,6 @@
 // Writes "files.1" archives from files here, each entry under the path the installer asks for.
 #include "tools/Files1Writer.h"
+#include "routines/routines_Strings.h"
 
 #include <sys/stat.h>
 
@@ -14,13 +15,6 @@
 namespace {
 
 constexpr std::int32_t kCopyBlock = 1 << 20;
-
-bool IsBlank(const std::string& text) {
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) > ' ') return false;
-  }
-  return true;
-}
 
 // The file's size, checked to fit the stored 32-bit size.
 std::int32_t CheckedFileSize(const std::string& file) {

@@ -57,12 +57,6 @@ P LoadProc(HMODULE library, const char* exportName, std::string_view messageName
   return reinterpret_cast<P>(reinterpret_cast<void*>(proc));
 }
 
-// Blank after trimming: only blanks and control characters.
-bool IsBlank(std::string_view text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return static_cast<unsigned char>(c) <= ' '; });
-}
-
 std::int32_t ClampToInt32(std::int64_t value) {
   return static_cast<std::int32_t>(std::min<std::int64_t>(value, INT32_MAX));
 }

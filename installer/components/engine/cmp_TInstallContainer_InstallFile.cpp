@@ -56,8 +56,14 @@ std::string UpperCase(std::string text) {
   return text;
 }
 
+// The install's own message for a folder that cannot be made, whatever the reason.
 void CreateFolder(const std::string& folder) {
-  if (IsBlank(folder) || !ForceDirectories(folder)) throw Exception(kUnableToCreateDirectory);
+  if (IsBlank(folder)) throw Exception(kUnableToCreateDirectory);
+  try {
+    ForceDirectories(folder);
+  } catch (const EInOutError&) {
+    throw Exception(kUnableToCreateDirectory);
+  }
 }
 
 // The number after the "Entries" count of key: a stored text that is not a whole number from 0

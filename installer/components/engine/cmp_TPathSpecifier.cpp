@@ -54,11 +54,7 @@ void RequireInstall(TObject* obj) {
 
 std::string Trimmed(const std::string& path) { return RemoveTrailingBackslash(path); }
 
-std::string TrimBlanks(const std::string& text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return std::string();
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
+std::string TrimBlanks(const std::string& text) { return std::string(Trimmed(text)); }
 
 // The specifiers are made from program start to end; each registers its class on first use.
 struct TSpecifierLists {

@@ -11,7 +11,7 @@
 #include "routines/exceptions_Tamberly.h"
 #include "routines/routines_Strings.h"
 #include "tests/e2e/driver/Registry.h"
-#include "tests/unit/framework/TempFolder.h"
+#include "tests/support/TempFolder.h"
 #include "tests/unit/installer/engine/EngineTestSupport.h"
 
 namespace {

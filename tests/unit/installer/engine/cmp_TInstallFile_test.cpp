@@ -12,7 +12,7 @@
 #include "framework/Application.h"
 #include "framework/FileStream.h"
 #include "routines/exceptions_Tamberly.h"
-#include "tests/unit/framework/TempFolder.h"
+#include "tests/support/TempFolder.h"
 #include "tests/unit/installer/engine/EngineTestSupport.h"
 
 namespace {

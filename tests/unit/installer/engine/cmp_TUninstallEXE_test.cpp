@@ -10,7 +10,7 @@
 
 #include "framework/FileStream.h"
 #include "tests/e2e/driver/Registry.h"
-#include "tests/unit/framework/TempFolder.h"
+#include "tests/support/TempFolder.h"
 #include "tests/unit/installer/engine/EngineTestSupport.h"
 #include "uninstaller/UninstallRecord.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "installer/components/cmp_TNetInstallLocation.h"
-#include "tests/unit/framework/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
