@@ -106,15 +106,16 @@ std::string LoadLibraryString(const std::string& dllName, std::int32_t ident) {
 }
 
 bool IsFullPath(const std::string& path) {
+  const auto separator = [&](std::size_t i) { return path[i] == '\\' || path[i] == '/'; };
   if (path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
-      path[2] == '\\') {
+      separator(2)) {
     return true;
   }
   // "\\server\share": both names present.
-  if (path.size() < 5 || path[0] != '\\' || path[1] != '\\') return false;
-  const std::size_t server = path.find('\\', 2);
-  return server != std::string::npos && server > 2 && server + 1 < path.size() &&
-         path[server + 1] != '\\';
+  if (path.size() < 5 || !separator(0) || !separator(1)) return false;
+  std::size_t server = 2;
+  while (server < path.size() && !separator(server)) ++server;
+  return server > 2 && server + 1 < path.size() && !separator(server + 1);
 }
 
 // ---- TOFDResourceStrings

@@ -25,8 +25,8 @@ std::string NearestExistingDirectory(const std::string& path);
 std::string LoadLibraryString(const std::string& dllName, std::int32_t ident);
 
 // Whether path names a folder wherever the program stands: a drive letter, ":" and "\"
-// ("C:\Data"), or a network share ("\\server\share..."). Relative and drive-relative texts
-// ("Data", "\Data", "C:Data") are not.
+// ("C:\Data"), or a network share ("\\server\share..."); "/" counts as "\". Relative and
+// drive-relative texts ("Data", "\Data", "C:Data") are not.
 bool IsFullPath(const std::string& path);
 
 // The browser's texts in the language of the user's Windows, from the system's own string

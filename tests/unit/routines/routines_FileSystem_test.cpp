@@ -273,24 +273,39 @@ TEST_F(FolderBrowserTest, TypedFullPathIsMadeByTheButtonAndTheBrowserReopensOnIt
   EXPECT_TRUE(SameText(dialog_.Directory(), typed)) << dialog_.Directory();
 }
 
-TEST_F(FolderBrowserTest, TypedMissingFolderIsMadeOnOk) {
-  const std::string typed = temp_.Path() + "\\Typed\\Folder";
-  dialog_.SetDirectory(temp_.Path());
-  HWND browser = nullptr;
-  TUserScript user({
-      [&] { return (browser = Browser()) != nullptr && Ours<TOFDPathEdit>(browser) != nullptr; },
-      [&] {
-        auto* edit = Ours<TOFDPathEdit>(browser);
-        edit->SetText("");
-        Type(edit->Handle(), typed);
-        Click(GetDlgItem(browser, IDOK));
-        return true;
-      },
-  });
-  EXPECT_TRUE(dialog_.Execute());
-  EXPECT_TRUE(user.Done()) << user.Failure();
-  EXPECT_EQ(dialog_.Directory(), typed);
-  EXPECT_TRUE(DirectoryExists(typed));
+// OK takes the typed folder and makes what is missing of it; a relative text names none.
+TEST_F(FolderBrowserTest, TypedFolderIsMadeOnOkWhenItIsAFullPath) {
+  char currentDir[MAX_PATH + 1] = {};
+  GetCurrentDirectoryA(sizeof currentDir, currentDir);
+  const std::string relative = "kestrel-typed-" + std::to_string(GetCurrentProcessId());
+  struct Case {
+    std::string typed;
+    bool chosen;
+  };
+  const std::vector<Case> cases = {
+      {temp_.Path() + "\\Typed\\Folder", true}, {relative, false}, {relative + "\\Below", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    dialog_.SetDirectory(temp_.Path());
+    HWND browser = nullptr;
+    TUserScript user({
+        [&] { return (browser = Browser()) != nullptr && Ours<TOFDPathEdit>(browser) != nullptr; },
+        [&] {
+          auto* edit = Ours<TOFDPathEdit>(browser);
+          edit->SetText("");
+          Type(edit->Handle(), c.typed);
+          Click(GetDlgItem(browser, IDOK));
+          return true;
+        },
+    });
+    EXPECT_EQ(dialog_.Execute(), c.chosen);
+    EXPECT_TRUE(user.Done()) << user.Failure();
+    EXPECT_EQ(dialog_.Directory(), c.chosen ? c.typed : temp_.Path());
+    if (c.chosen) {
+      EXPECT_TRUE(DirectoryExists(c.typed));
+    }
+  }
+  EXPECT_FALSE(DirectoryExists(std::string(currentDir) + "\\" + relative));
 }
 
 TEST_F(FolderBrowserTest, DesktopSelectedAnswersFalse) {
@@ -494,7 +509,8 @@ TEST(FileSystemRoutinesTest, NearestExistingDirectory) {
 }
 
 TEST(FileSystemRoutinesTest, OnlyFullPathsNameAFolderAnywhere) {
-  for (const char* full : {"C:\\", "c:\\Data", "\\\\server\\share", "\\\\server\\share\\Data"}) {
+  for (const char* full : {"C:\\", "c:\\Data", "C:/Data", "\\\\server\\share",
+                           "\\\\server\\share\\Data", "//server/share"}) {
     EXPECT_TRUE(IsFullPath(full)) << full;
   }
   for (const char* relative :
