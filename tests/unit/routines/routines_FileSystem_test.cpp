@@ -456,6 +456,42 @@ TEST_F(FolderBrowserTest, ExistingFolderInTheEditAsksForTheNewFoldersName) {
   }
 }
 
+// The event before a folder is made may keep it from being made.
+TEST_F(FolderBrowserTest, RefusedBeforeCreatingNothingIsMade) {
+  const std::string typed = temp_.Path() + "\\Refused";
+  TObject* asking = nullptr;
+  dialog_.OnBeforeCreateFolder = [&](TObject* sender, bool& proceed) {
+    asking = sender;
+    proceed = false;
+  };
+  dialog_.SetDirectory(temp_.Path());
+  HWND browser = nullptr;
+  TOFDCreateButton* button = nullptr;
+  TUserScript user({
+      [&] {
+        browser = MarkMet(Browser());
+        return browser && (button = Ours<TOFDCreateButton>(browser)) != nullptr;
+      },
+      [&] {
+        auto* edit = Ours<TOFDPathEdit>(browser);
+        edit->SetText("");
+        Type(edit->Handle(), typed);
+        Click(button->Handle());
+        return true;
+      },
+      [&] {
+        if (asking == nullptr) return false;
+        EXPECT_EQ(asking, button);
+        EXPECT_TRUE(Met(Browser())) << "still open";
+        Click(GetDlgItem(browser, IDCANCEL));
+        return true;
+      },
+  });
+  EXPECT_FALSE(dialog_.Execute());
+  EXPECT_TRUE(user.Done()) << user.Failure();
+  EXPECT_FALSE(DirectoryExists(typed));
+}
+
 // Without the additions the shell's own selection answers; a folder that does not exist
 // opens on its nearest existing parent, a drive on its root.
 TEST_F(FolderBrowserTest, BareBrowserAnswersTheSelectedFolder) {
