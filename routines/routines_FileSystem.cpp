@@ -169,6 +169,8 @@ TOpenFolderDialog::~TOpenFolderDialog() {
 }
 
 bool TOpenFolderDialog::Execute() {
+  // An earlier run's path must not become this one's answer.
+  currentPath_.clear();
   // Each folder made with the button closes the shell's window; it opens again on that
   // folder, and the last opening answers.
   for (;;) {
@@ -281,6 +283,8 @@ void TOpenFolderDialog::AddPathEdit() {
   pathEdit_->SetTop(reference.top);
   pathEdit_->SetLeft(reference.left);
   pathEdit_->SetWidth(reference.right - reference.left);
+  // What the edit shows is what OK answers, also for a selection made before it existed.
+  pathEdit_->SetText(currentPath_);
   pathEdit_->HandleNeeded();
 }
 

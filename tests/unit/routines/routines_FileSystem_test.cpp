@@ -308,6 +308,42 @@ TEST_F(FolderBrowserTest, TypedFolderIsMadeOnOkWhenItIsAFullPath) {
   EXPECT_FALSE(DirectoryExists(std::string(currentDir) + "\\" + relative));
 }
 
+// OK answers what the edit shows, also when the dialog is run again after a folder was typed.
+TEST_F(FolderBrowserTest, ARunAgainAnswersWhatItsEditShows) {
+  const std::string typed = temp_.Path() + "\\First";
+  dialog_.SetDirectory(temp_.Path());
+  HWND browser = nullptr;
+  {
+    TUserScript user({
+        [&] { return (browser = Browser()) != nullptr && Ours<TOFDPathEdit>(browser) != nullptr; },
+        [&] {
+          auto* edit = Ours<TOFDPathEdit>(browser);
+          edit->SetText("");
+          Type(edit->Handle(), typed);
+          Click(GetDlgItem(browser, IDOK));
+          return true;
+        },
+    });
+    ASSERT_TRUE(dialog_.Execute());
+    EXPECT_TRUE(user.Done()) << user.Failure();
+  }
+  dialog_.SetDirectory("");
+  std::string shown = "not seen";
+  TUserScript user({
+      [&] { return (browser = Browser()) != nullptr && Ours<TOFDPathEdit>(browser) != nullptr; },
+      [&] {
+        shown = Ours<TOFDPathEdit>(browser)->Text();
+        Click(GetDlgItem(browser, IDOK));
+        return true;
+      },
+  });
+  const bool chosen = dialog_.Execute();
+  EXPECT_TRUE(user.Done()) << user.Failure();
+  EXPECT_NE(shown, typed) << "the shell's own first selection";
+  EXPECT_EQ(chosen, !shown.empty()) << shown;
+  EXPECT_EQ(dialog_.Directory(), chosen ? shown : "");
+}
+
 TEST_F(FolderBrowserTest, DesktopSelectedAnswersFalse) {
   dialog_.SetDirectory(temp_.Path());
   HWND browser = nullptr;
