@@ -54,7 +54,9 @@ void Restore(HWND window, const THost& host) {
 LRESULT CALLBACK TForeignParent::HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto found = Hosts().find(window);
   if (found == Hosts().end()) return DefWindowProcA(window, message, wParam, lParam);
-  const THost host = found->second;
+  // Kept apart: a control's handler may end the hosting meanwhile.
+  const WNDPROC original = found->second.original;
+  const bool unicode = found->second.unicode;
   if (IsReflected(message)) {
     TMessage record{message, wParam, lParam, 0};
     if (TWinControl* control = TWinControl::NotifyingControl(record)) {
@@ -71,12 +73,12 @@ LRESULT CALLBACK TForeignParent::HostProc(HWND window, UINT message, WPARAM wPar
   }
   if (message == WM_NCDESTROY) {
     // Our controls' windows went with their host's.
-    for (TWinControl* control : host.controls) control->parentWindow_ = nullptr;
-    Restore(window, host);
-    Hosts().erase(window);
+    for (TWinControl* control : found->second.controls) control->parentWindow_ = nullptr;
+    Restore(window, found->second);
+    Hosts().erase(found);
   }
-  return host.unicode ? CallWindowProcW(host.original, window, message, wParam, lParam)
-                      : CallWindowProcA(host.original, window, message, wParam, lParam);
+  return unicode ? CallWindowProcW(original, window, message, wParam, lParam)
+                 : CallWindowProcA(original, window, message, wParam, lParam);
 }
 
 void TForeignParent::Attach(HWND window, TWinControl& control) {

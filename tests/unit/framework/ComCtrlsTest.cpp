@@ -321,6 +321,98 @@ TEST_F(CommonControlsTest, ClicksToggleCheckBoxesAndOpenNodes) {
   }
 }
 
+// A page's tree class: after the tree's own handling of a navigation key or of scrolling it
+// lines up its column of check boxes, walking the rows shown (the rows of collapsed parents
+// and the rows scrolled away above are skipped).
+class TGroupTreeView : public TTreeView {
+  DECLARE_CLASS(TGroupTreeView, TTreeView)
+  DECLARE_MESSAGE_MAP()
+  using TTreeView::TTreeView;
+
+  // The flat indexes of the rows shown, and what asked for the last walk.
+  std::vector<int> rowsShown;
+  std::string lastCause;
+
+  void WMKeyDown(TMessage& message) {
+    InheritedMessage<inherited>(message);
+    WalkRows("key");
+  }
+  void WMVScroll(TMessage& message) {
+    InheritedMessage<inherited>(message);
+    WalkRows("scroll");
+  }
+
+ private:
+  void WalkRows(const char* cause) {
+    rowsShown.clear();
+    lastCause = cause;
+    for (int i = 0; i < Items()->Count(); ++i) {
+      TTreeNode* node = Items()->Item(i);
+      if (!node->IsVisible()) continue;
+      TRect row = node->DisplayRect(false);
+      if (row.Top < 0) continue;
+      if (row.Top >= ClientHeight()) break;
+      rowsShown.push_back(i);
+    }
+  }
+};
+
+IMPLEMENT_CLASS(TGroupTreeView)
+
+BEGIN_MESSAGE_MAP(TGroupTreeView)
+  MESSAGE_HANDLER(WM_KEYDOWN, WMKeyDown)
+  MESSAGE_HANDLER(WM_VSCROLL, WMVScroll)
+END_MESSAGE_MAP()
+
+TEST_F(CommonControlsTest, ATreeClassOfTheProgramFollowsKeysAndScrollingAfterTheTree) {
+  // Made in code, as the page makes its tree when it is created.
+  auto* tree = TComponent::Create<TGroupTreeView>(*form_);
+  tree->SetParent(form_);
+  tree->SetBounds(8, 216, 260, 104);
+  tree->SetBorderStyle(bsNone);
+  tree->SetHideSelection(false);
+  ShowOnTop();
+  TTreeNodes& nodes = *tree->Items();
+  TTreeNode* root = nodes.Add(nullptr, "Everything");
+  for (int i = 1; i <= 12; ++i) {
+    TTreeNode* group = nodes.AddChild(root, "Group " + std::to_string(i));
+    nodes.AddChild(group, "Part of " + std::to_string(i));
+  }
+  root->Expand(false);
+  tree->SetSelected(root);
+  const auto rowHeight = static_cast<int>(SendMessageA(tree->Handle(), TVM_GETITEMHEIGHT, 0, 0));
+  const int rowsFitting = tree->ClientHeight() / rowHeight;
+  ASSERT_GT(rowsFitting, 2);
+  ASSERT_LT(rowsFitting, 13);
+
+  // Page Down: the tree moves its selection and scrolls first, then the walk sees the rows.
+  tree->SetFocus();
+  e2e::PressKey(VK_NEXT);
+  e2e::PressKey(VK_NEXT);
+  ASSERT_TRUE(e2e::WaitUntil(
+      [&] {
+        return tree->lastCause == "key" && !tree->rowsShown.empty() && tree->rowsShown[0] > 0;
+      },
+      3000));
+  std::vector<int> shown = tree->rowsShown;
+  EXPECT_EQ(static_cast<int>(shown.size()), rowsFitting);
+  EXPECT_EQ(nodes.Item(shown[0])->DisplayRect(false).Top, 0);
+  // Only the groups show: their parts' rows are under collapsed parents.
+  for (int index : shown) EXPECT_EQ(nodes.Item(index)->Level(), 1) << index;
+  EXPECT_TRUE(tree->Selected() != root);
+
+  // The scroll bar's upper arrow, clicked: one row back.
+  RECT client = e2e::ClientRectOnScreen(tree->Handle());
+  const int arrow = GetSystemMetrics(SM_CYVSCROLL);
+  tree->lastCause.clear();
+  e2e::ClickAt(client.right + GetSystemMetrics(SM_CXVSCROLL) / 2, client.top + arrow / 2,
+               e2e::MouseButton::Left);
+  ASSERT_TRUE(e2e::WaitUntil([&] { return tree->lastCause == "scroll"; }, 3000));
+  e2e::Pause(100);
+  ASSERT_FALSE(tree->rowsShown.empty());
+  EXPECT_EQ(tree->rowsShown[0], shown[0] - 2) << "a group and its part are two flat indexes";
+}
+
 TEST_F(CommonControlsTest, ListRowsShowSubItemsAndStateImagesFromTheImageList) {
   TListView& list = *form_->DriveList;
   ASSERT_EQ(list.SmallImages(), form_->DriveImages);
