@@ -2,6 +2,7 @@
 #include "routines/routines_FileSystem.h"
 
 #include <commctrl.h>
+#include <objbase.h>
 
 #include <cctype>
 #include <exception>
@@ -169,6 +170,13 @@ TOpenFolderDialog::~TOpenFolderDialog() {
 }
 
 bool TOpenFolderDialog::Execute() {
+  // The shell's browser needs COM on this thread; a thread that has it keeps it as it was.
+  struct TComScope {
+    HRESULT result = CoInitialize(nullptr);
+    ~TComScope() {
+      if (SUCCEEDED(result)) CoUninitialize();
+    }
+  } com;
   // An earlier run's path must not become this one's answer.
   currentPath_.clear();
   // Each folder made with the button closes the shell's window; it opens again on that

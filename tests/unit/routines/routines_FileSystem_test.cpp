@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>
-#include <objbase.h>
 
 #include <cstdlib>
 #include <functional>
@@ -173,11 +172,9 @@ class TUserScript {
   std::string failure_;
 };
 
+// Execute brings COM to the thread itself.
 class FolderBrowserTest : public testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr))); }
-  void TearDown() override { CoUninitialize(); }
-
   TempFolder temp_;
   TOpenFolderDialog dialog_{nullptr};
 };
