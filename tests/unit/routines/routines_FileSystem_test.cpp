@@ -16,7 +16,7 @@
 #include "framework/Exception.h"
 #include "framework/FileStream.h"
 #include "tests/e2e/driver/Pixels.h"
-#include "tests/unit/framework/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
