@@ -298,3 +298,57 @@ TEST_F(InstallTrackingKey, ALockedDestinationIsReplacedAtTheNextRestartUnderItsO
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Registrations, with stand-ins that record their call and answer a chosen result.
+
+TEST_F(InstallTrackingKey, ServersRegisterInTheirFolderAndAFailureDuringARunWaits) {
+  TempFolder spaced("with blank");
+  const std::string library = spaced.File("selfreg.ocx");
+  const std::string program = spaced.File("regserver.exe");
+  ASSERT_TRUE(CopyFileA(e2e::UnixToWindowsPath(SELFREG_SERVER).c_str(), library.c_str(), FALSE));
+  ASSERT_TRUE(CopyFileA(e2e::UnixToWindowsPath(REGSERVER_PROGRAM).c_str(), program.c_str(), FALSE));
+  Stream("object Lib: TInstallFile Container = Install FileName = 'selfreg.ocx' ActiveX = True "
+         "RegisterAsHelp = True DestDir = '" +
+         spaced.Path() +
+         "' end\n"
+         "object Prog: TInstallFile Container = Install FileName = 'regserver.exe' ActiveX = True "
+         "DestDir = '" +
+         spaced.Path() + "' end\n");
+  auto* lib = static_cast<TCustomInstallFile*>(form_->FindComponent("Lib"));
+  auto* prog = static_cast<TCustomInstallFile*>(form_->FindComponent("Prog"));
+  lib->SetDestDirType(nullptr);
+  prog->SetDestDirType(nullptr);
+  ASSERT_TRUE(lib->ActiveX());
+  ASSERT_TRUE(prog->ActiveX());
+
+  lib->AfterExtract();
+  EXPECT_EQ(ReadText(library + ".calls"), "DllRegisterServer\t" + spaced.Path() + "\r\n");
+  EXPECT_EQ(e2e::ReadString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\Help",
+                            "SELFREG.OCX"),
+            spaced.Path());
+
+  // During a run a failure waits on the list; the retry after all files raises it.
+  WriteText(library + ".answer", "5");
+  RaiseRegistrationErrors = false;
+  DeferredRegistrationList->Clear();
+  lib->AfterExtract();
+  ASSERT_EQ(DeferredRegistrationList->Count(), 1);
+  RaiseRegistrationErrors = true;
+  EXPECT_EQ(MessageOf([&] { lib->RegisterActiveX(); }),
+            "Could not register the ActiveX component, " + library +
+                ", because the DllRegisterServer function returned a value of 5. The file "
+                "component is Lib");
+  DeferredRegistrationList->Clear();
+
+  // A program is started quoted with /REGSERVER in its own folder.
+  prog->AfterExtract();
+  for (int i = 0; i < 200 && !FileExists(program + ".calls"); ++i) Sleep(50);
+  Sleep(200);
+  EXPECT_EQ(ReadText(program + ".calls"),
+            "\"" + program + "\" /REGSERVER\t" + spaced.Path() + "\r\n");
+  e2e::DeleteValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\Help", "SELFREG.OCX");
+}
+
+}  // namespace
