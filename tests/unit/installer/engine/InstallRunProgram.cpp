@@ -107,6 +107,7 @@ int main() {
   for (const TSeenMessage& seen : SeenMessages()) {
     if (seen.receiver == "Top") Report("code " + std::to_string(seen.code));
   }
+  if (install->CleanupBatchWritten) Report("batch " + install->CleanupBatchFile);
   Report("exit " + std::to_string(Application->ExitCode()));
   {
     const std::lock_guard<std::mutex> hold(reportLock);

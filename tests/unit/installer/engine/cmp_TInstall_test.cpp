@@ -112,6 +112,38 @@ TEST(InstallRun, EveryEndOfARunEndsTheProgramOnceWithItsResult) {
   e2e::DeleteKeyTree(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tamberly");
 }
 
+// Started with -c from a copy that a loading program unpacked into a folder of its own (here
+// one with a blank in its name), the run leaves a batch that removes the copy, that folder and
+// itself once the program has ended, and nothing else.
+TEST(InstallRun, TheCleanupRemovesTheUnpackedCopyItsFolderAndItselfAndNothingElse) {
+  TempFolder parent("cleanup");
+  TempFolder source("cleanup-source");
+  const std::string unpacked = parent.File("setup files");
+  ASSERT_TRUE(CreateDirectoryA(unpacked.c_str(), nullptr));
+  const std::string copy = unpacked + "\\setup.exe";
+  ASSERT_TRUE(CopyFileA(e2e::UnixToWindowsPath(INSTALL_RUN_PROGRAM).c_str(), copy.c_str(), FALSE));
+  // What an unquoted command would reach instead: the path up to the blank.
+  const std::string bystander = parent.File("setup");
+  WriteText(bystander, "keep");
+  WriteText(source.File("files.inf"), "keep");
+  const std::string reportPath = parent.File("report.txt");
+  SetEnvironmentVariableA("KESTREL_RUN_CASE", "good");
+  SetEnvironmentVariableA("KESTREL_RUN_REPORT", reportPath.c_str());
+  e2e::Process program = e2e::Process::Start(copy, "\"-s" + source.Path() + "\" -c");
+  ASSERT_EQ(program.WaitForExit(30000), std::optional<std::uint32_t>(kExitInstalled));
+  const std::string report = ReadText(reportPath);
+  const std::size_t batchAt = report.find("batch ");
+  ASSERT_NE(batchAt, std::string::npos) << report;
+  const std::string batch = report.substr(batchAt + 6, report.find('\n', batchAt) - batchAt - 6);
+  for (int i = 0; i < 300 && (DirectoryExists(unpacked) || FileExists(batch)); ++i) Sleep(50);
+  EXPECT_FALSE(DirectoryExists(unpacked));
+  EXPECT_FALSE(FileExists(batch));
+  EXPECT_TRUE(FileExists(bystander));
+  EXPECT_TRUE(FileExists(source.File("files.inf")));
+  EXPECT_TRUE(FileExists(reportPath));
+  e2e::DeleteKeyTree(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tamberly");
+}
+
 // ---- The tracking key, in-process, with the program file pointed at a copy of our own.
 
 // Records the run after a restart reaching it by name.
