@@ -81,6 +81,8 @@ int main() {
                       "end\n",
                       "Main");
   TCustomInstall* install = GlobalInstall;
+  Report("theme " + std::to_string(install->DialogThemeBitmap()->Width()) + "x" +
+         std::to_string(install->DialogThemeBitmap()->Height()));
   install->OnBeforeShutdown = [](TCustomInstall*, bool&) { Report("shutdown"); };
   std::unique_ptr<TMessageWindow> pump;
   if (which == "abort") {

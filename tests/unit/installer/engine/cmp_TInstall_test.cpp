@@ -105,6 +105,8 @@ TEST(InstallRun, EveryEndOfARunEndsTheProgramOnceWithItsResult) {
     EXPECT_EQ(report.boxes, c.boxes);
     EXPECT_EQ(report.shutdowns, 1);
     EXPECT_EQ(report.codes, c.codes);
+    // The picture the pages show when they hold none of their own, from the program's resources.
+    EXPECT_NE(ReadText(reportPath).find("theme 117x290"), std::string::npos);
     if (std::string(c.name) == "pumped") {
       EXPECT_NE(ReadText(reportPath).find("aborted yes"), std::string::npos);
     }
