@@ -343,13 +343,14 @@ TEST_F(InstallTrackingKey, ServersRegisterInTheirFolderAndAFailureDuringARunWait
   const std::string program = spaced.File("regserver.exe");
   ASSERT_TRUE(CopyFileA(e2e::UnixToWindowsPath(SELFREG_SERVER).c_str(), library.c_str(), FALSE));
   ASSERT_TRUE(CopyFileA(e2e::UnixToWindowsPath(REGSERVER_PROGRAM).c_str(), program.c_str(), FALSE));
-  Stream("object Lib: TInstallFile Container = Install FileName = 'selfreg.ocx' ActiveX = True "
-         "RegisterAsHelp = True DestDir = '" +
-         spaced.Path() +
-         "' end\n"
-         "object Prog: TInstallFile Container = Install FileName = 'regserver.exe' ActiveX = True "
-         "DestDir = '" +
-         spaced.Path() + "' end\n");
+  Stream(
+      "object Lib: TInstallFile Container = Install FileName = 'selfreg.ocx' ActiveX = True "
+      "RegisterAsHelp = True DestDir = '" +
+      spaced.Path() +
+      "' end\n"
+      "object Prog: TInstallFile Container = Install FileName = 'regserver.exe' ActiveX = True "
+      "DestDir = '" +
+      spaced.Path() + "' end\n");
   auto* lib = static_cast<TCustomInstallFile*>(form_->FindComponent("Lib"));
   auto* prog = static_cast<TCustomInstallFile*>(form_->FindComponent("Prog"));
   lib->SetDestDirType(nullptr);
@@ -359,9 +360,9 @@ TEST_F(InstallTrackingKey, ServersRegisterInTheirFolderAndAFailureDuringARunWait
 
   lib->AfterExtract();
   EXPECT_EQ(ReadText(library + ".calls"), "DllRegisterServer\t" + spaced.Path() + "\r\n");
-  EXPECT_EQ(e2e::ReadString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\Help",
-                            "SELFREG.OCX"),
-            spaced.Path());
+  EXPECT_EQ(
+      e2e::ReadString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\Help", "SELFREG.OCX"),
+      spaced.Path());
 
   // During a run a failure waits on the list; the retry after all files raises it.
   WriteText(library + ".answer", "5");
