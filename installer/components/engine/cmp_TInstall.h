@@ -157,9 +157,9 @@ class TCustomInstall : public TFileContainer {
  protected:
   // The run's steps up to the good end; HandleRunException takes every other end.
   void RunSteps();
-  // Raises the saved activation handler's failure as the end of a refused start.
+  // The posted start: the window's own activation handler (its failure is shown once and
+  // ends the program as a refused start), then the run.
   void StartFromActivation();
-  void EndRun(int exitCode);
   void RestoreActivationHandler();
   bool HasSwitch(TInstallSwitch which) const { return Switches.Contains(which); }
   void RegisterDeferredServers();
@@ -190,6 +190,10 @@ class TInstall : public TCustomInstall {
   using TCustomInstall::TCustomInstall;
   static void DescribeClass(TClassBuilder<TInstall>& c);
 };
+
+// The Cancel buttons' question: whether the user's cancel stands (true without an install
+// object).
+bool QueryInstallAbort();
 
 // The one install object; null when there is none.
 extern TCustomInstall* GlobalInstall;
