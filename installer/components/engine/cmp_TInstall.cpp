@@ -12,7 +12,6 @@
 #include "framework/Scopes.h"
 #include "installer/components/cmp_TNetInstallLocation.h"
 #include "installer/components/engine/cmp_TPathSpecifier.h"
-#include "installer/components/engine/cmp_TUninstallEXE.h"
 #include "installer/components/routines_BuildFormats.h"
 #include "installer/components/routines_CleanupBatch.h"
 #include "routines/exceptions_Tamberly.h"
@@ -620,9 +619,4 @@ void TInstall::DescribeClass(TClassBuilder<TInstall>& c) {
   c.Event("OnNewDisk", &TInstall::OnNewDisk, &TInstall::OnNewDisk);
   c.Event("OnReplacing", &TInstall::OnReplacing, &TInstall::OnReplacing);
   c.Event("OnStatus", &TInstall::OnStatus, &TInstall::OnStatus);
-}
-
-void RegisterInstallEngineClasses() {
-  RegisterPathSpecifierClasses();
-  RegisterClasses<TInstall, TInstallFile, TUninstallEXE>();
 }

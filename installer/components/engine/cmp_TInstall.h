@@ -202,7 +202,3 @@ extern TDateTime RunStartTime;
 
 // The window message that starts the run after the first activation.
 inline constexpr UINT kStartRunMessage = WM_APP + 0x1D1;
-
-// Registers the engine's published classes (install object, install files, uninstall entry,
-// path specifiers) for form descriptions.
-void RegisterInstallEngineClasses();

@@ -2,6 +2,7 @@
 #include "tests/unit/installer/engine/EngineTestSupport.h"
 
 #include "framework/FormLoader.h"
+#include "installer/components/engine/cmp_TUninstallEXE.h"
 #include "routines/routines_CommandLine.h"
 
 namespace {
@@ -54,7 +55,9 @@ void TTestGroup::DescribeClass(TClassBuilder<TTestGroup>& c) {
 }
 
 void RegisterEngineTestClasses() {
-  RegisterInstallEngineClasses();
+  // The test descriptions are streamed into plain forms, which declare no classes of their own.
+  RegisterPathSpecifierClasses();
+  RegisterClasses<TInstall, TInstallFile, TUninstallEXE>();
   RegisterClasses<TForm, TRecordingDialog, TOrderedHelper, TInstallBDE, TTestGroup>();
 }
 
