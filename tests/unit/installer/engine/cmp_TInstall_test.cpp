@@ -160,9 +160,9 @@ class TRebootProbe : public TFileContainer {
 };
 IMPLEMENT_CLASS(TRebootProbe)
 
-class InstallTrackingKey : public testing::Test {
+class InstallObject : public testing::Test {
  protected:
-  InstallTrackingKey() {
+  InstallObject() {
     RegisterEngineTestClasses();
     RegisterClasses<TRebootProbe>();
     e2e::DeleteKeyTree(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tamberly");
@@ -170,7 +170,7 @@ class InstallTrackingKey : public testing::Test {
     CopyFileA(TApplication::ExeName().c_str(), program_.c_str(), FALSE);
     TCustomInstall::ProgramPathOverride() = program_;
   }
-  ~InstallTrackingKey() override {
+  ~InstallObject() override {
     if (form_ != nullptr) FreeTestForm(form_);
     TCustomInstall::ProgramPathOverride().clear();
     TrackingKeyPath.clear();
@@ -192,7 +192,7 @@ class InstallTrackingKey : public testing::Test {
   std::string program_;
 };
 
-TEST_F(InstallTrackingKey, ARunTakesTheSmallestFreeNumberWithItsValuesAndACopyFindsIt) {
+TEST_F(InstallObject, ARunTakesTheSmallestFreeNumberWithItsValuesAndACopyFindsIt) {
   SeedKey("Install0", 1.0, 10);
   SeedKey("Install2", 2.0, 20);
   Stream();
@@ -224,7 +224,7 @@ TEST_F(InstallTrackingKey, ARunTakesTheSmallestFreeNumberWithItsValuesAndACopyFi
   EXPECT_EQ(e2e::ReadString(HKEY_LOCAL_MACHINE, path, "Path"), copy);
 }
 
-TEST_F(InstallTrackingKey, UnfinishedWorkKeepsTheKeyAndAGoodEndRemovesTheRest) {
+TEST_F(InstallObject, UnfinishedWorkKeepsTheKeyAndAGoodEndRemovesTheRest) {
   Stream();
   TrackingKeyPath = GlobalInstall->FindOrRegisterInstallKey(true);
   const std::string path = TrackingKeyPath.substr(1);
@@ -250,7 +250,7 @@ TEST_F(InstallTrackingKey, UnfinishedWorkKeepsTheKeyAndAGoodEndRemovesTheRest) {
             "The TInstall could not either write or read unfinished business from the registry");
 }
 
-TEST_F(InstallTrackingKey, TheRunAfterARestartHandlesEveryGoodEntryThenReportsABadOne) {
+TEST_F(InstallObject, TheRunAfterARestartHandlesEveryGoodEntryThenReportsABadOne) {
   Stream();
   RunStartTime = 0;
   TrackingKeyPath = GlobalInstall->FindOrRegisterInstallKey(true);
@@ -294,7 +294,7 @@ TEST_F(InstallTrackingKey, TheRunAfterARestartHandlesEveryGoodEntryThenReportsAB
 
 // ---- A destination held open by another program.
 
-TEST_F(InstallTrackingKey, ALockedDestinationIsReplacedAtTheNextRestartUnderItsOwnName) {
+TEST_F(InstallObject, ALockedDestinationIsReplacedAtTheNextRestartUnderItsOwnName) {
   Stream("object App: TInstallFile Container = Install FileName = 'app.exe' end\n");
   TrackingKeyPath = GlobalInstall->FindOrRegisterInstallKey(true);
   auto* file = static_cast<TCustomInstallFile*>(form_->FindComponent("App"));
@@ -337,7 +337,7 @@ namespace {
 
 // ---- Registrations, with stand-ins that record their call and answer a chosen result.
 
-TEST_F(InstallTrackingKey, ServersRegisterInTheirFolderAndAFailureDuringARunWaits) {
+TEST_F(InstallObject, ServersRegisterInTheirFolderAndAFailureDuringARunWaits) {
   TempFolder spaced("with blank");
   const std::string library = spaced.File("selfreg.ocx");
   const std::string program = spaced.File("regserver.exe");
@@ -384,6 +384,46 @@ TEST_F(InstallTrackingKey, ServersRegisterInTheirFolderAndAFailureDuringARunWait
   EXPECT_EQ(ReadText(program + ".calls"),
             "\"" + program + "\" /REGSERVER\t" + spaced.Path() + "\r\n");
   e2e::DeleteValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\Help", "SELFREG.OCX");
+}
+
+}  // namespace
+
+namespace {
+
+// What a refused start says, word for word.
+TEST_F(InstallObject, ARefusedStartSaysWhy) {
+  struct Case {
+    const char* commandLine;
+    std::string message;
+  } cases[] = {
+      {"setup.exe -x",
+       "Invalid parameter <-x>. Valid command line parameters are: -b (Build), -d (Debug), -f "
+       "(Transfer to floppies), -e (Called by self-extractor), -r (After reboot)"},
+      {"setup.exe -s\"C:\\My Build\" sC:\\x",
+       "Invalid parameter <sC:\\x>. Valid command line parameters are: -b (Build), -d (Debug), -f "
+       "(Transfer to floppies), -e (Called by self-extractor), -r (After reboot)"},
+      {"setup.exe -d \"-s  \"",
+       "You forgot to pass in the build directory. In Run | Parameters, follow this format: -d "
+       "\"-sC:\\My Build\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.commandLine);
+    const TCommandLineOverride line(c.commandLine);
+    EXPECT_EQ(MessageOf([&] { Stream(); }), c.message);
+    EXPECT_EQ(GlobalInstall, nullptr);
+  }
+  const TCommandLineOverride line("setup.exe -d \"-sC:\\My Build\" -c");
+  Stream();
+  EXPECT_TRUE(GlobalInstall->Switches.Contains(swDebug));
+  EXPECT_EQ(GlobalInstall->SourceDir, "C:\\My Build");
+  EXPECT_EQ(MessageOf([&] {
+              StreamForm(holder_, "object G: TForm\nobject Second: TInstall end\nend\n");
+            }),
+            "Form TestForm, line 2: "
+            "The TInstall component does not currently support the use of 2 TInstall components "
+            "in the same project");
+  EXPECT_EQ(MessageOf([] { GlobalInstall->SetDistributeType(dtWeb); }),
+            "DistributeType can only be set at design-time");
 }
 
 }  // namespace
