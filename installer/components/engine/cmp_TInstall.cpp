@@ -229,15 +229,15 @@ void TCustomInstall::SetNetLocation(TCustomNetInstallLocation* value) {
 }
 
 void TCustomInstall::Notification(TComponent* component, TOperation operation) {
+  const bool locationGoes = operation == opRemove && NetLocation() != nullptr &&
+                            component == LocationComponent(NetLocation());
   TFileContainer::Notification(component, operation);
   if (operation != opRemove) return;
   if (component == MainForm) {
     MainForm = nullptr;
     hookedActivation_ = false;
   }
-  if (NetLocation() != nullptr && component == reinterpret_cast<TComponent*>(NetLocation())) {
-    SetNetLocation(nullptr);
-  }
+  if (locationGoes) SetNetLocation(nullptr);
 }
 
 // ---- Start-up
