@@ -196,6 +196,8 @@ void ExpectResultDialog(TResultInstallForm* form, const char* caption) {
   GetClientRect(form->Handle(), &client);
   EXPECT_EQ(client.right, 470);
   EXPECT_EQ(client.bottom, 368);
+  // Without a picture of the dialog's own or the install object's, the area stays empty.
+  EXPECT_TRUE(form->ThemeBitmap->Picture()->Empty());
   // Modal on its own: Previous hidden, Next and Finish at the same place with Finish on top.
   EXPECT_FALSE(IsWindowVisible(form->BackBtn->Handle()));
   EXPECT_TRUE(IsWindowVisible(form->ProceedBtn->Handle()));

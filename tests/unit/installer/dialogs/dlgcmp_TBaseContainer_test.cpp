@@ -258,6 +258,8 @@ TEST_F(Wizard, TheBadInstallWizardShowsItsOnePageWithFinish) {
   form_ = StreamForm(holder_, std::string("object Setup: TForm\n") + kSetupDialogsForm + "end\n");
   auto* bad = dynamic_cast<TBadInstallationDlg*>(form_->FindComponent("BadInstallationDlg"));
   auto* install = dynamic_cast<TInstallContainer*>(form_->FindComponent("Install"));
+  // The dialog's own picture goes to the page's picture area.
+  bad->ThemeBitmap()->LoadFromResourceName(GetModuleHandleA(nullptr), "INSTALLTHEME1");
   TModalScript script({[&] {
     TBaseFormContainer* container = Shown();
     if (container == nullptr || Current() == nullptr) return false;
@@ -269,6 +271,9 @@ TEST_F(Wizard, TheBadInstallWizardShowsItsOnePageWithFinish) {
     EXPECT_EQ(Buttons(Current()), "Finish");
     EXPECT_EQ(GetFocus(), Current()->FinishBtn->Handle());
     EXPECT_EQ(StyleOf(container->Handle()) & WS_SYSMENU, 0);
+    const TStoredPicture* picture = Current()->ThemeBitmap->Picture();
+    EXPECT_EQ(picture->Width(), 117);
+    EXPECT_EQ(picture->Height(), 290);
     SaveShot(container->Handle(), "bad-install-wizard");
     Click(Current()->FinishBtn);
     return true;
