@@ -166,11 +166,11 @@ TDialogManager* FindDialogManager(TManagerType type) {
 
 // ---- What the dialogs ask of the install object
 
-// The install object does not ask yet: every cancel stands, and dialogs without a picture of
-// their own show none.
-bool InstallQueryUserAbort() { return true; }
+bool InstallQueryUserAbort() { return GlobalInstall == nullptr || GlobalInstall->QueryUserAbort(); }
 
-const TStoredPicture* InstallDialogThemeBitmap() { return nullptr; }
+const TStoredPicture* InstallDialogThemeBitmap() {
+  return GlobalInstall != nullptr ? GlobalInstall->DialogThemeBitmap() : nullptr;
+}
 
 // ---- TCustomBaseInstallDlg
 

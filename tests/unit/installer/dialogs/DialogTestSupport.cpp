@@ -8,7 +8,7 @@
 #include "tests/e2e/driver/Pixels.h"
 
 const char kSetupDialogsForm[] =
-    "object Install: TInstall end\n"
+    "object Install: TInstall RunAutomatic = False end\n"
     "object DialogManager2: TDialogManager\n"
     "  Container = Install\n"
     "  ManagerType = dmAfterBadInstall\n"

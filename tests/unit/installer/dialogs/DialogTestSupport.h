@@ -10,7 +10,8 @@
 
 #include "framework/Forms.h"
 
-// The dialog helpers as the setup form carries them: the install object "Install", the
+// The dialog helpers as the setup form carries them: the install object "Install" (which does
+// not run the install when the form is activated), the
 // managers "DialogManager2" (after a bad install) and "DialogManager3" (during the copy), and
 // "InstallStatusDlg", "CopyFileDlg", "BadInstallationDlg" and "GoodInstallationDlg", in that
 // order.

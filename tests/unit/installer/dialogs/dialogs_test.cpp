@@ -10,6 +10,7 @@
 
 #include "framework/Application.h"
 #include "installer/components/cmp_TNetInstallLocation.h"
+#include "installer/components/engine/cmp_TInstall.h"
 #include "installer/dialogs/dlg_Startup.h"
 #include "installer/dialogs/dlgcmp_TBadInstallationDlg.h"
 #include "installer/dialogs/dlgcmp_TCopyFile.h"
@@ -106,6 +107,9 @@ TEST_F(Dialogs, TheStatusWindowShowsTheLatestTextSizedToItAndCentred) {
   Push("Again");
   expectShows("Again");
   Send(dcHideStatus);
+  // The window is the application's; this test frees it rather than leave it to the exit.
+  FreeForm(status->Form());
+  EXPECT_EQ(status->Form(), nullptr);
 }
 
 TEST_F(Dialogs, AStatusTextNeedsItsParameter) {
@@ -180,12 +184,27 @@ TEST_F(Dialogs, TheCopyWindowFollowsFileAndDownloadProgressAndGoesWhenTheCopyEnd
   EXPECT_EQ(bar(window->ProgressBar1), 90);
   EXPECT_EQ(bar(window->ProgressBar2), 60);
 
-  // Cancel (no install object to ask) stops the running extraction and download.
+  // Cancel asks the install object whether the user's cancel stands: No changes nothing, Yes
+  // stops the running extraction and download.
+  auto* install = dynamic_cast<TCustomInstall*>(install_);
+  int questions = 0;
+  bool answer = false;
+  install->OnUserAbort = [&](TCustomInstall*, bool& quitOut) {
+    ++questions;
+    quitOut = answer;
+  };
   SharedArchive->Abort = false;
   NetAbort = false;
   SendMessageA(window->CancelBtn->Handle(), BM_CLICK, 0, 0);
+  EXPECT_EQ(questions, 1);
+  EXPECT_FALSE(SharedArchive->Abort);
+  EXPECT_FALSE(NetAbort);
+  answer = true;
+  SendMessageA(window->CancelBtn->Handle(), BM_CLICK, 0, 0);
+  EXPECT_EQ(questions, 2);
   EXPECT_TRUE(SharedArchive->Abort);
   EXPECT_TRUE(NetAbort);
+  install->OnUserAbort = nullptr;
   SharedArchive->Abort = false;
   NetAbort = false;
 
@@ -231,8 +250,9 @@ void ExpectResultDialog(TResultInstallForm* form, const char* caption) {
   GetClientRect(form->Handle(), &client);
   EXPECT_EQ(client.right, 470);
   EXPECT_EQ(client.bottom, 368);
-  // Without a picture of the dialog's own or the install object's, the area stays empty.
-  EXPECT_TRUE(form->ThemeBitmap->Picture()->Empty());
+  // Without a picture of the dialog's own, the install object's.
+  EXPECT_EQ(form->ThemeBitmap->Picture()->Width(), 117);
+  EXPECT_EQ(form->ThemeBitmap->Picture()->Height(), 290);
   // Modal on its own: Previous hidden, Next and Finish at the same place with Finish on top.
   EXPECT_FALSE(IsWindowVisible(form->BackBtn->Handle()));
   EXPECT_TRUE(IsWindowVisible(form->ProceedBtn->Handle()));

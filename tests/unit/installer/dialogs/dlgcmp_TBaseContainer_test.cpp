@@ -10,6 +10,7 @@
 #include <string>
 
 #include "framework/Application.h"
+#include "installer/components/engine/cmp_TInstall.h"
 #include "installer/dialogs/dlg_Startup.h"
 #include "installer/dialogs/dlgcmp_TBadInstallationDlg.h"
 #include "installer/dialogs/ordlg_BadInstallForm.h"
@@ -71,7 +72,7 @@ class Wizard : public testing::Test {
   void StreamManager() {
     form_ = StreamForm(holder_,
                        "object Setup: TForm\n"
-                       "object Install: TInstall end\n"
+                       "object Install: TInstall RunAutomatic = False end\n"
                        "object Before: TDialogManager Container = Install end\n"
                        "end\n");
     manager_ = dynamic_cast<TDialogManager*>(form_->FindComponent("Before"));
@@ -221,16 +222,34 @@ TEST_F(Wizard, SkippedPagesArePassedOverAndNextBeforeThemFinishes) {
   EXPECT_EQ(Settings()[2].initCount, 0);
 }
 
-TEST_F(Wizard, CancelOnAPageEndsTheWizardAsTheUsersAbort) {
+TEST_F(Wizard, CancelAsksTheUserAbortQuestionAndOnYesEndsTheWizardAsTheUsersAbort) {
   StreamManager();
   RegisterPages();
-  TModalScript script({[&] {
-    if (!Showing("TPageA")) return false;
-    Current()->CancelWithConfirm();
-    return true;
-  }});
+  auto* install = dynamic_cast<TCustomInstall*>(form_->FindComponent("Install"));
+  int questions = 0;
+  bool answer = false;
+  install->OnUserAbort = [&](TCustomInstall*, bool& quitOut) {
+    ++questions;
+    quitOut = answer;
+  };
+  TModalScript script({
+      [&] {
+        if (!Showing("TPageA")) return false;
+        Current()->CancelWithConfirm();
+        return true;
+      },
+      [&] {
+        // No: the wizard stays on its page.
+        EXPECT_EQ(questions, 1);
+        EXPECT_TRUE(Showing("TPageA"));
+        answer = true;
+        Current()->CancelWithConfirm();
+        return true;
+      },
+  });
   EXPECT_THROW(manager_->ShowDialogs(), EAIUserAbort);
   EXPECT_TRUE(script.Finished());
+  EXPECT_EQ(questions, 2);
   EXPECT_EQ(CurrentDialogManager, nullptr);
   EXPECT_FALSE(AnyFormOfClass(TBaseFormContainer::StaticClassInfo()));
 }

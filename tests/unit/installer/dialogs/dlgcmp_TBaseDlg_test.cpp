@@ -116,7 +116,7 @@ TEST_F(DialogFramework, RegistryEntriesKeepOrderAndBadIndexesRaise) {
 
 TEST_F(DialogFramework, EachDialogMessageReachesOnlyTheManagerOfItsType) {
   Stream(
-      "object Install: TInstall end\n"
+      "object Install: TInstall RunAutomatic = False end\n"
       "object Before: TRecordingManager Container = Install ManagerType = dmBeforeInstall end\n"
       "object Good: TRecordingManager Container = Install ManagerType = dmAfterGoodInstall end\n"
       "object Bad: TRecordingManager Container = Install ManagerType = dmAfterBadInstall end\n"
@@ -145,7 +145,7 @@ TEST_F(DialogFramework, EachDialogMessageReachesOnlyTheManagerOfItsType) {
 
 TEST_F(DialogFramework, ProgressMessagesAreCheckedOnlyByTheDuringCopyManager) {
   Stream(
-      "object Install: TInstall end\n"
+      "object Install: TInstall RunAutomatic = False end\n"
       "object Other: TDialogManager Container = Install ManagerType = dmAfterBadInstall end\n"
       "object Copy: TDialogManager Container = Install ManagerType = dmDuringCopyFiles end\n");
   TMessageParameter wrong;
@@ -172,7 +172,7 @@ TEST_F(DialogFramework, ProgressMessagesAreCheckedOnlyByTheDuringCopyManager) {
 
 TEST_F(DialogFramework, ManagersAreFoundByTypeFirstInListAndOnlyBelowTheInstallObject) {
   Stream(
-      "object Install: TInstall end\n"
+      "object Install: TInstall RunAutomatic = False end\n"
       "object Group: TTestGroup Container = Install end\n"
       "object Stray: TDialogManager Container = Group ManagerType = dmReboot end\n"
       "object First: TDialogManager Container = Install ManagerType = dmAfterBadInstall end\n"
@@ -184,7 +184,7 @@ TEST_F(DialogFramework, ManagersAreFoundByTypeFirstInListAndOnlyBelowTheInstallO
 
 TEST_F(DialogFramework, AttachingToManagersKeepsOneEntryAndForgetsTheDestroyedManager) {
   Stream(
-      "object Install: TInstall end\n"
+      "object Install: TInstall RunAutomatic = False end\n"
       "object M1: TDialogManager Container = Install end\n"
       "object M2: TDialogManager Container = Install end\n"
       "object Dlg: TGoodInstallationDlg Container = Install DialogManager = M1 end\n");
