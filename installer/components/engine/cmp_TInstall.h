@@ -30,6 +30,8 @@ class TCustomInstall : public TFileContainer {
 
   // A run (or the after-reboot run) is under way.
   bool Running = false;
+  // Windows is to be restarted when the install ends.
+  bool Reboot = false;
   // The source folder: the -s value, else the running program's folder.
   std::string SourceDir;
   TInstallSwitches Switches;
