@@ -428,18 +428,19 @@ void TFileGroupSelectForm::FormCreate(TObject*) {
 
   groupTree_ = TComponent::Create<TGroupTreeView>(*pnlGroups);
   groupTree_->Page = this;
-  groupTree_->SetParent(pnlGroups);
-  groupTree_->SetAlign(alClient);
+  // The window takes these settings when it is made, as it joins its parent.
   groupTree_->SetBorderStyle(bsNone);
   groupTree_->SetHideSelection(false);
+  groupTree_->SetParent(pnlGroups);
+  groupTree_->SetAlign(alClient);
 
   driveList_ = TComponent::Create<TDriveSpaceListView>(*pnlDriveSpace);
-  driveList_->SetParent(pnlDriveSpace);
-  driveList_->SetAlign(alClient);
   driveList_->SetSmallImages(ilDriveSpace);
   driveList_->SetStateImages(ilDriveSpace);
   driveList_->SetViewStyle(vsReport);
   driveList_->SetColumnClick(false);
+  driveList_->SetParent(pnlDriveSpace);
+  driveList_->SetAlign(alClient);
   TListColumn* drive = driveList_->Columns()->Add();
   drive->SetWidth(50);
   for (const char* caption : {"Space Required:", "Space Available:"}) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>
+#include <shlobj.h>
 
 #include <cstdlib>
 #include <functional>
@@ -340,6 +341,62 @@ TEST_F(PagesTest, ProceedOnTheChangeDiskFormHandsThePathOn) {
   EXPECT_EQ(request.parameter.Path, "D:\\disks");
 }
 
+BOOL CALLBACK FindShownDialog(HWND window, LPARAM found) {
+  char name[32] = {};
+  GetClassNameA(window, name, sizeof name);
+  if (std::string(name) == "#32770" && IsWindowVisible(window)) {
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// The shell's folder browser of this thread; null while none is shown.
+HWND ShownFolderBrowser() {
+  HWND browser = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), FindShownDialog, reinterpret_cast<LPARAM>(&browser));
+  return browser;
+}
+
+TEST_F(PagesTest, BrowseOnTheChangeDiskFormChangesThePathOnlyWhenAFolderIsChosen) {
+  diskEntry_ = RegisterChangeDiskForm(TChangeDiskForm::StaticClassInfo());
+  TempFolder other("disk");
+  for (const bool choose : {false, true}) {
+    SCOPED_TRACE(choose ? "chosen" : "cancelled");
+    TDiskRequest request(*form_, 2, "A:\\");
+    std::string shownPath;
+    bool browserDone = false;
+    TTimerScript script({[&] {
+      auto* form = ShownForm<TChangeDiskForm>();
+      if (form == nullptr) return false;
+      // The shell's browser runs its own modal loop: a script of its own drives it.
+      TTimerScript browserScript({[&] {
+                                    HWND browser = ShownFolderBrowser();
+                                    if (browser == nullptr) return false;
+                                    SendMessageA(browser, BFFM_SETSELECTIONA, TRUE,
+                                                 reinterpret_cast<LPARAM>(other.Path().c_str()));
+                                    return true;
+                                  },
+                                  [&] {
+                                    PostMessageA(ShownFolderBrowser(), WM_COMMAND,
+                                                 choose ? IDOK : IDCANCEL, 0);
+                                    return true;
+                                  }});
+      form->BrowseBtn->Click();
+      browserDone = browserScript.Finished();
+      shownPath = form->PathEdit->Text();
+      form->InstallBtn->Click();
+      return true;
+    }});
+    EXPECT_NO_THROW(disk_->ShowChangeDisk(&request.list));
+    EXPECT_TRUE(script.Finished());
+    EXPECT_TRUE(browserDone);
+    const std::string expected = choose ? other.Path() : "A:\\";
+    EXPECT_TRUE(SameFoldedText(request.parameter.Path, expected)) << request.parameter.Path;
+    EXPECT_TRUE(SameFoldedText(shownPath, expected)) << shownPath;
+  }
+}
+
 void SetLines(TLanguage& language, const std::vector<std::string>& lines) {
   TStringList list;
   for (const std::string& line : lines) list.Add(line);
@@ -382,16 +439,6 @@ class FreeSpaceSeam {
  private:
   TDriveFreeSpaceQuery saved_;
 };
-
-BOOL CALLBACK FindShownDialog(HWND window, LPARAM found) {
-  char name[32] = {};
-  GetClassNameA(window, name, sizeof name);
-  if (std::string(name) == "#32770" && IsWindowVisible(window)) {
-    *reinterpret_cast<HWND*>(found) = window;
-    return FALSE;
-  }
-  return TRUE;
-}
 
 // A drive letter that names no drive here.
 char UnmappedDrive() {
@@ -529,6 +576,9 @@ TEST_F(FileGroupPageTest, RowsColumnsAndDrivesFollowTheCheckedGroups) {
     EXPECT_EQ(columns(),
               (Strings{"Everything [x] 2,147,483,647 Bytes", "Pictures [x] 2,147,483,647 Bytes",
                        "Music [x] 4,796 Bytes", "Extras [x] 2,000,000,000 Bytes"}));
+    EXPECT_TRUE(e2e::StyleOf(tree.Handle()) & TVS_SHOWSELALWAYS);
+    EXPECT_TRUE(e2e::StyleOf(list.Handle()) & LVS_NOSORTHEADER);
+    EXPECT_TRUE(e2e::StyleOf(list.Handle()) & LVS_REPORT);
     ASSERT_EQ(list.Columns()->Count(), 3);
     EXPECT_EQ(list.Columns()->Items(0)->Width(), 50);
     EXPECT_EQ(list.Columns()->Items(1)->Width(), 120);
@@ -632,8 +682,7 @@ TEST_F(FileGroupPageTest, BrowseOnAMissingFolderRemovesWhatItMadeWhenTheUserBack
     page.GroupTree()->SetSelected(page.GroupTree()->Items()->Item(1));
     // The shell's browser: its folders exist while it is open, then Cancel.
     TTimerScript browserScript({[&] {
-      HWND browser = nullptr;
-      EnumThreadWindows(GetCurrentThreadId(), FindShownDialog, reinterpret_cast<LPARAM>(&browser));
+      HWND browser = ShownFolderBrowser();
       if (browser == nullptr) return false;
       existedWhileOpen = DirectoryExists(deepest);
       Shot(browser, "browse");
