@@ -277,10 +277,7 @@ std::vector<TFGSFList::TRow> TFGSFList::RowsShown() const {
   return rows;
 }
 
-std::int32_t TFGSFList::ColumnWidth() const {
-  const std::int32_t divider = page_.pnlIncludeDivider->Width();
-  return panel_.Width() - 3 - divider;
-}
+std::int32_t TFGSFList::ColumnWidth() const { return panel_.Width() - 3 - divider_.Width(); }
 
 TIncludeCheckBox* TIncludeList::Add() {
   auto* box = TComponent::Create<TIncludeCheckBox>(panel_);
@@ -423,8 +420,8 @@ void TFileGroupSelectForm::FillDriveImages() {
 void TFileGroupSelectForm::FormCreate(TObject*) {
   if (ThemeBitmap->Picture()->Empty()) LoadDefaultThemeBitmap(ThemeBitmap->Picture());
   if (ilDriveSpace->Count() == 0) FillDriveImages();
-  includeList_ = std::make_unique<TIncludeList>(*this, *pnlInclude);
-  sizeList_ = std::make_unique<TSizeList>(*this, *pnlSize);
+  includeList_ = std::make_unique<TIncludeList>(*this, *pnlInclude, *pnlIncludeDivider);
+  sizeList_ = std::make_unique<TSizeList>(*this, *pnlSize, *pnlSizeDivider);
 
   groupTree_ = TComponent::Create<TGroupTreeView>(*pnlGroups);
   groupTree_->Page = this;

@@ -103,7 +103,9 @@ class TSizeLabel : public TLabel {
 // hidden when no row needs it.
 class TFGSFList {
  public:
-  TFGSFList(TFileGroupSelectForm& page, TPanel& panel) : page_(page), panel_(panel) {}
+  // The pool's controls live on panel, left of its divider.
+  TFGSFList(TFileGroupSelectForm& page, TPanel& panel, TControl& divider)
+      : page_(page), panel_(panel), divider_(divider) {}
   virtual ~TFGSFList() = default;
   TFGSFList(const TFGSFList&) = delete;
   TFGSFList& operator=(const TFGSFList&) = delete;
@@ -123,6 +125,7 @@ class TFGSFList {
 
   TFileGroupSelectForm& page_;
   TPanel& panel_;
+  TControl& divider_;
   std::vector<TControl*> controls_;
 };
 

@@ -709,7 +709,7 @@ TEST_F(FileGroupPageTest, WithoutAnInstallTypeChosenByHandThePageIsSkipped) {
     if (welcome == nullptr) return false;
     auto* container = static_cast<TBaseFormContainer*>(welcome->Owner());
     for (TBaseInstallForm* page : container->Pages()) orders.push_back(page->Order);
-    EXPECT_TRUE(container->IsLastPage() == false);
+    EXPECT_FALSE(container->IsLastPage()) << "the skipped page after it still counts";
     welcome->ProceedBtn->Click();
     return true;
   }});
