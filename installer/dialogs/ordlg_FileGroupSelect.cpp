@@ -424,6 +424,7 @@ void TFileGroupSelectForm::FormCreate(TObject*) {
   sizeList_ = std::make_unique<TSizeList>(*this, *pnlSize, *pnlSizeDivider);
 
   groupTree_ = TComponent::Create<TGroupTreeView>(*pnlGroups);
+  groupTree_->SetName("GroupTree");
   groupTree_->Page = this;
   // The window takes these settings when it is made, as it joins its parent.
   groupTree_->SetBorderStyle(bsNone);
@@ -432,6 +433,7 @@ void TFileGroupSelectForm::FormCreate(TObject*) {
   groupTree_->SetAlign(alClient);
 
   driveList_ = TComponent::Create<TDriveSpaceListView>(*pnlDriveSpace);
+  driveList_->SetName("DriveSpaceList");
   driveList_->SetSmallImages(ilDriveSpace);
   driveList_->SetStateImages(ilDriveSpace);
   driveList_->SetViewStyle(vsReport);

@@ -700,6 +700,33 @@ TEST_F(FileGroupPageTest, BrowseOnAMissingFolderRemovesWhatItMadeWhenTheUserBack
   EXPECT_TRUE(DirectoryExists(temp.Path()));
 }
 
+TEST_F(PagesTest, TheGroupPageRefusesAMissingOrAPlainContainer) {
+  TFileGroupSelectForm* page = NewForm<TFileGroupSelectForm>(*form_);
+  EXPECT_EQ(page->Container(), install_);
+  EXPECT_EQ(page->Order, 50);
+  EXPECT_EQ(page->DM, before_);
+  const std::string blank =
+      "Cannot show the install file groups dialog for blank container property";
+  auto message = [](const std::function<void()>& action) {
+    try {
+      action();
+    } catch (const IEFileGroupSelectForm& e) {
+      return e.Message();
+    }
+    return std::string("(nothing raised)");
+  };
+  EXPECT_EQ(message([&] { page->FillDriveSpaceList(page->DriveList(), nullptr); }), blank);
+  EXPECT_EQ(message([&] { page->GroupTree()->LoadGroups(nullptr); }), blank);
+  EXPECT_EQ(message([&] { page->FillDriveSpaceList(page->DriveList(), before_); }),
+            "Container is not a TFileContainer for DriveSpaceList");
+  EXPECT_EQ(message([&] { page->GroupTree()->LoadGroups(before_); }),
+            "Container is not a TFileContainer for GroupTree");
+  // Without an install object the page is left out.
+  page->SetContainer(nullptr);
+  EXPECT_TRUE(page->ShouldSkip());
+  FreeForm(page);
+}
+
 TEST_F(FileGroupPageTest, WithoutAnInstallTypeChosenByHandThePageIsSkipped) {
   install_->SetCurrentInstallType(itFull);
   RegisterPage<TWelcomeForm>();
