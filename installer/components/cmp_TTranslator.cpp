@@ -53,6 +53,8 @@ bool TakesTheSameArguments(std::string_view translated, std::string_view english
   }
 }
 
+}  // namespace
+
 std::string TranslatedFormat(std::string_view format, std::initializer_list<FormatArg> args) {
   const std::string translated = TranslateString(std::string(format));
   if (translated != format && TakesTheSameArguments(translated, format)) {
@@ -64,8 +66,6 @@ std::string TranslatedFormat(std::string_view format, std::initializer_list<Form
   }
   return Format(format, args);
 }
-
-}  // namespace
 
 // ---- IException
 

@@ -110,6 +110,10 @@ extern TTranslator* DesignTimeTranslator;
 // Through GlobalTranslator; without one, each returns its input (or fromLanguage) and
 // changes nothing.
 std::string TranslateString(const std::string& text);  // from qlEnglish
+// The translated format with args; a translation whose placeholders do not take the same
+// arguments as format's (or that cannot be formatted) is not used: format is. Raises
+// EConvertError when format itself does not fit args.
+std::string TranslatedFormat(std::string_view format, std::initializer_list<FormatArg> args);
 TTmbrLanguage TranslateForm(TTmbrLanguage fromLanguage, TComponent* form);
 TTmbrLanguage TranslateFormInto(TTmbrLanguage fromLanguage, TTmbrLanguage intoLanguage,
                                 TComponent* form);

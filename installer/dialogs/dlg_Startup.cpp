@@ -4,10 +4,18 @@
 #include "installer/dialogs/dlgcmp_TBadInstallationDlg.h"
 #include "installer/dialogs/dlgcmp_TCopyFile.h"
 #include "installer/dialogs/dlgcmp_TGoodInstallationDlg.h"
+#include "installer/dialogs/dlgcmp_TChangeDiskDlg.h"
+#include "installer/dialogs/dlgcmp_TInstallFileGroup.h"
 #include "installer/dialogs/dlgcmp_TInstallStatusDlg.h"
+#include "installer/dialogs/dlgcmp_TReboot.h"
+#include "installer/dialogs/dlgcmp_TWelcomeDlg.h"
 #include "installer/dialogs/ordlg_BadInstallForm.h"
+#include "installer/dialogs/ordlg_ChangeDisk.h"
 #include "installer/dialogs/ordlg_CopyFile.h"
+#include "installer/dialogs/ordlg_FileGroupSelect.h"
 #include "installer/dialogs/ordlg_GoodInstallForm.h"
+#include "installer/dialogs/ordlg_Reboot.h"
+#include "installer/dialogs/ordlg_WelcomeDlg.h"
 
 void StartSetupDialogs() {
   InitializeDialogRegistries();
@@ -20,6 +28,14 @@ void StartSetupDialogs() {
   UnregisterInstallForm(badForm);
   TDCFEntry* copyForm = RegisterDuringCopyForm(TCopyFileForm::StaticClassInfo(), nullptr);
   UnregisterDuringCopyForm(copyForm);
+  RegisterWelcomeFormClass();
+  WithdrawWelcomeFormClass();
+  RegisterRebootFormClass();
+  WithdrawRebootFormClass();
+  RegisterChangeDiskFormClass();
+  WithdrawChangeDiskFormClass();
+  RegisterFileGroupSelectFormClass();
+  WithdrawFileGroupSelectFormClass();
 
   // The classes a setup form names.
   RegisterClasses<TBaseInstallDlg, TDialogManager, TInstallStatusDlg, TCopyFileDlg,

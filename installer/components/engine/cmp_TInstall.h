@@ -145,6 +145,8 @@ class TCustomInstall : public TFileContainer {
   TCustomForm* MainForm = nullptr;
   // A run (or the after-reboot run) is under way.
   bool Running = false;
+  // Windows is to be restarted when the install ends.
+  bool Reboot = false;
   // The source folder: the -s value, else the running program's folder.
   std::string SourceDir;
   TInstallSwitches Switches;
