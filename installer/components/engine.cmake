@@ -9,8 +9,9 @@ if(KESTREL_WINDOWS)
     ${engine_dir}/cmp_TInstallContainer_Net.cpp
     ${engine_dir}/cmp_TPathSpecifier.cpp
     ${engine_dir}/cmp_TInstall.cpp
+    ${engine_dir}/cmp_TInstallBuild.cpp
     ${engine_dir}/cmp_TInstallInformation.cpp
     ${engine_dir}/cmp_TUninstallEXE.cpp)
-  target_link_libraries(install_engine PUBLIC archive_component translator net_location
+  target_link_libraries(install_engine PUBLIC archive_component build_formats translator net_location
     version_resource routines framework kestrel_options)
 endif()
