@@ -381,7 +381,9 @@ void CopyToFloppies(TFileRelated& install, const std::string& selfExtractor,
   install.HideStatusMessage();
   if (!trailer.HasFilesArchive()) return;
 
-  TTmbrCompress& archive = *SharedArchive;
+  std::unique_ptr<TTmbrCompress> own;
+  if (SharedArchive == nullptr) own = std::make_unique<TTmbrCompress>(nullptr);
+  TTmbrCompress& archive = SharedArchive != nullptr ? *SharedArchive : *own;
   const TScopeExit unhook([&] {
     archive.OnNewDisk = nullptr;
     archive.OnStatus = nullptr;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "framework/Application.h"
 #include "framework/FileStream.h"
 #include "installer/components/cmp_TNetInstallLocation.h"
 #include "installer/components/engine/cmp_TInstallBuild.h"

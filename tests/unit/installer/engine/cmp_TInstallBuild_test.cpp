@@ -94,6 +94,16 @@ TEST_F(Build, BuildFolderFromBuildInf) {
   EXPECT_EQ(ReadBuildFolder(source_ + "\\"), " C:\\out folder ");
 }
 
+TEST_F(Build, TheBuildStartReadsBuildInfAndEndsTheProgram) {
+  WriteAll(source_ + "\\BUILD.INF", build_ + "\r\n");
+  BuildFromBuildInf(*install_, program_, settings_);
+  EXPECT_TRUE(Application->Terminated());
+  Application->ResetTerminated();
+  const TSelfExtractorTrailer trailer = ReadSelfExtractorTrailer(build_ + "\\setup.exe");
+  EXPECT_EQ(trailer.Title.Text(), "SaverName Screen Saver");
+  EXPECT_EQ(trailer.SetupFirst, 100);
+}
+
 // Trailers that do not describe archives inside their file are refused before any seek.
 TEST_F(Build, UnusableTrailersAreRefused) {
   const std::string path = folder_.File("bad.exe");
