@@ -37,19 +37,18 @@ TEST_F(Build, StandAloneBuildMakesTheSelfExtractingProgram) {
   EXPECT_EQ(SizeOf(exe), 100 + s1 + f1 + 136);
   EXPECT_EQ(ReadAll(exe).substr(0, 100), loader_);
 
-  // The install reads its files from inside the program.
+  // Started from the self-extracting program, the install reads "files.1" inside it.
   install_->SetArchiveFileType(nullptr);
   install_->SetArchiveFile(exe);
   ApplyTrailerOffset(*install_);
   EXPECT_EQ(SharedArchive->Offset, trailer.FilesFirst);
-  const std::string out = folder_.File("out");
-  CreateDirectoryA(out.c_str(), nullptr);
-  SharedArchive->SetCompressedFile(exe);
-  SharedArchive->ExtractDirectory = out;
-  TStringList wanted;
-  wanted.Add(source_ + "\\pic.bin");
-  SharedArchive->SetFilesToProcess(wanted);
-  SharedArchive->Extract();
+  const std::string out = folder_.File("installed");
+  for (TCustomInstallFile* file : {readme_, picture_}) {
+    file->SetDestDirType(nullptr);
+    file->SetDestDir(out);
+    file->SetState(ifsInstall);
+  }
+  EXPECT_EQ(ReadAll(out + "\\readme.txt"), "read me first\r\n");
   EXPECT_EQ(ReadAll(out + "\\pic.bin"), Bytes(20000, 3));
   SharedArchive->Offset = 0;
 }
