@@ -6,13 +6,16 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "framework/Application.h"
 #include "framework/FileStream.h"
 #include "installer/components/cmp_TNetInstallLocation.h"
 #include "installer/components/engine/cmp_TInstallBuild.h"
+#include "tests/e2e/driver/Driver.h"
 #include "tests/support/TempFolder.h"
 #include "tests/unit/installer/engine/EngineTestSupport.h"
 
@@ -253,4 +256,44 @@ class Floppies : public Build {
   std::string exe_, drive_;
   int inDrive_ = 1;
   std::vector<int> asked_;
+};
+
+// A user at the boxes of the -b and -f starts, on a thread of its own so that the boxes' loops run:
+// each step waits for a box with that caption and text, may act, then presses a button.
+struct TBoxStep {
+  std::string caption, text;
+  const char* button;
+  std::function<void()> before;
+};
+class BoxUser {
+ public:
+  explicit BoxUser(std::vector<TBoxStep> steps) {
+    thread_ = std::thread([this, steps] {
+      try {
+        for (const TBoxStep& step : steps) {
+          HWND box = e2e::WaitForTopLevel({.caption = step.caption, .visibleOnly = true}, 10000);
+          e2e::WaitForChild(box, {.className = "Static", .caption = step.text}, 2000);
+          if (step.before) step.before();
+          HWND button =
+              e2e::WaitForChild(box, {.className = "Button", .caption = step.button}, 2000);
+          PostMessageA(button, BM_CLICK, 0, 0);
+          e2e::WaitUntilGone(box, 5000);
+          ++answered_;
+        }
+      } catch (const std::exception& e) {
+        failure_ = e.what();
+      }
+    });
+  }
+  ~BoxUser() { Join(); }
+  void Join() {
+    if (thread_.joinable()) thread_.join();
+  }
+  int Answered() const { return answered_; }
+  const std::string& Failure() const { return failure_; }
+
+ private:
+  std::atomic<int> answered_{0};
+  std::string failure_;
+  std::thread thread_;
 };

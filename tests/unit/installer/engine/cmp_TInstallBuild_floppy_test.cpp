@@ -2,10 +2,6 @@
 // of its own, and onto B:, a 16 KiB tmpfs that fills up (made only when the wrapper runs as
 // root). Outside the wrapper the cases are skipped. The transfer does not ask what kind of
 // drive it writes to: Wine learns drive kinds only when it starts, and calls these fixed.
-#include <atomic>
-#include <thread>
-
-#include "tests/e2e/driver/Driver.h"
 #include "tests/unit/installer/engine/BuildTestSupport.h"
 
 namespace {
@@ -23,46 +19,6 @@ class FloppyDrive : public Floppies {
 TEST_F(FloppyDrive, TheSpannedSetAndTheLoaderGoOntoTheDisks) { ExpectSpannedSetOnTheDisks(); }
 
 TEST_F(FloppyDrive, CancelKeepsWhatIsOnTheDisks) { ExpectCancelKeepsTheDisks(); }
-
-// A user at the boxes of the -f start, on a thread of its own so that the boxes' loops run:
-// each step waits for a box with that caption and text, may act, then presses a button.
-struct TBoxStep {
-  std::string caption, text;
-  const char* button;
-  std::function<void()> before;
-};
-class BoxUser {
- public:
-  explicit BoxUser(std::vector<TBoxStep> steps) {
-    thread_ = std::thread([this, steps] {
-      try {
-        for (const TBoxStep& step : steps) {
-          HWND box = e2e::WaitForTopLevel({.caption = step.caption, .visibleOnly = true}, 10000);
-          e2e::WaitForChild(box, {.className = "Static", .caption = step.text}, 2000);
-          if (step.before) step.before();
-          HWND button =
-              e2e::WaitForChild(box, {.className = "Button", .caption = step.button}, 2000);
-          PostMessageA(button, BM_CLICK, 0, 0);
-          e2e::WaitUntilGone(box, 5000);
-          ++answered_;
-        }
-      } catch (const std::exception& e) {
-        failure_ = e.what();
-      }
-    });
-  }
-  ~BoxUser() { Join(); }
-  void Join() {
-    if (thread_.joinable()) thread_.join();
-  }
-  int Answered() const { return answered_; }
-  const std::string& Failure() const { return failure_; }
-
- private:
-  std::atomic<int> answered_{0};
-  std::string failure_;
-  std::thread thread_;
-};
 
 // The whole -f start with its own boxes: disk 2 is asked for and put in, then disk 1 again;
 // Cancel there ends the transfer with "Aborted by user" in the program's message box, and the

@@ -93,6 +93,22 @@ TEST_F(Build, BuildFolderFromBuildInf) {
   EXPECT_EQ(ReadBuildFolder(source_ + "\\"), " C:\\out folder ");
 }
 
+// The -b start shows what stops it in the program's message box, then ends the program.
+TEST_F(Build, TheBuildStartShowsItsFailureAndEndsTheProgram) {
+  Application->ResetTerminated();
+  BoxUser user({{Application->Title(),
+                 "Need to have a BUILD.INF file in this directory with the first line specifying "
+                 "the build directory",
+                 "OK", nullptr}});
+  BuildFromBuildInf(*install_, program_, settings_);
+  user.Join();
+  EXPECT_EQ(user.Failure(), "");
+  EXPECT_EQ(user.Answered(), 1);
+  EXPECT_TRUE(Application->Terminated());
+  Application->ResetTerminated();
+  EXPECT_FALSE(FileExists(build_ + "\\setup.1"));
+}
+
 TEST_F(Build, TheBuildStartReadsBuildInfAndEndsTheProgram) {
   WriteAll(source_ + "\\BUILD.INF", build_ + "\r\n");
   BuildFromBuildInf(*install_, program_, settings_);
