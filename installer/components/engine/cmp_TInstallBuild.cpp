@@ -117,7 +117,6 @@ void RunThenEnd(const std::function<void()>& start) {
   try {
     start();
   } catch (const Exception& e) {
-    Application->ProcessMessages();
     ShowMessage(e.Message());
   }
   Screen->SetCursor(crDefault);
@@ -255,7 +254,12 @@ void AppendSelfExtractor(const std::string& setupExe, const std::string& setupAr
   bool complete = false;
   // A half-extended program would start a damaged setup: it goes back to the loading program.
   const TScopeExit cutBack([&] {
-    if (!complete) program.SetSize(loaderSize);
+    if (complete) return;
+    try {
+      program.SetSize(loaderSize);
+    } catch (const Exception&) {
+      // The failure under way is the one to report.
+    }
   });
   program.SetPosition(loaderSize);
   std::tie(trailer.SetupFirst, trailer.SetupLast) = AppendWhole(program, setupArchive, setupExe);
