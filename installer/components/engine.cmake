@@ -7,11 +7,13 @@ if(KESTREL_WINDOWS)
     ${engine_dir}/cmp_TInstallContainer_Files.cpp
     ${engine_dir}/cmp_TInstallContainer_InstallFile.cpp
     ${engine_dir}/cmp_TInstallContainer_Net.cpp
+    ${engine_dir}/cmp_TInstallContainer_Replace.cpp
     ${engine_dir}/cmp_TPathSpecifier.cpp
     ${engine_dir}/cmp_TInstall.cpp
     ${engine_dir}/cmp_TInstallBuild.cpp
+    ${engine_dir}/cmp_TInstall_TrackingKey.cpp
     ${engine_dir}/cmp_TInstallInformation.cpp
     ${engine_dir}/cmp_TUninstallEXE.cpp)
-  target_link_libraries(install_engine PUBLIC archive_component build_formats translator net_location
-    version_resource routines framework kestrel_options)
+  target_link_libraries(install_engine PUBLIC archive_component translator net_location
+    version_resource setup_run_rules build_formats routines framework ole32 kestrel_options)
 endif()

@@ -126,6 +126,14 @@ void RunThenEnd(const std::function<void()>& start) {
 
 }  // namespace
 
+TBuildSettings BuildSettingsOf(const TCustomInstall& install) {
+  TBuildSettings settings;
+  settings.UseLoadingProgram = install.UseLoadingProgram();
+  const TStringList& files = *install.PresetupFiles();
+  for (int i = 0; i < files.Count(); ++i) settings.PresetupFiles.push_back(files.Get(i));
+  return settings;
+}
+
 // ---- The build
 
 std::string ReadBuildFolder(const std::string& programFolder) {

@@ -19,6 +19,9 @@ struct TBuildSettings {
   std::vector<std::string> PresetupFiles;
 };
 
+// The install object's own: its UseLoadingProgram and its pre-setup files.
+TBuildSettings BuildSettingsOf(const TCustomInstall& install);
+
 // ---- The build
 
 // The build folder: the first line of "BUILD.INF" in programFolder, unchanged.

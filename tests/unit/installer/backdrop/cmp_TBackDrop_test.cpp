@@ -37,10 +37,10 @@ TEST(TBackdropTest, StartsAsABlueToBlackGradientFromTheTop) {
 // What a panel shows but the backdrop does not draw (caption, colour, font, bevels) is not
 // in its published list, and neither are events.
 TEST(TBackdropTest, PublishesItsGradientAndPlacementOnly) {
-  const std::vector<std::string> expected = {"BorderStyle", "BorderWidth", "Direction", "Enabled",
-                                             "EndColor",    "Height",      "Hint",      "Left",
-                                             "Name",        "StartColor",  "TabOrder",  "TabStop",
-                                             "Tag",         "Top",         "Visible",   "Width"};
+  const std::vector<std::string> expected = {
+      "Align",   "BorderStyle", "BorderWidth", "Direction", "Enabled",    "EndColor",
+      "Height",  "Hint",        "Left",        "Name",      "StartColor", "TabOrder",
+      "TabStop", "Tag",         "Top",         "Visible",   "Width"};
   std::vector<std::string> sorted = expected;
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(PublishedNames(TBackdrop::StaticClassInfo()), sorted);

@@ -53,6 +53,13 @@ TEST_F(Build, StandAloneBuildMakesTheSelfExtractingProgram) {
   SharedArchive->Offset = 0;
 }
 
+TEST_F(Build, SettingsComeFromTheInstallObject) {
+  install_->AddPresetupFile(source_ + "\\helper.dll", false);
+  const TBuildSettings settings = BuildSettingsOf(*install_);
+  EXPECT_EQ(settings.UseLoadingProgram, install_->UseLoadingProgram());
+  EXPECT_EQ(settings.PresetupFiles, (std::vector<std::string>{source_ + "\\helper.dll"}));
+}
+
 TEST_F(Build, RefusalsAndAFailedAppend) {
   // Without the loading program there is nothing to append to.
   settings_.UseLoadingProgram = false;
