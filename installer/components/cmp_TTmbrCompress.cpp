@@ -668,8 +668,7 @@ void TTmbrCompress::Extract() {
 // ---- Spanning
 
 std::int64_t TTmbrCompress::CopyChunk(TSpanCursor& cursor, std::string& folder,
-                                      const std::string& fileName,
-                                      std::vector<std::string>& disksWritten) {
+                                      const std::string& fileName, TSpanDisk& disk) {
   CheckAbort();
   const std::int64_t position = sourceFile_->Position();
   if (position > spanEnd_) return 0;
@@ -682,8 +681,9 @@ std::int64_t TTmbrCompress::CopyChunk(TSpanCursor& cursor, std::string& folder,
   const std::int32_t written = std::max(destFile_->Write(chunk, count), 0);
   cursor.Wrote(written);
   if (written < count) {
-    // This disk is full: the rest of the chunk goes to the next one.
+    // This disk is full: it is complete, and the rest of the chunk goes to the next one.
     destFile_.reset();
+    disk.Incomplete = false;
     cursor.NextDisk();
     currentDisk_ = cursor.Disk();
     if (!OnNewDisk) throw ETmbrCompress(kNoNewDiskHandler);
@@ -696,7 +696,8 @@ std::int64_t TTmbrCompress::CopyChunk(TSpanCursor& cursor, std::string& folder,
     } catch (const EFileStreamError&) {
       Raise(kCannotCreateFile, path);
     }
-    disksWritten.push_back(path);
+    disk.Path = path;
+    disk.Incomplete = true;
     const std::int32_t rest = std::max(destFile_->Write(chunk + written, count - written), 0);
     if (rest < count - written) throw ETmbrCompress(kDiskTooSmall);
     cursor.Wrote(rest);
@@ -712,14 +713,15 @@ std::int64_t TTmbrCompress::CopyChunk(TSpanCursor& cursor, std::string& folder,
 void TTmbrCompress::SpanToDisks(const std::string& destDir, const std::string& fileName) {
   Abort = false;
   sourceFile_.reset();
-  std::vector<std::string> disksWritten;
+  TSpanDisk disk;
   bool complete = false;
   const TScopeExit cleanUp([&] {
     destFile_.reset();
     sourceFile_.reset();
-    // An incomplete set cannot be read back: none of its disk files is left behind.
+    // Only the file being written is removed: the earlier disks are out of the drive, and a
+    // file of the same name there now belongs to another disk.
     if (!complete) {
-      for (const std::string& disk : disksWritten) DeleteFileA(disk.c_str());
+      if (disk.Incomplete) DeleteFileA(disk.Path.c_str());
       directoryLoaded_ = false;
     }
   });
@@ -741,7 +743,7 @@ void TTmbrCompress::SpanToDisks(const std::string& destDir, const std::string& f
     } catch (const EFileStreamError&) {
       Raise(kCannotCreateFile, diskPath);
     }
-    disksWritten.push_back(diskPath);
+    disk = {diskPath, true};
     headers_->WriteDirectory(*destFile_);
     TSpanCursor cursor(headers_->HeaderCount());
     const std::int64_t sourceSize = sourceFile_->Size();
@@ -753,13 +755,14 @@ void TTmbrCompress::SpanToDisks(const std::string& destDir, const std::string& f
       sourceFile_->SetPosition(range.First);
       spanEnd_ = range.First + range.Count - 1;
       cursor.BeginEntry(header.Header);
-      while (CopyChunk(cursor, folder, fileName, disksWritten) > 0) {
+      while (CopyChunk(cursor, folder, fileName, disk) > 0) {
       }
       cursor.EndEntry(header.Header);
     }
     destFile_.reset();
+    disk.Incomplete = false;
     // Disk 1 is looked for beside the disk written last, and asked for when it is not there.
-    diskPath = disksWritten.back();
+    diskPath = disk.Path;
     OpenDiskFile(destFile_, 1, true, diskPath);
     headers_->WriteDirectory(*destFile_);
     destFile_.reset();

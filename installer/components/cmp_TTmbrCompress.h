@@ -168,8 +168,13 @@ class TTmbrCompress : public TComponent {
                            std::int32_t callerId);
   void ExtractOne(const std::string& line);
   void InflateOne(const TFileHeader& header, TStream& dest);
+  // The disk file a span writes, and whether it is still being filled.
+  struct TSpanDisk {
+    std::string Path;
+    bool Incomplete = false;
+  };
   std::int64_t CopyChunk(TSpanCursor& cursor, std::string& folder, const std::string& fileName,
-                         std::vector<std::string>& disksWritten);
+                         TSpanDisk& disk);
   void WriteAll(TStream& stream, const std::uint8_t* bytes, std::int32_t count);
   void Status();
   void Pump();

@@ -11,6 +11,7 @@ if(KESTREL_WINDOWS)
     ${engine_dir}/cmp_TInstallContainer_Replace.cpp
     ${engine_dir}/cmp_TPathSpecifier.cpp
     ${engine_dir}/cmp_TInstall.cpp
+    ${engine_dir}/cmp_TInstallBuild.cpp
     ${engine_dir}/cmp_TInstall_TrackingKey.cpp
     ${engine_dir}/cmp_TInstallInformation.cpp
     ${engine_dir}/cmp_TUninstallEXE.cpp)

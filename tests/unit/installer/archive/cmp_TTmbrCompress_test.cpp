@@ -667,7 +667,9 @@ TEST_F(SpanTest, EntriesRunOverSeveralDisksInAnotherFolder) {
   EXPECT_TRUE(FilesIn(folder_.File("lost")).empty());
 }
 
-TEST_F(SpanTest, FailuresLeaveNoDiskFiles) {
+// A failed span removes only the disk file it was writing: the disks filled before are out of
+// the drive, and a file of the same name in the drive now belongs to another disk.
+TEST_F(SpanTest, FailuresRemoveOnlyTheDiskBeingWritten) {
   {
     TLimitedCompress archive;
     archive.SetCompressedFile(single_);
@@ -676,11 +678,27 @@ TEST_F(SpanTest, FailuresLeaveNoDiskFiles) {
     EXPECT_EQ(Message([&] { archive.SpanToDisks(first, "files.1"); }),
               "There was no event handler for the OnNewDisk event, therefore no new disk could "
               "be inserted");
-    EXPECT_TRUE(FilesIn(first).empty());
+    // Disk 1 was full, and so complete, before the next one was asked for.
+    EXPECT_EQ(FilesIn(first), (std::vector<std::string>{"files.1"}));
+  }
+  {
+    // One drive for every disk: the second disk is too small for the rest of the chunk. Its
+    // file goes; the disk-1 file in the same folder is not touched.
+    TLimitedCompress archive;
+    archive.SetCompressedFile(single_);
+    archive.capacity = [](const std::string& path) {
+      return ExtractFileName(path) == "files.1" ? 5 + 3 * 172 + 100 : 10;
+    };
+    const std::string drive = Folder("drive");
+    archive.OnNewDisk = [](TTmbrCompress*, std::int32_t, std::string&) {};
+    EXPECT_EQ(Message([&] { archive.SpanToDisks(drive, "files.1"); }),
+              "There is too little space on this disk to operate");
+    EXPECT_EQ(FilesIn(drive), (std::vector<std::string>{"files.1"}));
+    EXPECT_TRUE(archive.Abort);
   }
   {
     // More than 255 disks cannot be numbered: disk 1 holds the directory, 254 more hold one
-    // chunk each, and a little is left over.
+    // chunk each, and a little is left over. The 255 full disks stay.
     const std::string big = folder_.File("big.exe");
     TTmbrCompress writer(nullptr);
     writer.CompressionLevel = colNone;
@@ -694,7 +712,9 @@ TEST_F(SpanTest, FailuresLeaveNoDiskFiles) {
     };
     archive.OnNewDisk = [](TTmbrCompress*, std::int32_t, std::string&) {};
     EXPECT_EQ(Message([&] { archive.SpanToDisks(first, "files.1"); }), kTooManyDisksMessage);
-    EXPECT_TRUE(FilesIn(first).empty());
+    const std::vector<std::string> left = FilesIn(first);
+    EXPECT_EQ(left.size(), 255u);
+    EXPECT_EQ(std::count(left.begin(), left.end(), "files.256"), 0);
   }
   {
     TLimitedCompress archive;

@@ -1,0 +1,241 @@
+// The build of an install into its archives and the self-extracting program, the trailer
+// checks, the remote file list both ways and the floppy transfer onto a folder, in-process on
+// an install object streamed from a small form.
+#include "tests/unit/installer/engine/BuildTestSupport.h"
+
+namespace {
+
+TEST_F(Build, StandAloneBuildMakesTheSelfExtractingProgram) {
+  const TCustomPathSpecifier* type = install_->ArchiveFileType();
+  BuildInstall(*install_, program_, build_, true, "Kestrel", settings_);
+  const std::string exe = build_ + "\\setup.exe";
+  const std::string setup1 = build_ + "\\setup.1";
+  const std::string files1 = build_ + "\\files.1";
+  EXPECT_EQ(Entries(setup1), (std::vector<std::string>{"setupprog.exe", "helper.dll"}));
+  EXPECT_EQ(Entries(files1), (std::vector<std::string>{"readme.txt", "pic.bin"}));
+  EXPECT_FALSE(FileExists(build_ + "\\filelist.lst"));
+  const std::int64_t s1 = SizeOf(setup1), f1 = SizeOf(files1);
+  ASSERT_EQ(SizeOf(exe), 100 + s1 + f1 + 136);
+  const TSelfExtractorTrailer trailer = ReadSelfExtractorTrailer(exe);
+  EXPECT_EQ(trailer.SetupFirst, 100);
+  EXPECT_EQ(trailer.SetupLast, 100 + s1 - 1);
+  EXPECT_EQ(trailer.FilesFirst, 100 + s1);
+  EXPECT_EQ(trailer.FilesLast, 100 + s1 + f1 - 1);
+  EXPECT_EQ(trailer.Title.Text(), "Kestrel Screen Saver");
+  EXPECT_EQ(trailer.Tag.Text(), "SELFEXTRACTING");
+  const std::string whole = ReadAll(exe);
+  EXPECT_EQ(whole.substr(0, 100), loader_);
+  EXPECT_EQ(whole.substr(100, s1), ReadAll(setup1));
+  EXPECT_EQ(whole.substr(100 + s1, f1), ReadAll(files1));
+  // The install's own archive settings are back; the files carry the build flag.
+  EXPECT_EQ(install_->ArchiveFileType(), type);
+  EXPECT_EQ(install_->ArchiveFile(), "");
+  EXPECT_EQ(readme_->Compressed, 2);
+
+  // A second build onto the extended program replaces what the first appended.
+  BuildInstall(*install_, program_, build_, true, "Kestrel", settings_);
+  EXPECT_EQ(SizeOf(exe), 100 + s1 + f1 + 136);
+  EXPECT_EQ(ReadAll(exe).substr(0, 100), loader_);
+
+  // Started from the self-extracting program, the install reads "files.1" inside it.
+  install_->SetArchiveFileType(nullptr);
+  install_->SetArchiveFile(exe);
+  ApplyTrailerOffset(*install_);
+  EXPECT_EQ(SharedArchive->Offset, trailer.FilesFirst);
+  const std::string out = folder_.File("installed");
+  for (TCustomInstallFile* file : {readme_, picture_}) {
+    file->SetDestDirType(nullptr);
+    file->SetDestDir(out);
+    file->SetState(ifsInstall);
+  }
+  EXPECT_EQ(ReadAll(out + "\\readme.txt"), "read me first\r\n");
+  EXPECT_EQ(ReadAll(out + "\\pic.bin"), Bytes(20000, 3));
+  SharedArchive->Offset = 0;
+}
+
+TEST_F(Build, SettingsComeFromTheInstallObject) {
+  install_->AddPresetupFile(source_ + "\\helper.dll", false);
+  const TBuildSettings settings = BuildSettingsOf(*install_);
+  EXPECT_EQ(settings.UseLoadingProgram, install_->UseLoadingProgram());
+  EXPECT_EQ(settings.PresetupFiles, (std::vector<std::string>{source_ + "\\helper.dll"}));
+}
+
+TEST_F(Build, RefusalsAndAFailedAppend) {
+  // Without the loading program there is nothing to append to.
+  settings_.UseLoadingProgram = false;
+  EXPECT_EQ(MessageOf([&] { BuildInstall(*install_, program_, build_, true, "K", settings_); }),
+            "Cannot build a stand alone executable if the UseLoadingProgram property of the "
+            "TInstall is set to False");
+  // ... but the program is copied for a build that is not stand-alone.
+  const std::string copyFolder = folder_.File("copy\\deep");
+  BuildInstall(*install_, program_, copyFolder, false, "K", settings_);
+  EXPECT_EQ(ReadAll(copyFolder + "\\setupprog.exe"), Bytes(3000, 5));
+  settings_.UseLoadingProgram = true;
+  EXPECT_EQ(MessageOf([&] { PackLoader(build_, "  ", {}); }),
+            "Cannot create setup file. Executable is blank");
+  EXPECT_EQ(MessageOf([&] { PackLoader(build_, source_ + "\\none.exe", {}); }),
+            "TInstall: Cannot find the executable file " + source_ + "\\none.exe");
+
+  // "files.1" held by someone else: the loading program is cut back to its own bytes.
+  BuildInstall(*install_, program_, build_, false, "K", settings_);
+  const std::string files1 = build_ + "\\files.1";
+  HANDLE held = CreateFileA(files1.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const std::string exe = build_ + "\\setup.exe";
+  EXPECT_EQ(MessageOf([&] { AppendSelfExtractor(exe, build_ + "\\setup.1", files1, "K"); }),
+            "Cannot create the self-extracting exe because " + files1 +
+                " could not be loaded onto " + exe);
+  CloseHandle(held);
+  EXPECT_EQ(ReadAll(exe), loader_);
+}
+
+TEST_F(Build, BuildFolderFromBuildInf) {
+  EXPECT_EQ(MessageOf([&] { ReadBuildFolder(source_); }),
+            "Need to have a BUILD.INF file in this directory with the first line specifying the "
+            "build directory");
+  WriteAll(source_ + "\\BUILD.INF", "");
+  EXPECT_EQ(MessageOf([&] { ReadBuildFolder(source_); }),
+            "Must be 1 line in BUILD.INF. This line should specify the build directory");
+  WriteAll(source_ + "\\BUILD.INF", " C:\\out folder \r\nignored\r\n");
+  EXPECT_EQ(ReadBuildFolder(source_ + "\\"), " C:\\out folder ");
+}
+
+// The -b start shows what stops it in the program's message box, then ends the program.
+TEST_F(Build, TheBuildStartShowsItsFailureAndEndsTheProgram) {
+  Application->ResetTerminated();
+  BoxUser user({{Application->Title(),
+                 "Need to have a BUILD.INF file in this directory with the first line specifying "
+                 "the build directory",
+                 "OK", nullptr}});
+  BuildFromBuildInf(*install_, program_, settings_);
+  user.Join();
+  EXPECT_EQ(user.Failure(), "");
+  EXPECT_EQ(user.Answered(), 1);
+  EXPECT_TRUE(Application->Terminated());
+  Application->ResetTerminated();
+  EXPECT_FALSE(FileExists(build_ + "\\setup.1"));
+}
+
+TEST_F(Build, TheBuildStartReadsBuildInfAndEndsTheProgram) {
+  WriteAll(source_ + "\\BUILD.INF", build_ + "\r\n");
+  BuildFromBuildInf(*install_, program_, settings_);
+  EXPECT_TRUE(Application->Terminated());
+  Application->ResetTerminated();
+  const TSelfExtractorTrailer trailer = ReadSelfExtractorTrailer(build_ + "\\setup.exe");
+  EXPECT_EQ(trailer.Title.Text(), "SaverName Screen Saver");
+  EXPECT_EQ(trailer.SetupFirst, 100);
+}
+
+// Trailers that do not describe archives inside their file are refused before any seek.
+TEST_F(Build, UnusableTrailersAreRefused) {
+  const std::string path = folder_.File("bad.exe");
+  auto withTrailer = [&](std::int32_t sf, std::int32_t sl, std::int32_t ff, std::int32_t fl,
+                         std::size_t front) {
+    TSelfExtractorTrailer t = TSelfExtractorTrailer::ForSaver("K");
+    t.SetupFirst = sf;
+    t.SetupLast = sl;
+    t.FilesFirst = ff;
+    t.FilesLast = fl;
+    const TTrailerBytes bytes = WriteTrailer(t);
+    WriteAll(path, Bytes(front, 1) + std::string(bytes.begin(), bytes.end()));
+  };
+  const std::string message =
+      "Could not read the extraction info from the archive file " + path +
+      " when trying to find the correct offset into the self extracting file";
+  WriteAll(path, Bytes(135, 2));
+  EXPECT_EQ(MessageOf([&] { ReadSelfExtractorTrailer(path); }), message);
+  const struct {
+    std::int32_t sf, sl, ff, fl;
+  } cases[] = {{0, 10, 0, 0},  {10, 5, 0, 0},    {10, 300, 0, 0},
+               {-5, 10, 0, 0}, {10, 20, 30, 25}, {10, 20, 30, 200}};
+  for (const auto& c : cases) {
+    withTrailer(c.sf, c.sl, c.ff, c.fl, 200);
+    EXPECT_EQ(MessageOf([&] { ReadSelfExtractorTrailer(path); }), message) << c.sf << " " << c.ff;
+  }
+  withTrailer(10, 20, 21, 199, 200);
+  EXPECT_EQ(ReadSelfExtractorTrailer(path).FilesLast, 199);
+  EXPECT_EQ(MessageOf([&] { ReadSelfExtractorTrailer(folder_.File("none.exe")); }),
+            "Could not read the extraction info from the archive file " + folder_.File("none.exe") +
+                " when trying to find the correct offset into the self extracting file");
+}
+
+TEST_F(Build, WebBuildWritesTheRemoteFileList) {
+  MakeForm("DistributeType = dtWeb");
+  auto* location = TComponent::Create<TMemoryLocation>(*form_);
+  location->LoginInformation()->Hostname = "files.example";
+  install_->SetNetLocation(location);
+  picture_->Include = false;  // excluded files are built all the same
+  BuildInstall(*install_, program_, build_, false, "K", settings_);
+  const std::string server = build_ + "\\files.example\\HTTP Root directory";
+  const std::string list = server + "\\filelist.lst";
+  ASSERT_TRUE(FileExists(list));
+  const std::string bytes = ReadAll(list);
+  const TRemoteFileListRead read =
+      ReadRemoteFileList(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  ASSERT_TRUE(read.Complete);
+  ASSERT_EQ(read.Records.size(), 2u);
+  EXPECT_EQ(read.Records[0].Name, "Readme");
+  EXPECT_EQ(read.Records[0].FileSize, 15);
+  EXPECT_EQ(read.Records[1].Name, "Picture");
+  EXPECT_EQ(read.Records[1].FileSize, 20000);
+  EXPECT_EQ(read.Records[1].FileDate, picture_->FileDate);
+  EXPECT_NE(picture_->FileDate, 0);
+  // The files went into the server's archive, not into "files.1".
+  EXPECT_EQ(Entries(server + "\\Install.1"), (std::vector<std::string>{"readme.txt", "pic.bin"}));
+
+  // Only what this build compressed is listed.
+  picture_->Compressed = 0;
+  WriteRemoteFileListIn(build_ + "\\files.1");
+  EXPECT_EQ(ReadAll(list).size(), 4u + 72u);
+
+  // A name the record cannot carry whole is refused and the old list stays.
+  const std::string before = ReadAll(list);
+  readme_->SetName(std::string(40, 'N'));
+  EXPECT_EQ(MessageOf([&] { WriteRemoteFileListIn(build_ + "\\files.1"); }),
+            "The name " + std::string(40, 'N') +
+                " has more than 39 characters and cannot be written to the remote file list");
+  EXPECT_EQ(ReadAll(list), before);
+}
+
+TEST_F(Build, RemoteFileListAppliedToTheFiles) {
+  auto* location = TComponent::Create<TMemoryLocation>(*form_);
+  install_->SetNetLocation(location);
+  std::vector<std::uint8_t> list = WriteRemoteFileList(
+      {{11, 44000.25, "PICTURE", "2.0"}, {5, 1.0, "Unknown", "9"}, {7, 2.0, "Readme", "3"}});
+  location->Contents.assign(list.begin(), list.end());
+  ReadRemoteFileList(*install_);
+  EXPECT_EQ(location->Requested, (std::vector<std::string>{"filelist.lst"}));
+  EXPECT_EQ(picture_->FileSize, 11);
+  EXPECT_EQ(picture_->FileDate, 44000.25);
+  EXPECT_EQ(picture_->FileVersion, "2.0");
+  EXPECT_EQ(readme_->FileSize, 7);
+  EXPECT_FALSE(FileExists(location->LocalFiles.back()));
+
+  // A list announcing more than it holds: the whole records before are applied.
+  list[0] = 5;
+  list.resize(list.size() - 10);
+  location->Contents.assign(list.begin(), list.end());
+  picture_->FileSize = 0;
+  const std::string temporary = "Cannot read the remote list of files: ";
+  const std::string message = MessageOf([&] { ReadRemoteFileList(*install_); });
+  EXPECT_EQ(message, temporary + location->LocalFiles.back());
+  EXPECT_EQ(picture_->FileSize, 11);
+  EXPECT_FALSE(FileExists(location->LocalFiles.back()));
+  location->Contents = "ab";
+  const std::string shortCount = MessageOf([&] { ReadRemoteFileList(*install_); });
+  EXPECT_EQ(shortCount, temporary + location->LocalFiles.back());
+}
+
+TEST_F(Floppies, TheSpannedSetAndTheLoaderGoOntoTheDisks) { ExpectSpannedSetOnTheDisks(); }
+
+TEST_F(Floppies, CancelKeepsWhatIsOnTheDisks) { ExpectCancelKeepsTheDisks(); }
+
+TEST_F(Floppies, OnlyFromTheSelfExtractingProgram) {
+  EXPECT_EQ(
+      MessageOf([&] { CopyToFloppies(*install_, "", drive_, [](std::int32_t) { return true; }); }),
+      "Sorry... You can only transfer this installation to floppies through the "
+      "self-extracting file. Usage example: setup.exe *TODISK");
+  EXPECT_TRUE(FilesIn(drive_).empty());
+}
+
+}  // namespace
