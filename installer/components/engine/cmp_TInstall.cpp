@@ -1,6 +1,8 @@
 // The install object: settings, command line, start-up, the run and its ends, the clean-up.
 #include "installer/components/engine/cmp_TInstall.h"
 
+#include "installer/components/engine/cmp_TInstallBuild.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -40,8 +42,6 @@ const char kNoLoadingProgram[] =
     "| \"Run Parameters\", type in: -d \"-sBUILDPATH\" where BUILDPATH is the path into which you "
     "built the distributables. Example: -d \"-sC:\\My Build\".";
 const char kReadingFileInformation[] = "Reading file information...";
-const char kNoBuildHere[] = "This setup program cannot build or copy its install (%s)";
-const char kNoTrailer[] = "The self-extracting program %s does not hold the install's archive";
 const char kThemeResource[] = "INSTALLTHEME1";
 constexpr std::int32_t kThemeWidth = 117;
 constexpr std::int32_t kThemeHeight = 290;
@@ -297,8 +297,14 @@ void TCustomInstall::Loaded() {
   }
 
   if (IsDesigning(this)) return;
-  if (HasSwitch(swBuild)) throw IEInstall(kNoBuildHere, {std::string_view("-b")});
-  if (HasSwitch(swFloppies)) throw IEInstall(kNoBuildHere, {std::string_view("-f")});
+  if (HasSwitch(swBuild)) {
+    BuildFromBuildInf(*this, Application->ExeName(), BuildSettingsOf(*this));
+    return;
+  }
+  if (HasSwitch(swFloppies)) {
+    TransferToFloppies(*this, HasSwitch(swSelfExtractor) ? GetArchiveFile() : std::string(), "a:");
+    return;
+  }
   if (HasSwitch(swAfterReboot)) {
     AfterReboot();
     return;
@@ -377,27 +383,8 @@ void TCustomInstall::RunSteps() {
   if (UseLoadingProgram() && !HasSwitch(swSourceDir)) throw IEInstall(kNoLoadingProgram);
   TrackingKeyPath = FindOrRegisterInstallKey(true);
   ClearUnfinished();
-  if (HasSwitch(swSelfExtractor) && SharedArchive != nullptr) {
-    // The archive lies inside the self-extracting program where its trailer says.
-    const std::string program = GetArchiveFile();
-    bool placed = false;
-    try {
-      TFileStream stream(program, fmOpenRead | fmShareDenyWrite);
-      const std::int64_t size = stream.Size();
-      if (size > kTrailerSize) {
-        TTrailerBytes bytes{};
-        stream.SetPosition(size - kTrailerSize);
-        stream.ReadBuffer(bytes.data(), kTrailerSize);
-        const TSelfExtractorTrailer trailer = ReadTrailer(bytes);
-        if (trailer.HasFilesArchive() && trailer.PositionsFit(size)) {
-          SharedArchive->Offset = trailer.FilesFirst;
-          placed = true;
-        }
-      }
-    } catch (const EFileStreamError&) {
-    }
-    if (!placed) throw IEInstall(kNoTrailer, {std::string_view(program)});
-  }
+  // The archive lies inside the self-extracting program where its trailer says.
+  if (HasSwitch(swSelfExtractor)) ApplyTrailerOffset(*this);
   ReadInfoFromArchive();
   if (OnAfterInitialized) OnAfterInitialized(this);
   for (std::int32_t code : kRunStartCodes) SendDialogMessage(this, code, nullptr);
@@ -429,6 +416,8 @@ void TCustomInstall::RegisterDeferredServers() {
   }
 }
 
+void TCustomInstall::Compress(TCompressOptions options) { CompressInstall(*this, options); }
+
 void TCustomInstall::ReadInfoFromArchive() {
   if (archiveInfoRead_) return;
   if (OnBeforeReadArchiveInfo) OnBeforeReadArchiveInfo(this);
@@ -444,6 +433,7 @@ void TCustomInstall::ReadInfoFromArchive() {
     });
     ShowStatusMessage(kReadingFileInformation);
     TFileContainer::ReadInfoFromArchive();
+    if (DistributeType() != dtTraditional) ReadRemoteFileList(*this);
   }
   archiveInfoRead_ = true;
   if (OnAfterReadArchiveInfo) OnAfterReadArchiveInfo(this);

@@ -71,6 +71,7 @@ class TCustomInstall : public TFileContainer {
   bool UseLoadingProgram() const { return useLoadingProgram_; }
   void SetUseLoadingProgram(bool value);
   bool RunAutomatic = true;
+  // Windows is to be restarted when the install ends (a file is replaced at the restart).
   bool Reboot = false;
   TBuildInfo* BuildInfo() const { return buildInfo_.get(); }
   void SetBuildInfo(TBuildInfo* value);
@@ -114,6 +115,8 @@ class TCustomInstall : public TFileContainer {
   void InstallTree() { TFileContainer::Install(); }
   void AfterReboot() override;
   void ReadInfoFromArchive() override;
+  // The build's compress: only what this build puts into an archive is listed remotely.
+  void Compress(TCompressOptions options) override;
   void NotifyGoodInstall();
   void NotifyBadInstall();
   // The application's exception handler: ends a running run on the user-abort or failure
@@ -145,8 +148,6 @@ class TCustomInstall : public TFileContainer {
   TCustomForm* MainForm = nullptr;
   // A run (or the after-reboot run) is under way.
   bool Running = false;
-  // Windows is to be restarted when the install ends.
-  bool Reboot = false;
   // The source folder: the -s value, else the running program's folder.
   std::string SourceDir;
   TInstallSwitches Switches;
