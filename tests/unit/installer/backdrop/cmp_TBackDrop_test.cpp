@@ -27,6 +27,8 @@ TEST(TBackdropTest, StartsAsABlueToBlackGradientFromTheTop) {
   EXPECT_EQ(backdrop.StartColor(), static_cast<TColor>(RGB(0, 0, 255)));
   EXPECT_EQ(backdrop.EndColor(), static_cast<TColor>(RGB(0, 0, 0)));
   EXPECT_EQ(backdrop.Tag(), 0);
+  EXPECT_EQ(backdrop.Align(), alClient);
+  EXPECT_EQ(GetEnumProp(backdrop, "Align"), "alClient");
   EXPECT_EQ(GetEnumProp(backdrop, "Direction"), "bdUp");
   SetEnumProp(backdrop, "Direction", "bdVertOut");
   EXPECT_EQ(backdrop.Direction(), bdVertOut);
@@ -37,10 +39,10 @@ TEST(TBackdropTest, StartsAsABlueToBlackGradientFromTheTop) {
 // What a panel shows but the backdrop does not draw (caption, colour, font, bevels) is not
 // in its published list, and neither are events.
 TEST(TBackdropTest, PublishesItsGradientAndPlacementOnly) {
-  const std::vector<std::string> expected = {"BorderStyle", "BorderWidth", "Direction", "Enabled",
-                                             "EndColor",    "Height",      "Hint",      "Left",
-                                             "Name",        "StartColor",  "TabOrder",  "TabStop",
-                                             "Tag",         "Top",         "Visible",   "Width"};
+  const std::vector<std::string> expected = {
+      "Align",   "BorderStyle", "BorderWidth", "Direction", "Enabled",    "EndColor",
+      "Height",  "Hint",        "Left",        "Name",      "StartColor", "TabOrder",
+      "TabStop", "Tag",         "Top",         "Visible",   "Width"};
   std::vector<std::string> sorted = expected;
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(PublishedNames(TBackdrop::StaticClassInfo()), sorted);
@@ -56,8 +58,10 @@ TEST(TBackdropTest, AssignCopiesTheGradientAndRefusesOtherSources) {
   source.SetStartColor(clYellow);
   source.SetEndColor(clNavy);
   source.SetTag(7);
+  source.SetAlign(alTop);
   TBackdrop copy(nullptr);
   copy.Assign(source);
+  EXPECT_EQ(copy.Align(), alTop);
   EXPECT_EQ(copy.Direction(), bdHorzIn);
   EXPECT_EQ(copy.StartColor(), clYellow);
   EXPECT_EQ(copy.EndColor(), clNavy);
