@@ -5,6 +5,7 @@ if(KESTREL_WINDOWS)
   add_library(install_engine STATIC
     ${engine_dir}/cmp_TInstallContainer.cpp
     ${engine_dir}/cmp_TInstallContainer_Files.cpp
+    ${engine_dir}/cmp_TInstallContainer_Forms.cpp
     ${engine_dir}/cmp_TInstallContainer_InstallFile.cpp
     ${engine_dir}/cmp_TInstallContainer_Net.cpp
     ${engine_dir}/cmp_TPathSpecifier.cpp

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/Component.h"
+#include "framework/Forms.h"
 #include "framework/List.h"
 #include "framework/Strings.h"
 #include "installer/components/cmp_TTmbrCompress.h"
@@ -637,3 +638,40 @@ bool IsInstallRunning();
 void FindLibraryDirectory(bool RaiseIfMissing, std::string& Directory);
 // The designer's registry key (below HKEY_CURRENT_USER) with the "SearchPath" value.
 extern const char kDesignerLibraryKey[];
+
+// ---- The base of every installer dialog window.
+
+// A form with the translation settings a dialog component gives it (AssignDialogProperties),
+// listed in InstallerWindowList from construction to destruction. Its font is ANSI by
+// default; the language's font and texts come with ApplyFontAndTranslation.
+class TBaseTamberlyForm : public TForm {
+  DECLARE_CLASS(TBaseTamberlyForm, TForm)
+
+  explicit TBaseTamberlyForm(TComponent* owner);
+  ~TBaseTamberlyForm() override;
+  // The description, OnCreate, then the font's character set becomes ANSI_CHARSET.
+  void AfterConstruction() override;
+
+  bool AutoSetFont = true;
+  bool AutoTranslate = true;
+  TTmbrLanguage TextLanguage = qlEnglish;  // the language the texts are in now
+  bool OverrideMainTranslator = false;
+  TTmbrLanguage TranslateIntoLanguage = qlUser;
+  TInstallContainer* Container() const { return container_; }
+  // A reference across owners: cleared when the container goes.
+  void SetContainer(TInstallContainer* value);
+
+  // ApplyFontAndTranslation.
+  virtual void Localize();
+  // Texts, buttons and focus each time the form is shown; nothing here.
+  virtual void InitPage();
+  // The translator's font (of TranslateIntoLanguage with OverrideMainTranslator) when
+  // AutoSetFont, the texts when AutoTranslate (TextLanguage follows); then the message queue
+  // is processed.
+  virtual void ApplyFontAndTranslation();
+
+  void Notification(TComponent* component, TOperation operation) override;
+
+ private:
+  TInstallContainer* container_ = nullptr;
+};
