@@ -160,27 +160,38 @@ std::string SystemDirectory() {
   return std::string(folder, length);
 }
 
+struct TWindowSearch {
+  DWORD ProcessId;
+  const char* Caption;
+  HWND Found;
+};
+
+BOOL CALLBACK MatchShownWindow(HWND window, LPARAM data) {
+  auto& search = *reinterpret_cast<TWindowSearch*>(data);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  char text[64] = {};
+  if (owner != search.ProcessId || !IsWindowVisible(window)) return TRUE;
+  GetWindowTextA(window, text, sizeof text);
+  if (std::string(text) != search.Caption) return TRUE;
+  search.Found = window;
+  return FALSE;
+}
+
+BOOL CALLBACK MatchChild(HWND window, LPARAM data) {
+  auto& search = *reinterpret_cast<TWindowSearch*>(data);
+  char text[64] = {};
+  GetWindowTextA(window, text, sizeof text);
+  if (std::string(text) != search.Caption) return TRUE;
+  search.Found = window;
+  return FALSE;
+}
+
 // Setup's top-level window of that caption, when it is shown.
 HWND ShownWindow(DWORD processId, const char* caption) {
-  struct TSearch {
-    DWORD processId;
-    const char* caption;
-    HWND found;
-  } search = {processId, caption, nullptr};
-  EnumWindows(
-      [](HWND window, LPARAM data) -> BOOL {
-        auto& s = *reinterpret_cast<TSearch*>(data);
-        DWORD owner = 0;
-        GetWindowThreadProcessId(window, &owner);
-        char text[64] = {};
-        if (owner != s.processId || !IsWindowVisible(window)) return TRUE;
-        GetWindowTextA(window, text, sizeof text);
-        if (std::string(text) != s.caption) return TRUE;
-        s.found = window;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
+  TWindowSearch search = {processId, caption, nullptr};
+  EnumWindows(MatchShownWindow, reinterpret_cast<LPARAM>(&search));
+  return search.Found;
 }
 
 bool InPlace(const std::vector<TPayloadFile>& files, const std::string& folder) {
@@ -244,17 +255,9 @@ std::optional<double> TimeOurInstall(const std::vector<TPayloadFile>& files,
     }
   }
   // The button lies in the dialog's panels.
-  HWND finish = nullptr;
-  EnumChildWindows(
-      good,
-      [](HWND child, LPARAM data) -> BOOL {
-        char text[32] = {};
-        GetWindowTextA(child, text, sizeof text);
-        if (std::string(text) != "Finish") return TRUE;
-        *reinterpret_cast<HWND*>(data) = child;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&finish));
+  TWindowSearch button = {0, "Finish", nullptr};
+  EnumChildWindows(good, MatchChild, reinterpret_cast<LPARAM>(&button));
+  HWND finish = button.Found;
   if (finish == nullptr) Fail("the good-install dialog has no Finish button");
   PostMessageA(finish, BM_CLICK, 0, 0);
   if (WaitForSingleObject(process.hProcess, kInstallTimeoutMs) != WAIT_OBJECT_0) {
