@@ -782,6 +782,8 @@ TTreeView::TTreeView(TComponent* owner) : TWinControl(owner) {
 TTreeView::~TTreeView() = default;
 
 void TTreeView::DescribeClass(TClassBuilder<TTreeView>& c) {
+  c.Publish(kControlProperties);
+  c.Publish(kWinControlProperties);
   c.Property("BorderStyle", &TTreeView::BorderStyle, &TTreeView::SetBorderStyle);
   c.Property("CheckBoxes", &TTreeView::CheckBoxes, &TTreeView::SetCheckBoxes);
   c.Property("HideSelection", &TTreeView::HideSelection, &TTreeView::SetHideSelection);
@@ -885,6 +887,8 @@ TTabControl::TTabControl(TComponent* owner) : TWinControl(owner) {
 TTabControl::~TTabControl() { tabs_.OnChange = nullptr; }
 
 void TTabControl::DescribeClass(TClassBuilder<TTabControl>& c) {
+  c.Publish(kControlProperties);
+  c.Publish(kWinControlProperties);
   c.Property("Tabs", &TTabControl::Tabs);
   c.Property("TabIndex", &TTabControl::TabIndex, &TTabControl::SetTabIndex);
   c.Event("OnChange", &TTabControl::OnChange);

@@ -230,6 +230,7 @@ TColor StringToColor(std::string_view text);
 //   }
 //   void TLabel::DescribeClass(TClassBuilder<TLabel>& c) {
 //     c.Publish(kControlProperties);     // TControl's Left, Top, ..., OnMouseUp
+//     c.Publish(kWinControlProperties);  // TWinControl's TabStop, ..., OnKeyPress
 //     c.Publish({"Caption", "AutoSize", "WordWrap"});
 //   }
 // A property published again keeps the place of its first declaration in the list; a

@@ -1,61 +1,139 @@
-// Files that are never left half written: a new file is written beside its destination
-// and moved over it only once it is whole.
+// Asking the user for a folder: the shell's folder browser, with a create-folder button and a
+// path edit of our own added to its window, so that a folder that does not exist yet can be
+// named or made. Main thread only; one browser open at a time per dialog object.
 #pragma once
 
 #include <windows.h>
+#include <shlobj.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "framework/Exception.h"
-#include "framework/Stream.h"
+#include "framework/Component.h"
+#include "framework/StdCtrls.h"
 
-// The replacement file could not be made, or not moved over its destination:
-// "Cannot create the file %s" with the destination.
-DECLARE_EXCEPTION(EReplacementFileError, EFileStreamError);
+// The nearest folder that exists along path: path itself when it is a folder, else its
+// parents, cut at each last "\" in turn ("C:\A\B" of which only "C:\A" exists gives "C:\A";
+// a drive part alone that names a folder, such as "C:", is kept). Empty for a blank path or
+// when nothing along it exists.
+std::string NearestExistingDirectory(const std::string& path);
 
-// A file written beside its destination and moved over it only once it is whole; discarded
-// otherwise (Discard, or the destructor without Commit), so that the destination never holds
-// a partial file. It is made in the destination's folder under a name that no file has
-// ("kst<hex>.tmp"), by createNew, which must fail with EFileStreamError when the name is
-// taken. A file stream is dated and moved through its own handle, since every further open
-// of the file costs more than that work; any other stream is closed first and the file
-// dated and moved by its path.
-class TReplacementFile {
+// String ident of library dllName's string table; empty when the library cannot be loaded or
+// holds no such string.
+std::string LoadLibraryString(const std::string& dllName, std::int32_t ident);
+
+// Whether path names a folder wherever the program stands: a drive letter, ":" and "\"
+// ("C:\Data"), or a network share ("\\server\share..."); "/" counts as "\". Relative and
+// drive-relative texts ("Data", "\Data", "C:Data") are not.
+bool IsFullPath(const std::string& path);
+
+// The browser's texts in the language of the user's Windows, from the system's own string
+// tables, with English texts of ours where the system has none.
+class TOFDResourceStrings {
  public:
-  using TCreateNew = std::function<std::unique_ptr<TStream>(const std::string& path)>;
-
-  // Raises EReplacementFileError when no new file could be made.
-  TReplacementFile(const std::string& destination, const TCreateNew& createNew);
-  ~TReplacementFile();
-  TReplacementFile(const TReplacementFile&) = delete;
-  TReplacementFile& operator=(const TReplacementFile&) = delete;
-
-  TStream& Stream() { return *stream_; }
-  // The file's handle when its stream has one, for setting its attributes through it;
-  // null otherwise (and once the stream is closed).
-  HANDLE Handle() const;
-  // Gives the file its last-write time; false when that fails.
-  bool Date(const FILETIME& written);
-  // Gives the file its last-write time through setByHandle (with the file's handle) when the
-  // stream has one, else through setByPath after closing the stream; false when that fails.
-  bool Date(const std::function<bool(HANDLE)>& setByHandle,
-            const std::function<bool(const std::string&)>& setByPath);
-  // Closes the file and moves it over its destination; raises EReplacementFileError when
-  // it cannot be moved (the new file is then discarded by the destructor).
-  void Commit();
-  // Closes the file and deletes it unless it was moved into place.
-  void Discard();
-
- private:
-  bool RenameOpenFile();
-
-  std::string destination_;
-  std::string path_;
-  std::unique_ptr<TStream> stream_;
-  bool committed_ = false;
+  // The create button's caption and the caption of the folder-name box.
+  static std::string CreateFolderCaption();
+  // The folder-name box's prompt.
+  static std::string CreateFolderPrompt();
+  // The title shown above the folder tree.
+  static std::string BrowseTitle();
 };
 
-// Gives the file at path its last-write time; false when it cannot be opened or dated.
-bool SetLastWriteTime(const std::string& path, const FILETIME& written);
+class TOpenFolderDialog;
+
+// The create-folder button in the row of the shell window's OK and Cancel.
+class TOFDCreateButton : public TButton {
+  DECLARE_CLASS(TOFDCreateButton, TButton)
+
+  explicit TOFDCreateButton(TOpenFolderDialog& dialog);
+  // Creates the folder the user names; a failure is shown and the browser stays open.
+  void Click() override;
+
+ private:
+  TOpenFolderDialog& dialog_;
+};
+
+// The path edit under the shell window's folder tree.
+class TOFDPathEdit : public TEdit {
+  DECLARE_CLASS(TOFDPathEdit, TEdit)
+
+  explicit TOFDPathEdit(TOpenFolderDialog& dialog);
+
+ protected:
+  // After each key the typed text becomes the browser's current path.
+  bool KeyUp(std::uint16_t& key, TShiftState shift) override;
+
+ private:
+  TOpenFolderDialog& dialog_;
+};
+
+// Sender is the create button; setting proceed false keeps the folder from being made.
+using TBeforeCreateFolderEvent = std::function<void(TObject* sender, bool& proceed)>;
+
+// The shell's folder browser. Set Directory (the folder selected when it opens; a folder that
+// does not exist selects its nearest existing parent), call Execute, and read Directory when
+// it answers true. With the path edit, the typed path is the answer and every missing folder
+// of it is made when the user confirms; only full paths count. Creating a folder with the
+// button closes the browser and opens it again on the new folder.
+class TOpenFolderDialog : public TComponent {
+  DECLARE_CLASS(TOpenFolderDialog, TComponent)
+
+  explicit TOpenFolderDialog(TComponent* owner);
+  ~TOpenFolderDialog() override;
+
+  // Runs the browser until the user confirms or cancels. True when a file-system folder was
+  // chosen, which is then in Directory; false leaves Directory as it was. Raises EInOutError
+  // when the confirmed typed folder cannot be made.
+  bool Execute();
+
+  const std::string& Directory() const { return directory_; }
+  void SetDirectory(const std::string& directory) { directory_ = directory; }
+  bool ShowCreateButton() const { return showCreateButton_; }
+  void SetShowCreateButton(bool show) { showCreateButton_ = show; }
+  bool ShowPathEdit() const { return showPathEdit_; }
+  void SetShowPathEdit(bool show) { showPathEdit_ = show; }
+
+  TBeforeCreateFolderEvent OnBeforeCreateFolder;
+
+ private:
+  friend class TOFDCreateButton;
+  friend class TOFDPathEdit;
+
+  static int CALLBACK BrowseCallback(HWND window, UINT message, LPARAM parameter, LPARAM dialog);
+  // One opening of the shell's window; true when a folder was confirmed.
+  bool BrowseOnce();
+  void DialogInitialized();
+  void LocateControls();
+  void AddCreateButton();
+  void AddPathEdit();
+  void ShrinkTree(std::int32_t pixels);
+  void SelectionChanged(LPCITEMIDLIST itemList);
+  void SyncPathEdit();
+  void SetSelection(const std::string& path);
+  void CreateNewFolder();
+  // The button shows while there is a current path to create a folder in.
+  void UpdateCreateButton();
+  // A failure in our controls is told here, over the shell's window, which stays open.
+  void ShowFailure(const std::string& message);
+
+  std::unique_ptr<TOFDCreateButton> createButton_;
+  std::string currentPath_;
+  bool reopen_ = false;
+  bool settingSelection_ = false;
+  // Whether the shell told of a selection since SetSelection asked for one.
+  bool selectionArrived_ = false;
+  std::string directory_;
+  std::unique_ptr<TOFDPathEdit> pathEdit_;
+  bool showCreateButton_ = true;
+  bool showPathEdit_ = true;
+  bool editing_ = false;
+  HWND shellWindow_ = nullptr;
+  RECT okRect_{};
+  HWND okHandle_ = nullptr;
+  RECT cancelRect_{};
+  HWND cancelHandle_ = nullptr;
+  HWND treeHandle_ = nullptr;
+  RECT treeRect_{};
+};

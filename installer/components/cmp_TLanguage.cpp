@@ -12,8 +12,6 @@
 
 #ifdef _WIN32
 #include <windows.h>
-
-#include "framework/Graphics.h"
 #endif
 
 namespace {
@@ -253,27 +251,18 @@ TLanguage::TLanguage(TTranslator* translator, TTmbrLanguage languageIdent, std::
     : translator_(translator),
       resourceName_(std::move(resourceName)),
       textFileName_(std::move(textFileName)),
-#ifdef _WIN32
-      font_(std::make_unique<TFont>()),
-#endif
+      font_(MakeFont()),
       languageIdent_(languageIdent),
-      strings_(std::make_unique<TLangFormatStrings>(this)) {
-}
+      strings_(std::make_unique<TLangFormatStrings>(this)) {}
 
 TLanguage::~TLanguage() { ClearEntries(); }
 
 void TLanguage::DescribeClass(TClassBuilder<TLanguage>& c) {
-#ifdef _WIN32
-  c.Property("Font", &TLanguage::Font);
-#endif
+  DescribeFont(c);
   c.Property("FontOverride", &TLanguage::FontOverride, &TLanguage::SetFontOverride);
   c.Property("LanguageIdent", &TLanguage::LanguageIdent);
   c.Property("Strings", &TLanguage::Strings);
 }
-
-#ifdef _WIN32
-void TLanguage::SetFont(const TFont& font) { font_->Assign(font); }
-#endif
 
 void TLanguage::SetStrings(const TStrings& lines) { strings_->Assign(lines); }
 

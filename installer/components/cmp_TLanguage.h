@@ -168,12 +168,11 @@ class TLanguage : public TPersistent {
   const std::string& ResourceName() const { return resourceName_; }
   const std::string& TextFileName() const { return textFileName_; }
 
-#ifdef _WIN32
-  // The language's own font (the framework's default font at first).
+  // The language's own font (the framework's default font at first); builds without
+  // Windows have no fonts, and there it is null. SetFont copies font into it (Windows
+  // builds only). Both are in cmp_TLanguageFont.cpp.
   TFont* Font() const { return font_.get(); }
-  // Copies font into the language's font.
   void SetFont(const TFont& font);
-#endif
   bool FontOverride() const { return fontOverride_; }
   void SetFontOverride(bool fontOverride) { fontOverride_ = fontOverride; }
   TTmbrLanguage LanguageIdent() const { return languageIdent_; }
@@ -225,9 +224,12 @@ class TLanguage : public TPersistent {
   TTranslator* translator_;
   std::string resourceName_;
   std::string textFileName_;
-#ifdef _WIN32
-  std::unique_ptr<TFont> font_;
-#endif
+  // The font's making and its published property, per build (cmp_TLanguageFont.cpp,
+  // cmp_TLanguageNoFont.cpp).
+  using TFontHolder = std::unique_ptr<TFont, void (*)(TFont*)>;
+  static TFontHolder MakeFont();
+  static void DescribeFont(TClassBuilder<TLanguage>& c);
+  TFontHolder font_;
   bool fontOverride_ = false;
   std::vector<std::unique_ptr<TLanguageMemo>> memoEntries_;
   std::vector<std::unique_ptr<TLanguageString>> stringEntries_;

@@ -15,7 +15,7 @@
 #include "framework/Scopes.h"
 #include "routines/exceptions_Tamberly.h"
 #include "routines/routines_API.h"
-#include "routines/routines_FileSystem.h"
+#include "routines/routines_ReplacementFile.h"
 #include "routines/routines_Strings.h"
 
 namespace {

@@ -52,10 +52,6 @@ void RequireInstall(TObject* obj) {
   if (GlobalInstall == nullptr) throw IEPathSpecifier(kNoInstall, {NameOf(obj)});
 }
 
-std::string Trimmed(const std::string& path) { return RemoveTrailingBackslash(path); }
-
-std::string TrimBlanks(const std::string& text) { return std::string(Trimmed(text)); }
-
 // The specifiers are made from program start to end; each registers its class on first use.
 struct TSpecifierLists {
   TSpecifierLists() {
@@ -203,22 +199,22 @@ void TpsMainArchiveFile::Validate(TObject* Obj) { RequireInstall(Obj); }
 std::string TpsContainerArchiveFile::Expand(TObject* Obj) {
   Validate(Obj);
   auto* container = static_cast<TFileRelated*>(static_cast<TInstallObject*>(Obj)->Container());
-  return Trimmed(container->GetArchiveFile());
+  return RemoveTrailingBackslash(container->GetArchiveFile());
 }
 
 std::string TpsContainerDestDir::Expand(TObject* Obj) {
   Validate(Obj);
-  return Trimmed(static_cast<TInstallObject*>(Obj)->Container()->GetDestDir());
+  return RemoveTrailingBackslash(static_cast<TInstallObject*>(Obj)->Container()->GetDestDir());
 }
 
 std::string TpsInstallSource::Expand(TObject* Obj) {
   Validate(Obj);
-  return Trimmed(GlobalInstall->SourceDir);
+  return RemoveTrailingBackslash(GlobalInstall->SourceDir);
 }
 
 std::string TpsMainInstall::Expand(TObject* Obj) {
   Validate(Obj);
-  return Trimmed(GlobalInstall->GetDestDir());
+  return RemoveTrailingBackslash(GlobalInstall->GetDestDir());
 }
 
 std::string TpsMainArchiveFile::Expand(TObject* Obj) {
@@ -227,7 +223,7 @@ std::string TpsMainArchiveFile::Expand(TObject* Obj) {
       AddTrailingBackslash(RemoveTrailingBackslash(GlobalInstall->SourceDir));
   if (GlobalInstall->Switches.Contains(swSelfExtractor)) {
     const std::string& program = GlobalInstall->SwitchValues[swSelfExtractor];
-    if (TrimBlanks(program).empty()) throw IEInstall(kNoSelfExtractorName);
+    if (IsBlank(program)) throw IEInstall(kNoSelfExtractorName);
     return folder + program;
   }
   return folder + "files.1";
@@ -241,14 +237,20 @@ std::string TpsBDEDLL::Expand(TObject*) {
   }
   return GetToken(path, 1, ';');
 }
-std::string TpsCommonFiles::Expand(TObject*) { return Trimmed(GetCommonFilesDir()); }
-std::string TpsDesktopMenu::Expand(TObject*) { return Trimmed(GetDesktopDir()); }
-std::string TpsProgramFiles::Expand(TObject*) { return Trimmed(GetProgramFilesDir()); }
-std::string TpsProgramMenu::Expand(TObject*) { return Trimmed(GetProgramMenuDir()); }
-std::string TpsStartMenu::Expand(TObject*) { return Trimmed(GetStartMenuDir()); }
-std::string TpsStartupMenu::Expand(TObject*) { return Trimmed(GetStartupDir()); }
-std::string TpsSystem::Expand(TObject*) { return Trimmed(GetSystemDir()); }
-std::string TpsWindow::Expand(TObject*) { return Trimmed(GetWindowsDir()); }
+std::string TpsCommonFiles::Expand(TObject*) {
+  return RemoveTrailingBackslash(GetCommonFilesDir());
+}
+std::string TpsDesktopMenu::Expand(TObject*) { return RemoveTrailingBackslash(GetDesktopDir()); }
+std::string TpsProgramFiles::Expand(TObject*) {
+  return RemoveTrailingBackslash(GetProgramFilesDir());
+}
+std::string TpsProgramMenu::Expand(TObject*) {
+  return RemoveTrailingBackslash(GetProgramMenuDir());
+}
+std::string TpsStartMenu::Expand(TObject*) { return RemoveTrailingBackslash(GetStartMenuDir()); }
+std::string TpsStartupMenu::Expand(TObject*) { return RemoveTrailingBackslash(GetStartupDir()); }
+std::string TpsSystem::Expand(TObject*) { return RemoveTrailingBackslash(GetSystemDir()); }
+std::string TpsWindow::Expand(TObject*) { return RemoveTrailingBackslash(GetWindowsDir()); }
 #endif
 
 // ---- Lists

@@ -446,11 +446,11 @@ std::string PublishedNames(const TClassInfo& cls) {
 // for it, so an edit's window text is listed once, as Text.
 TEST(PublishedPropertiesTest, EachClassListsExactlyItsOwn) {
   const std::string control =
-      "Name Tag Left Top Width Height Color Font ParentFont Visible Enabled Hint OnClick "
+      "Name Tag Left Top Width Height Align Color Font ParentFont Visible Enabled Hint OnClick "
       "OnMouseDown OnMouseMove OnMouseUp";
   const std::string captioned =
-      "Name Tag Left Top Width Height Caption Color Font ParentFont Visible Enabled Hint OnClick "
-      "OnMouseDown OnMouseMove OnMouseUp";
+      "Name Tag Left Top Width Height Align Caption Color Font ParentFont Visible Enabled Hint "
+      "OnClick OnMouseDown OnMouseMove OnMouseUp";
   const std::string windowed = " TabStop TabOrder OnKeyDown OnKeyUp OnKeyPress";
   const std::string edit = control + windowed + " Text ReadOnly MaxLength BorderStyle OnChange";
   const std::string label = captioned + windowed + " Alignment AutoSize WordWrap ShowAccelChar";
@@ -485,7 +485,16 @@ TEST(PublishedPropertiesTest, EachClassListsExactlyItsOwn) {
        captioned + windowed +
            " Alignment BevelInner BevelOuter BevelWidth BorderWidth BorderStyle"},
       {TProgressBar::StaticClassInfo(), control + windowed + " Min Max Position Step Smooth"},
-      {TListView::StaticClassInfo(), control + windowed + " Columns ViewStyle"},
+      {TListView::StaticClassInfo(),
+       control + windowed + " Columns ViewStyle ColumnClick SmallImages StateImages"},
+      {TTreeView::StaticClassInfo(),
+       control + windowed +
+           " BorderStyle CheckBoxes HideSelection ShowButtons ShowLines ShowRoot OnChange "
+           "OnExpanded OnCollapsed"},
+      {TTabControl::StaticClassInfo(), control + windowed + " Tabs TabIndex OnChange OnChanging"},
+      {TCustomGraphicLabel::StaticClassInfo(), "Name Tag"},
+      {TGraphicLabel::StaticClassInfo(),
+       captioned + " Alignment AutoSize WordWrap ShowAccelChar Transparent ParentColor"},
       {TPageControl::StaticClassInfo(), control + windowed + " ActivePage OnChange"},
       {TTabSheet::StaticClassInfo(), captioned + windowed},
       {TForm::StaticClassInfo(),

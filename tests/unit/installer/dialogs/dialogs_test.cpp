@@ -6,6 +6,7 @@
 #include <commctrl.h>
 
 #include <cmath>
+#include <utility>
 
 #include "framework/Application.h"
 #include "installer/components/cmp_TNetInstallLocation.h"
@@ -32,7 +33,9 @@ class Dialogs : public testing::Test {
     form_ = StreamForm(holder_, std::string("object Setup: TForm\n") + kSetupDialogsForm + "end\n");
     install_ = dynamic_cast<TInstallContainer*>(form_->FindComponent("Install"));
   }
-  ~Dialogs() override { FreeTestForm(form_); }
+  ~Dialogs() override {
+    if (form_ != nullptr) FreeTestForm(form_);
+  }
   template <class T>
   T* Find(const std::string& name) {
     return dynamic_cast<T*>(form_->FindComponent(name));
@@ -183,6 +186,25 @@ TEST_F(Dialogs, TheCopyWindowFollowsFileAndDownloadProgressAndGoesWhenTheCopyEnd
   ASSERT_NE(copy->Form(), nullptr);
   EXPECT_TRUE(IsWindowVisible(copy->Form()->Handle()));
   Send(dcOperationDone);
+}
+
+TEST_F(Dialogs, AnOpenCopyWindowAndTheSetupFormGoInEitherOrder) {
+  auto* copy = Find<TCopyFileDlg>("CopyFileDlg");
+  auto* manager = Find<TDialogManager>("DialogManager3");
+  TFileStatusParameter file;
+  Send(dcFileStatus, &file);
+  // The application frees the window first: neither the manager nor the dialog keeps it.
+  FreeForm(copy->Form());
+  EXPECT_EQ(copy->Form(), nullptr);
+  EXPECT_TRUE(manager->DuringCopyForms().empty());
+  // The setup form goes first: the window stays the application's and goes on its own.
+  Send(dcFileStatus, &file);
+  TCustomForm* window = copy->Form();
+  ASSERT_NE(window, nullptr);
+  FreeTestForm(std::exchange(form_, nullptr));
+  EXPECT_EQ(DuringCopyFormCount(), 0);
+  FreeForm(window);
+  form_ = StreamForm(holder_, std::string("object Setup: TForm\n") + kSetupDialogsForm + "end\n");
 }
 
 // What the result dialog shows, checked while it is up.
