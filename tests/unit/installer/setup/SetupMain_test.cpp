@@ -3,6 +3,8 @@
 // or a refusal that fills in nothing.
 #include "installer/SetupMain.h"
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -131,6 +133,41 @@ TEST_F(SetupMainForm, RefusalsFillInNothing) {
     }
     ExpectNothingFilledIn();
   }
+}
+
+std::string SystemIniScreenSaver() {
+  char value[MAX_PATH * 2] = {};
+  GetPrivateProfileStringA("boot", "SCRNSAVE.EXE", "", value, sizeof value, "SYSTEM.INI");
+  return value;
+}
+
+// The screen saver's name in SYSTEM.INI after a good install: the installed file's own short
+// name while the file is there ("kestrel.scr" is 8.3 already and has no "~1" alias), the made
+// name only without it. The lines and the stand-in file are put back afterwards.
+TEST_F(SetupMainForm, SystemIniNamesTheInstalledFileByItsOwnShortName) {
+  char saved[MAX_PATH * 2] = {};
+  GetPrivateProfileStringA("boot", "SCRNSAVE.EXE", "", saved, sizeof saved, "SYSTEM.INI");
+  char savedWinIni[MAX_PATH * 2] = {};
+  GetProfileStringA("boot", "SCRNSAVE.EXE", "", savedWinIni, sizeof savedWinIni);
+  BOOL wasActive = FALSE;
+  SystemParametersInfoA(SPI_GETSCREENSAVEACTIVE, 0, &wasActive, 0);
+  filesInf_.Write(
+      "C:\\build\\kestrel.scr\r\nC:\\build\\kestrel.vpk\r\nC:\\build\\uninstall.exe\r\n");
+  form_->FormActivate(form_.Get());
+  const std::string system = e2e::SystemDirectory();
+  const std::string installed = e2e::JoinPath(system, "kestrel.scr");
+  ASSERT_FALSE(e2e::FileExists(installed));
+
+  e2e::WriteWholeFile(installed, "installed");
+  form_->Install1AfterNotifyGoodInstall(form_->Install1);
+  EXPECT_EQ(SystemIniScreenSaver(), system + "\\kestrel.scr");
+  e2e::RemoveFile(installed);
+  form_->Install1AfterNotifyGoodInstall(form_->Install1);
+  EXPECT_EQ(SystemIniScreenSaver(), system + "\\kestre~1.scr");
+
+  WritePrivateProfileStringA("boot", "SCRNSAVE.EXE", *saved ? saved : nullptr, "SYSTEM.INI");
+  WriteProfileStringA("boot", "SCRNSAVE.EXE", *savedWinIni ? savedWinIni : nullptr);
+  SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, wasActive, nullptr, 0);
 }
 
 TEST_F(SetupMainForm, RefusesEveryCloseRequest) {
