@@ -8,10 +8,12 @@ if(KESTREL_WINDOWS)
     ${engine_dir}/cmp_TInstallContainer_Forms.cpp
     ${engine_dir}/cmp_TInstallContainer_InstallFile.cpp
     ${engine_dir}/cmp_TInstallContainer_Net.cpp
+    ${engine_dir}/cmp_TInstallContainer_Replace.cpp
     ${engine_dir}/cmp_TPathSpecifier.cpp
     ${engine_dir}/cmp_TInstall.cpp
+    ${engine_dir}/cmp_TInstall_TrackingKey.cpp
     ${engine_dir}/cmp_TInstallInformation.cpp
     ${engine_dir}/cmp_TUninstallEXE.cpp)
   target_link_libraries(install_engine PUBLIC archive_component translator net_location
-    version_resource routines framework kestrel_options)
+    version_resource setup_run_rules build_formats routines framework ole32 kestrel_options)
 endif()

@@ -518,9 +518,17 @@ class TCustomInstallFile : public TFileRelated {
 
   // The user abort (the archive's abort handler).
   [[noreturn]] virtual void RaiseUserAbort();
-  // Makes room for the file at the destination before it is written; may change DestName.
-  // Nothing here: the replacement of a locked destination builds on it.
+  // Makes room for the file at the destination before it is written. A destination held
+  // open by another program is left alone and the new file is written beside it under a
+  // numbered name (DestName changes until the new file is complete; see AfterExtract).
   virtual void ReplaceLockedFile();
+  // Registers the installed self-registering server: a program through "/REGSERVER", any
+  // other file through its DllRegisterServer.
+  void RegisterActiveX();
+  virtual void RegisterActiveXDll();
+  virtual void RegisterActiveXExe();
+  // After the restart: registers the server whose file was replaced then.
+  void AfterReboot() override;
   virtual void Compress();
   virtual void Copy();
   virtual void ReadInfoFromArchive();
@@ -530,9 +538,12 @@ class TCustomInstallFile : public TFileRelated {
   static bool IsOLESelfRegisterPath(const std::string& path);
   // Raises the file's shared-file count; true, or raises.
   virtual bool IncrementSharedDLLCount();
-  // The steps after the file is in place (or was kept): its help registration and shared-file
-  // count.
+  // The steps after the file is in place (or was kept): the restart replacement of a locked
+  // destination (the original name is taken back), its help registration, shared-file count
+  // and server registration (deferred during a run when it fails).
   void AfterExtract();
+  // Whether the last install of this file waits for the next restart.
+  bool ReplacementWaitsForRestart() const { return ReplacementDeferred; }
 
   // The folder and the name the archive writes the file under.
   std::string GetDestinationPath();
@@ -578,7 +589,14 @@ class TCustomInstallFile : public TFileRelated {
   void Extract(TTmbrCompress& archive);
   void ReadInfoFrom(const std::string& archivePath);
   TTmbrCompress* ChooseArchive(std::unique_ptr<TTmbrCompress>& own);
+  // Arranges for the complete new file (under the numbered name) to replace the locked one
+  // at the next start of Windows.
+  void RegisterRestartReplacement();
+  // Gives DestName back after a replacement beside a locked destination.
+  void RestoreReplacedName();
   bool ReplacementDeferred = false;
+  std::string lockedDestName_;  // DestName before the numbered name, while one is used
+  bool renamedForReplacement_ = false;
   bool applyingSettings_ = false;
   bool activeX_ = false;
   std::string destName_, fileName_, includeFromDir_;

@@ -11,6 +11,7 @@
 #include "installer/components/engine/cmp_TInstall.h"
 #include "installer/components/engine/cmp_TInstallContainer.h"
 #include "installer/components/engine/cmp_TPathSpecifier.h"
+#include "installer/components/routines_TrackingKey.h"
 #include "routines/exceptions_Tamberly.h"
 #include "routines/routines_API.h"
 #include "routines/routines_Registry.h"
@@ -395,8 +396,6 @@ void TCustomInstallFile::SendInformation(std::int32_t code, TObject* PO) {
 
 void TCustomInstallFile::RaiseUserAbort() { throw EAIUserAbort(); }
 
-void TCustomInstallFile::ReplaceLockedFile() {}
-
 void TCustomInstallFile::InstallHelpers() {
   ReplacementDeferred = false;
   try {
@@ -429,7 +428,13 @@ void TCustomInstallFile::InstallHelpers() {
   if (FindLocalFile(found)) LocalFile = found;
   std::unique_ptr<TTmbrCompress> own;
   TTmbrCompress* archive = ChooseArchive(own);
-  Extract(*archive);
+  try {
+    Extract(*archive);
+  } catch (...) {
+    // No new file was completed: the locked file stays and keeps its name.
+    RestoreReplacedName();
+    throw;
+  }
 }
 
 TTmbrCompress* TCustomInstallFile::ChooseArchive(std::unique_ptr<TTmbrCompress>& own) {
@@ -511,11 +516,28 @@ void TCustomInstallFile::Extract(TTmbrCompress& archive) {
 }
 
 void TCustomInstallFile::AfterExtract() {
+  if (renamedForReplacement_) {
+    RegisterRestartReplacement();
+    // After the restart the file has its own name again: the help value, the shared count and
+    // the uninstall record name that file.
+    RestoreReplacedName();
+  }
   if (RegisterAsHelp) {
     WriteRegistryString(rrLocalMachine, kHelpKey, UpperCase(WrittenName()), GetDestDir());
   }
   if (UpdateDLLCounter && !IncrementSharedDLLCount()) {
     throw IECustomInstallFile(kCannotCount, {std::string_view(fileName_)});
+  }
+  if (ReplacementDeferred && GlobalInstall != nullptr) {
+    // The server is registered by the run after the restart, once the file is in place.
+    if (activeX_) GlobalInstall->AddUnfinished(Name(), ukRegisterServer);
+  } else if (activeX_) {
+    try {
+      RegisterActiveX();
+    } catch (const Exception&) {
+      if (RaiseRegistrationErrors || DeferredRegistrationList == nullptr) throw;
+      if (DeferredRegistrationList->IndexOf(this) < 0) DeferredRegistrationList->Add(this);
+    }
   }
 }
 

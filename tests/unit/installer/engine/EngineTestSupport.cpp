@@ -2,6 +2,13 @@
 #include "tests/unit/installer/engine/EngineTestSupport.h"
 
 #include "framework/FormLoader.h"
+#include "routines/routines_CommandLine.h"
+
+namespace {
+// The install object reads setup's command line when its form is loaded: in-process tests give
+// it a line without switches instead of the test runner's arguments.
+const TCommandLineOverride kNoSwitches("engine_test.exe");
+}  // namespace
 
 std::vector<TSeenMessage>& SeenMessages() {
   static std::vector<TSeenMessage> seen;

@@ -149,12 +149,24 @@ TEST_F(InstallTree, AWalkSendsItsMessagesInOrderToEachContainersOwnDialogs) {
       "object LeftDialog: TRecordingDialog Container = Left end\n");
   auto* install = Find<TInstall>(form, "Install");
   Find(form, "Left")->Include = false;
-  install->Install();
+  install->InstallTree();
   const std::vector<TSeenMessage> expected = {
-      {"Top", "Install", -990}, {"Top", "Install", -999}, {"Top", "Install", -992},
-      {"Inner", "Group", -990}, {"Inner", "Group", -999}, {"Inner", "Group", -992},
-      {"Inner", "Group", -996}, {"Inner", "Group", -989}, {"LeftDialog", "Left", -990},
-      {"Top", "Install", -996}, {"Top", "Install", -989},
+      {"Top", "Install", -990},
+      {"Top", "Install", -999},
+      // The install object reads the archive's directory once, with its status text.
+      {"Top", "Install", -984},
+      {"Top", "Install", -974},
+      {"Top", "Install", -973},
+      {"Top", "Install", -983},
+      {"Top", "Install", -992},
+      {"Inner", "Group", -990},
+      {"Inner", "Group", -999},
+      {"Inner", "Group", -992},
+      {"Inner", "Group", -996},
+      {"Inner", "Group", -989},
+      {"LeftDialog", "Left", -990},
+      {"Top", "Install", -996},
+      {"Top", "Install", -989},
   };
   EXPECT_EQ(SeenMessages(), expected);
 
@@ -168,6 +180,7 @@ TEST_F(InstallTree, AWalkSendsItsMessagesInOrderToEachContainersOwnDialogs) {
 
   // Status texts travel in their parameter object; the run's start codes keep their order.
   SeenMessages().clear();
+  Find<TRecordingDialog>(form, "Top")->Texts.clear();
   install->ShowStatusMessage("Reading file information...");
   install->HideStatusMessage();
   for (std::int32_t code : kRunStartCodes) install->SendDialogMessage(install, code, nullptr);

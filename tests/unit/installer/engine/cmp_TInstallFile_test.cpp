@@ -141,7 +141,7 @@ TEST_F(InstallFiles, FilesOfTheArchiveLandByteForByteWithTheArchivesDate) {
                                       {"uninstall.exe", Pattern(70000, 3), 5}};
   MakeArchive(files);
   StreamSetup(files, owAlways);
-  install_->Install();
+  install_->InstallTree();
   for (const TStored& file : files) {
     SCOPED_TRACE(file.name);
     const std::string path = dest_ + "\\" + file.name;
@@ -203,7 +203,7 @@ TEST_F(InstallFiles, EachOverwriteRuleDecidesWhatIsWritten) {
     StreamSetup(files, c.mode);
     int afterInstall = 0;
     File(0)->OnAfterInstall = [&](TCustomInstallFile*) { ++afterInstall; };
-    install_->Install();
+    install_->InstallTree();
     if (c.written) {
       EXPECT_EQ(ReadAll(dest), bytes);
     } else if (*c.destination) {
@@ -224,7 +224,7 @@ TEST_F(InstallFiles, ASkippedFileCountsAsDoneAndTheWalkGoesOn) {
   MakeArchive(files);
   StreamSetup(files, owAlways);
   File(0)->OnBeforeInstall = [](TCustomInstallFile*) { Abort(); };
-  install_->Install();
+  install_->InstallTree();
   EXPECT_FALSE(FileExists(dest_ + "\\a.bin"));
   EXPECT_EQ(ReadAll(dest_ + "\\b.bin"), files[1].bytes);
   // The skipped 100 bytes are a quarter of the walk, with the file's own 100 %.
@@ -240,7 +240,7 @@ TEST_F(InstallFiles, PercentagesStayWithinTheWalkWhenSizesDoNotAddUp) {
   // The second entry is not found by its identifier: its size stays unknown (0), so the bytes
   // done run past the walk's total.
   File(1)->SetUniqueID(7);
-  install_->Install();
+  install_->InstallTree();
   EXPECT_EQ(ReadAll(dest_ + "\\b.bin"), files[1].bytes);
   ExpectPercentsRiseTo100();
   // Two files of 100 and 300 bytes: status events of the second after the first is done.
@@ -260,7 +260,7 @@ TEST_F(InstallFiles, PercentagesStayWithinTheWalkWhenSizesDoNotAddUp) {
     Abort();
   };
   percents_.clear();
-  install_->Install();
+  install_->InstallTree();
   EXPECT_EQ(percents_, (std::vector<std::int32_t>{62, 250062, 65, 260065}));
 }
 
@@ -318,7 +318,7 @@ TEST_F(InstallFiles, CancelOnTheInsertDiskBoxIsTheUsersAbort) {
   {
     TBoxAnswerer answerer;
     try {
-      install_->Install();
+      install_->InstallTree();
     } catch (const EAIUserAbort& e) {
       raised = e.Message();
     }
@@ -338,7 +338,7 @@ TEST_F(InstallFiles, CancelOnTheInsertDiskBoxIsTheUsersAbort) {
     SharedArchive->Abort = true;
   };
   MakeArchive(files);
-  EXPECT_THROW(install_->Install(), EAIUserAbort);
+  EXPECT_THROW(install_->InstallTree(), EAIUserAbort);
   EXPECT_EQ(asked, 1);
 }
 
@@ -391,7 +391,7 @@ TEST_F(InstallFiles, InformationEventsAreCheckedAndStopAtAnIdleContainer) {
     }
     Abort();
   };
-  install_->Install();
+  install_->InstallTree();
   EXPECT_EQ(messages,
             (std::vector<std::string>{
                 "Install got a nil PO parameter",

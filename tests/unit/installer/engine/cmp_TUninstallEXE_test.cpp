@@ -96,7 +96,7 @@ class UninstallRecordWriting : public testing::Test {
 
 TEST_F(UninstallRecordWriting, TheRecordOfAnInstallIsWhatTheUninstallerRemoves) {
   StreamProduct(dest_);
-  GlobalInstall->Install();
+  GlobalInstall->InstallTree();
   EXPECT_EQ(Value("", "DisplayName"), product_);
   EXPECT_EQ(Value("", "UninstallString"), dest_ + "\\uninstall.exe " + product_);
   EXPECT_EQ(Value("Files", "File1"), dest_ + "\\readme.txt");
@@ -121,8 +121,8 @@ TEST_F(UninstallRecordWriting, TheRecordOfAnInstallIsWhatTheUninstallerRemoves) 
 
 TEST_F(UninstallRecordWriting, AReinstallAppendsItsLines) {
   StreamProduct(dest_);
-  GlobalInstall->Install();
-  GlobalInstall->Install();
+  GlobalInstall->InstallTree();
+  GlobalInstall->InstallTree();
   EXPECT_EQ(Value("Files", "File3"), dest_ + "\\readme.txt");
   EXPECT_EQ(Value("Files", "File4"), dest_ + "\\kestrel.scr");
   EXPECT_EQ(Value("Files", "Entries"), "4");
@@ -196,7 +196,7 @@ TEST_F(UninstallRecordWriting, AnUnusableProductNameIsRefusedBeforeAnythingIsWri
   for (const char* name : {"", "   ", "a\\b", "\"q\""}) {
     SCOPED_TRACE(name);
     GlobalInstall->Information()->ProductName = name;
-    EXPECT_EQ(MessageOf([] { GlobalInstall->Install(); }),
+    EXPECT_EQ(MessageOf([] { GlobalInstall->InstallTree(); }),
               "Readme cannot write to the uninstall record because the product name is blank or "
               "holds a \\ or a \"");
     auto* uninstaller = static_cast<TCustomInstallFile*>(form_->FindComponent("Uninstaller"));
@@ -213,7 +213,7 @@ TEST_F(UninstallRecordWriting, AnUnusableProductNameIsRefusedBeforeAnythingIsWri
 TEST_F(UninstallRecordWriting, TheCommandIsQuotedOnlyWhenItsPathHoldsABlank) {
   const std::string blankFolder = folder_.File("with blank");
   StreamProduct(blankFolder);
-  GlobalInstall->Install();
+  GlobalInstall->InstallTree();
   EXPECT_EQ(Value("", "UninstallString"), "\"" + blankFolder + "\\uninstall.exe\" " + product_);
   // Without an install object the entry says so.
   TComponent owner(nullptr);
