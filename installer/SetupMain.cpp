@@ -113,6 +113,7 @@ void TSetupMainForm::ReadFilesInf() {
   FillEntry(*InstallFile, files.screenSaver);
   FillEntry(*InstallFile2, files.secondFile);
   FillEntry(*UninstallEXE, files.uninstaller);
+  Install1->Reboot = false;
 }
 
 void TSetupMainForm::Install1AfterNotifyGoodInstall(TObject*) {
