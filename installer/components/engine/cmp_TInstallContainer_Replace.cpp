@@ -87,6 +87,7 @@ void TCustomInstallFile::ReplaceLockedFile() {
   if (OnReplacing) OnReplacing(this);
   SendDialogMessage(this, dcReplacing, this);
   SendInformation(icReplacing, this);
+  ReplacementDeferred = false;
   const std::string old = GetDestinationPath();
   // An existing file that is not in use is replaced by the extraction itself, which writes
   // the new file whole before it takes the old one's place: a failed or cancelled extraction

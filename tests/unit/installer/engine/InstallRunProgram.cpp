@@ -1,0 +1,120 @@
+// A setup-like program: a main form holding an install object and a recording dialog, run
+// through the application's message loop so that the first activation starts the run. The
+// case (KESTREL_RUN_CASE) decides what its handlers do; the report (KESTREL_RUN_REPORT)
+// lists, one a line, the dialog codes the receiver saw, every message box (which a watcher
+// thread closes with OK) and every end the install object asked for. It ends with the
+// application's exit code.
+#include <windows.h>
+
+#include <cstdio>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "framework/Application.h"
+#include "framework/FormLoader.h"
+#include "installer/components/cmp_TNetInstallLocation.h"
+#include "routines/exceptions_Tamberly.h"
+#include "tests/unit/installer/engine/EngineTestSupport.h"
+
+namespace {
+
+std::mutex reportLock;
+std::string reportText;
+
+void Report(const std::string& line) {
+  const std::lock_guard<std::mutex> hold(reportLock);
+  reportText += line + "\n";
+}
+
+std::string Env(const char* name) {
+  char buffer[1024];
+  const DWORD length = GetEnvironmentVariableA(name, buffer, sizeof buffer);
+  return length > 0 && length < sizeof buffer ? std::string(buffer, length) : std::string();
+}
+
+// Closes every message box of the main thread with OK, once, reporting its text.
+void WatchBoxes(DWORD mainThread) {
+  std::set<HWND> seen;
+  for (;;) {
+    Sleep(30);
+    EnumThreadWindows(
+        mainThread,
+        [](HWND window, LPARAM state) -> BOOL {
+          char className[32] = {};
+          GetClassNameA(window, className, sizeof className);
+          auto& known = *reinterpret_cast<std::set<HWND>*>(state);
+          if (std::string(className) != "#32770" || !IsWindowVisible(window) ||
+              known.count(window) != 0) {
+            return TRUE;
+          }
+          known.insert(window);
+          char text[2048] = {};
+          GetDlgItemTextA(window, 0xFFFF, text, sizeof text);
+          Report(std::string("box ") + text);
+          PostMessageA(window, WM_COMMAND, IDOK, 0);
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&seen));
+  }
+}
+
+}  // namespace
+
+int main() {
+  // The program's own line, not the engine tests' stand-in.
+  const TCommandLineOverride ownLine(GetCommandLineA());
+  const std::string which = Env("KESTREL_RUN_CASE");
+  RegisterEngineTestClasses();
+  Application->Initialize();
+  std::thread(WatchBoxes, GetCurrentThreadId()).detach();
+
+  TForm* main = Application->CreateForm<TForm>();
+  if (which == "activation") {
+    main->OnActivate = [](TObject*) { throw Exception("The window could not read its files"); };
+  }
+  LoadFormDescription(*main,
+                      "object Main: TForm\n"
+                      "object Install: TInstall end\n"
+                      "object Top: TRecordingDialog Container = Install end\n"
+                      "end\n",
+                      "Main");
+  TCustomInstall* install = GlobalInstall;
+  install->OnBeforeShutdown = [](TCustomInstall*, bool&) { Report("shutdown"); };
+  std::unique_ptr<TMessageWindow> pump;
+  if (which == "abort") {
+    install->OnAfterInitialized = [](TObject*) { throw EAIUserAbort(); };
+  } else if (which == "silent") {
+    install->OnAfterInitialized = [](TObject*) { Abort(); };
+  } else if (which == "pumped") {
+    // A handler run by the message pump of a long step fails; the step then notices the
+    // abort and unwinds as an aborted archive operation does.
+    pump = std::make_unique<TMessageWindow>(
+        [](TMessage& message) -> bool {
+          if (message.Msg != WM_APP) return false;
+          throw Exception("A handler failed while the files were copied");
+        },
+        nullptr);
+    install->OnAfterInitialized = [&pump](TObject*) {
+      PostMessageA(pump->Handle(), WM_APP, 0, 0);
+      Application->ProcessMessages();
+      Report(std::string("aborted ") + (SharedArchive->Abort && NetAbort ? "yes" : "no"));
+      throw EAIUserAbort();
+    };
+  }
+  Application->Run();
+  for (const TSeenMessage& seen : SeenMessages()) {
+    if (seen.receiver == "Top") Report("code " + std::to_string(seen.code));
+  }
+  if (install->CleanupBatchWritten) Report("batch " + install->CleanupBatchFile);
+  Report("exit " + std::to_string(Application->ExitCode()));
+  {
+    const std::lock_guard<std::mutex> hold(reportLock);
+    if (std::FILE* file = std::fopen(Env("KESTREL_RUN_REPORT").c_str(), "wb")) {
+      std::fwrite(reportText.data(), 1, reportText.size(), file);
+      std::fclose(file);
+    }
+  }
+  return Application->ExitCode();
+}

@@ -1,0 +1,386 @@
+// The install object's run: each end of a whole run in a program of its own (exit code, boxes,
+// dialog codes), the tracking key against the registry read directly, the run after a
+// restart, and the replacement of a destination that another program holds open.
+#include "installer/components/engine/cmp_TInstall.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "framework/Application.h"
+#include "framework/FileStream.h"
+#include "tests/e2e/driver/Process.h"
+#include "tests/e2e/driver/Registry.h"
+#include "tests/support/TempFolder.h"
+#include "tests/unit/installer/engine/EngineTestSupport.h"
+
+namespace {
+
+const char kLoadingProgramMessage[] =
+    "The path of the loading program was not passed correctly. If you are running your install "
+    "project in the IDE, then you need to add two command line parameters. In Run | Parameters "
+    "| \"Run Parameters\", type in: -d \"-sBUILDPATH\" where BUILDPATH is the path into which you "
+    "built the distributables. Example: -d \"-sC:\\My Build\".";
+const std::string kTrackingKey = kTrackingParentKey;
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+struct TRunReport {
+  std::vector<std::string> boxes;
+  int shutdowns = 0;
+  std::vector<int> codes;
+  int reportedExit = -1;
+};
+
+TRunReport ParseReport(const std::string& text) {
+  TRunReport report;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("box ", 0) == 0) report.boxes.push_back(line.substr(4));
+    if (line == "shutdown") ++report.shutdowns;
+    if (line.rfind("code ", 0) == 0) report.codes.push_back(std::stoi(line.substr(5)));
+    if (line.rfind("exit ", 0) == 0) report.reportedExit = std::stoi(line.substr(5));
+  }
+  return report;
+}
+
+const std::vector<int> kRunStart = {-984, -974, -973, -983, -986, -976,
+                                    -975, -982, -981, -977, -980};
+
+std::vector<int> Joined(std::vector<int> a, const std::vector<int>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// Each end of a run, in a program of its own: its exit code, the boxes it showed (each once,
+// before the end), how often it asked the application to end, and the codes its dialog saw.
+TEST(InstallRun, EveryEndOfARunEndsTheProgramOnceWithItsResult) {
+  TempFolder source("run-source");
+  struct Case {
+    const char* name;
+    std::string tail;
+    int exitCode;
+    std::vector<std::string> boxes;
+    std::vector<int> codes;
+  } cases[] = {
+      {"good",
+       "-s" + source.Path(),
+       kExitInstalled,
+       {},
+       Joined(kRunStart, {-990, -999, -992, -996, -989, -995, -979})},
+      {"failed", "", kExitFailed, {kLoadingProgramMessage}, {-994, -978}},
+      {"abort", "-s" + source.Path(), kExitUserAbort, {}, {-984, -974, -973, -983, -994, -978}},
+      {"silent", "-s" + source.Path(), kExitUserAbort, {}, {-984, -974, -973, -983, -994, -978}},
+      {"pumped",
+       "-s" + source.Path(),
+       kExitFailed,
+       {"A handler failed while the files were copied"},
+       {-984, -974, -973, -983, -994, -978}},
+      {"activation", "", kExitFailed, {"The window could not read its files"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder work("run-report");
+    const std::string reportPath = work.File("report.txt");
+    SetEnvironmentVariableA("KESTREL_RUN_CASE", c.name);
+    SetEnvironmentVariableA("KESTREL_RUN_REPORT", reportPath.c_str());
+    e2e::Process program = e2e::Process::Start(e2e::UnixToWindowsPath(INSTALL_RUN_PROGRAM), c.tail);
+    const std::optional<std::uint32_t> exitCode = program.WaitForExit(30000);
+    ASSERT_TRUE(exitCode.has_value());
+    EXPECT_EQ(static_cast<int>(*exitCode), c.exitCode);
+    const TRunReport report = ParseReport(ReadText(reportPath));
+    EXPECT_EQ(report.reportedExit, c.exitCode);
+    EXPECT_EQ(report.boxes, c.boxes);
+    EXPECT_EQ(report.shutdowns, 1);
+    EXPECT_EQ(report.codes, c.codes);
+    if (std::string(c.name) == "pumped") {
+      EXPECT_NE(ReadText(reportPath).find("aborted yes"), std::string::npos);
+    }
+  }
+  e2e::DeleteKeyTree(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tamberly");
+}
+
+// Started with -c from a copy that a loading program unpacked into a folder of its own (here
+// one with a blank in its name), the run leaves a batch that removes the copy, that folder and
+// itself once the program has ended, and nothing else.
+TEST(InstallRun, TheCleanupRemovesTheUnpackedCopyItsFolderAndItselfAndNothingElse) {
+  TempFolder parent("cleanup");
+  TempFolder source("cleanup-source");
+  const std::string unpacked = parent.File("setup files");
+  ASSERT_TRUE(CreateDirectoryA(unpacked.c_str(), nullptr));
+  const std::string copy = unpacked + "\\setup.exe";
+  ASSERT_TRUE(CopyFileA(e2e::UnixToWindowsPath(INSTALL_RUN_PROGRAM).c_str(), copy.c_str(), FALSE));
+  // What an unquoted command would reach instead: the path up to the blank.
+  const std::string bystander = parent.File("setup");
+  WriteText(bystander, "keep");
+  WriteText(source.File("files.inf"), "keep");
+  const std::string reportPath = parent.File("report.txt");
+  SetEnvironmentVariableA("KESTREL_RUN_CASE", "good");
+  SetEnvironmentVariableA("KESTREL_RUN_REPORT", reportPath.c_str());
+  e2e::Process program = e2e::Process::Start(copy, "\"-s" + source.Path() + "\" -c");
+  ASSERT_EQ(program.WaitForExit(30000), std::optional<std::uint32_t>(kExitInstalled));
+  const std::string report = ReadText(reportPath);
+  const std::size_t batchAt = report.find("batch ");
+  ASSERT_NE(batchAt, std::string::npos) << report;
+  const std::string batch = report.substr(batchAt + 6, report.find('\n', batchAt) - batchAt - 6);
+  for (int i = 0; i < 300 && (DirectoryExists(unpacked) || FileExists(batch)); ++i) Sleep(50);
+  EXPECT_FALSE(DirectoryExists(unpacked));
+  EXPECT_FALSE(FileExists(batch));
+  EXPECT_TRUE(FileExists(bystander));
+  EXPECT_TRUE(FileExists(source.File("files.inf")));
+  EXPECT_TRUE(FileExists(reportPath));
+  e2e::DeleteKeyTree(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tamberly");
+}
+
+// ---- The tracking key, in-process, with the program file pointed at a copy of our own.
+
+// Records the run after a restart reaching it by name.
+class TRebootProbe : public TFileContainer {
+  DECLARE_CLASS(TRebootProbe, TFileContainer)
+  static void DescribeClass(TClassBuilder<TRebootProbe>& c) {
+    c.Property("Container", &TRebootProbe::Container, &TRebootProbe::SetContainer);
+  }
+  using TFileContainer::TFileContainer;
+  void AfterReboot() override { ++Calls; }
+  static inline int Calls = 0;
+};
+IMPLEMENT_CLASS(TRebootProbe)
+
+class InstallTrackingKey : public testing::Test {
+ protected:
+  InstallTrackingKey() {
+    RegisterEngineTestClasses();
+    RegisterClasses<TRebootProbe>();
+    e2e::DeleteKeyTree(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tamberly");
+    program_ = folder_.File("setup.exe");
+    CopyFileA(TApplication::ExeName().c_str(), program_.c_str(), FALSE);
+    TCustomInstall::ProgramPathOverride() = program_;
+  }
+  ~InstallTrackingKey() override {
+    if (form_ != nullptr) FreeTestForm(form_);
+    TCustomInstall::ProgramPathOverride().clear();
+    TrackingKeyPath.clear();
+    e2e::DeleteKeyTree(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tamberly");
+  }
+  void Stream(const std::string& extra = "") {
+    form_ =
+        StreamForm(holder_, "object F: TForm\nobject Install: TInstall end\n" + extra + "end\n");
+  }
+  static void SeedKey(const std::string& name, double date, DWORD size) {
+    const std::string path = kTrackingKey.substr(1) + "\\" + name;
+    e2e::WriteValue(HKEY_LOCAL_MACHINE, path, "CreationDate",
+                    {REG_BINARY, std::string(reinterpret_cast<const char*>(&date), sizeof date)});
+    e2e::WriteDword(HKEY_LOCAL_MACHINE, path, "Size", size);
+  }
+  TComponent holder_{nullptr};
+  TForm* form_ = nullptr;
+  TempFolder folder_{"tracking"};
+  std::string program_;
+};
+
+TEST_F(InstallTrackingKey, ARunTakesTheSmallestFreeNumberWithItsValuesAndACopyFindsIt) {
+  SeedKey("Install0", 1.0, 10);
+  SeedKey("Install2", 2.0, 20);
+  Stream();
+  EXPECT_EQ(TrackingKeyPath, "");  // loading only looks
+  RunStartTime = 46000.5;
+  const std::string key = GlobalInstall->FindOrRegisterInstallKey(true);
+  ASSERT_EQ(key, kTrackingKey + "\\Install1");
+  const std::string path = key.substr(1);
+  EXPECT_EQ(e2e::ReadValue(HKEY_LOCAL_MACHINE, path, "Path")->type, REG_SZ);
+  EXPECT_EQ(e2e::ReadString(HKEY_LOCAL_MACHINE, path, "Path"), program_);
+  for (const char* date : {"LastRunDate", "CreationDate"}) {
+    const auto value = e2e::ReadValue(HKEY_LOCAL_MACHINE, path, date);
+    ASSERT_TRUE(value.has_value()) << date;
+    EXPECT_EQ(value->type, static_cast<DWORD>(REG_BINARY)) << date;
+    EXPECT_EQ(value->bytes.size(), 8u) << date;
+  }
+  double lastRun = 0;
+  std::memcpy(&lastRun, e2e::ReadValue(HKEY_LOCAL_MACHINE, path, "LastRunDate")->bytes.data(), 8);
+  EXPECT_EQ(lastRun, 46000.5);
+  EXPECT_EQ(e2e::ReadDword(HKEY_LOCAL_MACHINE, path, "Size"),
+            static_cast<DWORD>(e2e::FileSizeOf(program_)));
+
+  // A copy with the same date and size elsewhere is the same installer.
+  TempFolder other("tracking-copy");
+  const std::string copy = other.File("setup.exe");
+  ASSERT_TRUE(CopyFileA(program_.c_str(), copy.c_str(), FALSE));
+  TCustomInstall::ProgramPathOverride() = copy;
+  EXPECT_EQ(GlobalInstall->FindOrRegisterInstallKey(false), key);
+  EXPECT_EQ(e2e::ReadString(HKEY_LOCAL_MACHINE, path, "Path"), copy);
+}
+
+TEST_F(InstallTrackingKey, UnfinishedWorkKeepsTheKeyAndAGoodEndRemovesTheRest) {
+  Stream();
+  TrackingKeyPath = GlobalInstall->FindOrRegisterInstallKey(true);
+  const std::string path = TrackingKeyPath.substr(1);
+  const std::string download = folder_.File("Group.1");
+  WriteText(download, "downloaded");
+  e2e::WriteString(HKEY_LOCAL_MACHINE, path + "\\Group", "LocalFile", download);
+  GlobalInstall->AddUnfinished("C:\\a;b.bat", 1);
+  GlobalInstall->RemoveInstallKey();
+  // The copy goes; the entry waiting for the restart keeps the key.
+  EXPECT_FALSE(FileExists(download));
+  EXPECT_EQ(e2e::ReadString(HKEY_LOCAL_MACHINE, path + "\\Unfinished", "C:\\a;b.bat"), "1");
+  TStringList lines;
+  GlobalInstall->ReadUnfinished(lines);
+  EXPECT_EQ(lines.Text(), "C:\\a;b.bat;1\r\n");
+
+  GlobalInstall->ClearUnfinished();
+  GlobalInstall->RemoveInstallKey();
+  EXPECT_FALSE(e2e::ReadValue(HKEY_LOCAL_MACHINE, path, "Path").has_value());
+  EXPECT_FALSE(e2e::KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tamberly"));
+
+  TrackingKeyPath.clear();
+  EXPECT_EQ(MessageOf([] { GlobalInstall->AddUnfinished("x", 0); }),
+            "The TInstall could not either write or read unfinished business from the registry");
+}
+
+TEST_F(InstallTrackingKey, TheRunAfterARestartHandlesEveryGoodEntryThenReportsABadOne) {
+  Stream();
+  RunStartTime = 0;
+  TrackingKeyPath = GlobalInstall->FindOrRegisterInstallKey(true);
+  const std::string batch = folder_.File("move;1.bat");
+  auto seed = [&](bool withBadEntry) {
+    WriteText(batch, "rem");
+    GlobalInstall->AddUnfinished(batch, 1);
+    GlobalInstall->AddUnfinished("probe", 0);
+    GlobalInstall->AddUnfinished("Other", 2);
+    if (withBadEntry) {
+      e2e::WriteString(HKEY_LOCAL_MACHINE, TrackingKeyPath.substr(1) + "\\Unfinished", "bad", "x");
+    }
+  };
+  seed(true);
+  FreeTestForm(form_);
+  form_ = nullptr;
+  TrackingKeyPath.clear();
+
+  const TCommandLineOverride afterReboot("setup.exe -r");
+  TRebootProbe::Calls = 0;
+  const std::string extra = "object Probe: TRebootProbe Container = Install end\n";
+  EXPECT_EQ(MessageOf([&] { Stream(extra); }),
+            "There is an invalid entry for the unfinished install list bad;x");
+  EXPECT_FALSE(FileExists(batch));
+  EXPECT_EQ(TRebootProbe::Calls, 1);
+
+  // Without a bad entry the run ends well and the key goes.
+  TRebootProbe::Calls = 0;
+  Stream();
+  TrackingKeyPath = GlobalInstall->FindOrRegisterInstallKey(true);
+  seed(false);
+  FreeTestForm(form_);
+  form_ = nullptr;
+  Stream(extra);
+  Application->ResetTerminated();
+  EXPECT_FALSE(FileExists(batch));
+  EXPECT_EQ(TRebootProbe::Calls, 1);
+  EXPECT_FALSE(e2e::KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tamberly"));
+  EXPECT_FALSE(GlobalInstall->Running);
+}
+
+// ---- A destination held open by another program.
+
+TEST_F(InstallTrackingKey, ALockedDestinationIsReplacedAtTheNextRestartUnderItsOwnName) {
+  Stream("object App: TInstallFile Container = Install FileName = 'app.exe' end\n");
+  TrackingKeyPath = GlobalInstall->FindOrRegisterInstallKey(true);
+  auto* file = static_cast<TCustomInstallFile*>(form_->FindComponent("App"));
+  file->SetDestDirType(nullptr);
+  file->SetDestDir(folder_.Path());
+  const std::string old = folder_.File("app.exe");
+  WriteText(old, "old bytes");
+  CreateDirectoryA(folder_.File("app.1").c_str(), nullptr);  // a folder takes its name too
+  HANDLE held = CreateFileA(old.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+
+  GlobalInstall->Reboot = false;
+  file->ReplaceLockedFile();
+  EXPECT_EQ(file->DestName(), "app.2");
+  EXPECT_TRUE(file->ReplacementWaitsForRestart());
+  // Nothing is registered before the new file is whole.
+  EXPECT_FALSE(GlobalInstall->Reboot);
+  WriteText(folder_.File("app.2"), "new bytes");
+  file->AfterExtract();
+  CloseHandle(held);
+  EXPECT_TRUE(GlobalInstall->Reboot);
+  EXPECT_EQ(file->DestName(), "");  // its own name again
+  const auto pending =
+      e2e::ReadValue(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager",
+                     "PendingFileRenameOperations");
+  ASSERT_TRUE(pending.has_value());
+  EXPECT_NE(pending->bytes.find("app.2"), std::string::npos);
+  EXPECT_EQ(ReadText(old), "old bytes");
+
+  // A file that nothing holds is left for the extraction, which replaces it whole.
+  file->ReplaceLockedFile();
+  EXPECT_EQ(file->DestName(), "");
+  EXPECT_FALSE(file->ReplacementWaitsForRestart());
+  EXPECT_EQ(ReadText(old), "old bytes");
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Registrations, with stand-ins that record their call and answer a chosen result.
+
+TEST_F(InstallTrackingKey, ServersRegisterInTheirFolderAndAFailureDuringARunWaits) {
+  TempFolder spaced("with blank");
+  const std::string library = spaced.File("selfreg.ocx");
+  const std::string program = spaced.File("regserver.exe");
+  ASSERT_TRUE(CopyFileA(e2e::UnixToWindowsPath(SELFREG_SERVER).c_str(), library.c_str(), FALSE));
+  ASSERT_TRUE(CopyFileA(e2e::UnixToWindowsPath(REGSERVER_PROGRAM).c_str(), program.c_str(), FALSE));
+  Stream("object Lib: TInstallFile Container = Install FileName = 'selfreg.ocx' ActiveX = True "
+         "RegisterAsHelp = True DestDir = '" +
+         spaced.Path() +
+         "' end\n"
+         "object Prog: TInstallFile Container = Install FileName = 'regserver.exe' ActiveX = True "
+         "DestDir = '" +
+         spaced.Path() + "' end\n");
+  auto* lib = static_cast<TCustomInstallFile*>(form_->FindComponent("Lib"));
+  auto* prog = static_cast<TCustomInstallFile*>(form_->FindComponent("Prog"));
+  lib->SetDestDirType(nullptr);
+  prog->SetDestDirType(nullptr);
+  ASSERT_TRUE(lib->ActiveX());
+  ASSERT_TRUE(prog->ActiveX());
+
+  lib->AfterExtract();
+  EXPECT_EQ(ReadText(library + ".calls"), "DllRegisterServer\t" + spaced.Path() + "\r\n");
+  EXPECT_EQ(e2e::ReadString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\Help",
+                            "SELFREG.OCX"),
+            spaced.Path());
+
+  // During a run a failure waits on the list; the retry after all files raises it.
+  WriteText(library + ".answer", "5");
+  RaiseRegistrationErrors = false;
+  DeferredRegistrationList->Clear();
+  lib->AfterExtract();
+  ASSERT_EQ(DeferredRegistrationList->Count(), 1);
+  RaiseRegistrationErrors = true;
+  EXPECT_EQ(MessageOf([&] { lib->RegisterActiveX(); }),
+            "Could not register the ActiveX component, " + library +
+                ", because the DllRegisterServer function returned a value of 5. The file "
+                "component is Lib");
+  DeferredRegistrationList->Clear();
+
+  // A program is started quoted with /REGSERVER in its own folder.
+  prog->AfterExtract();
+  for (int i = 0; i < 200 && !FileExists(program + ".calls"); ++i) Sleep(50);
+  Sleep(200);
+  EXPECT_EQ(ReadText(program + ".calls"),
+            "\"" + program + "\" /REGSERVER\t" + spaced.Path() + "\r\n");
+  e2e::DeleteValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\Help", "SELFREG.OCX");
+}
+
+}  // namespace
