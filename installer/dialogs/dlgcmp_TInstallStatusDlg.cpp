@@ -97,7 +97,9 @@ void TInstallStatusDlg::ShowStatus() {
   form->SetWidth(width);
   form->SetLeft(RoundHalfEven(Screen->Width() * 0.5 - width * 0.5));
   form->Show();
-  form->Repaint();
+  // At once, the label included: the engine works on this thread between status texts.
+  RedrawWindow(form->Handle(), nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
   Application->ProcessMessages();
 }
 

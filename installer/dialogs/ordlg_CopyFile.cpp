@@ -1,6 +1,8 @@
 // The copy-progress window.
 #include "installer/dialogs/ordlg_CopyFile.h"
 
+#include <windows.h>
+
 IMPLEMENT_FORM_CLASS(TCopyFileForm)
 
 TCopyFileForm::TCopyFileForm(TComponent* owner) : TBaseDuringCopyForm(owner) {
@@ -47,7 +49,12 @@ void TCopyFileForm::UpdateProgress(TFileStatusParameter* fileStatus,
     ProgressBar1->SetPosition(downloadStatus->Percent);
     lblCopyingFile->SetCaption(downloadStatus->FileName);
   }
-  Repaint();
+  // At once, children included: the copy runs on this thread and pumps messages only between
+  // blocks.
+  if (HandleAllocated()) {
+    RedrawWindow(Handle(), nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  }
 }
 
 void TCopyFileForm::CancelBtnClick(TObject*) { CancelCopy(); }

@@ -20,6 +20,7 @@
 #include "installer/dialogs/ordlg_GoodInstallForm.h"
 #include "installer/dialogs/ordlg_InstallStatus.h"
 #include "routines/exceptions_Tamberly.h"
+#include "tests/e2e/driver/Pixels.h"
 #include "tests/unit/installer/dialogs/DialogTestSupport.h"
 #include "tests/unit/installer/engine/EngineTestSupport.h"
 
@@ -52,6 +53,15 @@ class Dialogs : public testing::Test {
     RECT r{};
     GetWindowRect(window, &r);
     return TRect{r.left, r.top, r.right, r.bottom};
+  }
+
+  // The pure blue pixels the screen shows where the picture control lies.
+  static std::size_t BluePixelsOf(TControl* picture) {
+    POINT topLeft{picture->Left(), picture->Top()};
+    ClientToScreen(picture->Parent()->Handle(), &topLeft);
+    const RECT area{topLeft.x, topLeft.y, topLeft.x + picture->Width(),
+                    topLeft.y + picture->Height()};
+    return e2e::CountPixels(e2e::CaptureScreen(area), RGB(0, 0, 255), 8);
   }
 
   TComponent holder_{nullptr};
@@ -159,11 +169,14 @@ TEST_F(Dialogs, TheCopyWindowFollowsFileAndDownloadProgressAndGoesWhenTheCopyEnd
   EXPECT_EQ(bar(window->ProgressBar1), 75);
   EXPECT_EQ(bar(window->ProgressBar2), 10);
   EXPECT_EQ(WindowTextOf(window->lblCopyingFile->Handle()), "files.1");
+  // On the screen at once, without a message pumped: the globe's blue over the unzip picture.
+  EXPECT_GT(BluePixelsOf(window->TransferBitmap), 100u);
   SaveShot(window->Handle(), "copy-progress-download");
   file.FilePercent = 90;
   file.TotalPercent = 60;
   Send(dcFileStatus, &file);
   EXPECT_FALSE(window->TransferBitmap->Visible());
+  EXPECT_EQ(BluePixelsOf(window->TransferBitmap), 0u);
   EXPECT_EQ(bar(window->ProgressBar1), 90);
   EXPECT_EQ(bar(window->ProgressBar2), 60);
 
