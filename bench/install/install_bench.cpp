@@ -1,7 +1,7 @@
 // The install of the product's three files, timed from process start until the files are in
 // place, for our setup program beside an NSIS 3 installer of the same files; and the
 // extraction of the same archive entries by the archive component beside a bare zlib inflate.
-//   install_bench PAYLOAD WORK
+//   install_bench PAYLOAD WORK SETUP_EXE
 // PAYLOAD holds the three files, "files.inf" naming them (its lines are the entries' source
 // paths), "files.1" holding them and "peer.exe" (the NSIS installer); WORK is made and emptied
 // for every install and extraction.
@@ -151,21 +151,127 @@ double TimePeerInstall(const std::string& peer, const std::string& destination) 
   return seconds;
 }
 
-// ---- Our setup program: to be measured here once setup.exe is built ------------------------
-//
-// TimeOurInstall is the place for it. It is to put "files.inf" (PAYLOAD\files.inf) into the
-// system directory, take PAYLOAD (holding "files.1", made by mkfiles1 from the same three
-// files under the "files.inf" lines as source paths and the identifiers 0, 1 and 5) as the
-// source folder, remove the three files from the system directory, then start
-// `setup.exe -s<PAYLOAD>` and time it from the process start until the good-install dialog
-// ("Setup complete") shows and the last of the three files is in place with its full size;
-// then click Finish, wait for the end, check the files against their sources
-// (CheckInstalled), and remove the installed product again so the next run starts alike.
-// main prints its best beside the peer's and ends with exit code 1 above 1.0 times the peer's
-// time. Until then it answers nothing and no figure is printed for us.
-std::optional<double> TimeOurInstall(const std::vector<TPayloadFile>& /*files*/,
-                                     const std::string& /*payload*/) {
-  return std::nullopt;
+// ---- Our setup program ---------------------------------------------------------------------
+
+std::string SystemDirectory() {
+  char folder[MAX_PATH + 1] = {};
+  const UINT length = GetSystemDirectoryA(folder, MAX_PATH);
+  if (length == 0 || length > MAX_PATH) Fail("no system directory");
+  return std::string(folder, length);
+}
+
+struct TWindowSearch {
+  DWORD ProcessId;
+  const char* Caption;
+  HWND Found;
+};
+
+BOOL CALLBACK MatchShownWindow(HWND window, LPARAM data) {
+  auto& search = *reinterpret_cast<TWindowSearch*>(data);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  char text[64] = {};
+  if (owner != search.ProcessId || !IsWindowVisible(window)) return TRUE;
+  GetWindowTextA(window, text, sizeof text);
+  if (std::string(text) != search.Caption) return TRUE;
+  search.Found = window;
+  return FALSE;
+}
+
+BOOL CALLBACK MatchChild(HWND window, LPARAM data) {
+  auto& search = *reinterpret_cast<TWindowSearch*>(data);
+  char text[64] = {};
+  GetWindowTextA(window, text, sizeof text);
+  if (std::string(text) != search.Caption) return TRUE;
+  search.Found = window;
+  return FALSE;
+}
+
+// Setup's top-level window of that caption, when it is shown.
+HWND ShownWindow(DWORD processId, const char* caption) {
+  TWindowSearch search = {processId, caption, nullptr};
+  EnumWindows(MatchShownWindow, reinterpret_cast<LPARAM>(&search));
+  return search.Found;
+}
+
+bool InPlace(const std::vector<TPayloadFile>& files, const std::string& folder) {
+  for (const TPayloadFile& file : files) {
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    if (!GetFileAttributesExA(Join(folder, file.Name).c_str(), GetFileExInfoStandard, &data)) {
+      return false;
+    }
+    if (data.nFileSizeLow != file.Bytes.size() || data.nFileSizeHigh != 0) return false;
+  }
+  return true;
+}
+
+// What an install of the product leaves, taken away so that the next run starts alike.
+void RemoveOurInstall(const std::vector<TPayloadFile>& files, const std::string& system,
+                      const std::string& product) {
+  for (const TPayloadFile& file : files) DeleteFileA(Join(system, file.Name).c_str());
+  const std::string record = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + product;
+  RegDeleteKeyA(HKEY_LOCAL_MACHINE, (record + "\\Files").c_str());
+  RegDeleteKeyA(HKEY_LOCAL_MACHINE, record.c_str());
+  WriteProfileStringA("boot", "SCRNSAVE.EXE", nullptr);
+  WritePrivateProfileStringA("boot", "SCRNSAVE.EXE", nullptr, "SYSTEM.INI");
+}
+
+// setup.exe -s<PAYLOAD> installs the three files that "files.inf" (put into the system
+// directory) names from PAYLOAD\files.1 into the system directory; timed from the process
+// start until the good-install dialog shows with the last file in place at its full size.
+// Finish is then clicked, the files are checked and the install is taken away again.
+std::optional<double> TimeOurInstall(const std::vector<TPayloadFile>& files,
+                                     const std::string& payload, const std::string& setup) {
+  const std::string system = SystemDirectory();
+  const std::string product = files[0].Name.substr(0, files[0].Name.size() - 4);
+  RemoveOurInstall(files, system, product);
+  if (!CopyFileA(Join(payload, "files.inf").c_str(), Join(system, "files.inf").c_str(), FALSE)) {
+    Fail("cannot put files.inf into the system directory");
+  }
+  std::string commandLine = "\"" + setup + "\" \"-s" + payload + "\"";
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  const auto start = Clock::now();
+  if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process)) {
+    Fail("cannot start " + setup);
+  }
+  CloseHandle(process.hThread);
+  HWND good = nullptr;
+  double seconds = 0;
+  for (;;) {
+    good = ShownWindow(process.dwProcessId, "Setup complete");
+    if (good != nullptr && InPlace(files, system)) {
+      seconds = std::chrono::duration<double>(Clock::now() - start).count();
+      break;
+    }
+    if (WaitForSingleObject(process.hProcess, 1) == WAIT_OBJECT_0) {
+      Fail("setup ended before it reported a good install");
+    }
+    if (Clock::now() - start > std::chrono::milliseconds(kInstallTimeoutMs)) {
+      TerminateProcess(process.hProcess, 1);
+      Fail("setup did not report a good install");
+    }
+  }
+  // The button lies in the dialog's panels.
+  TWindowSearch button = {0, "Finish", nullptr};
+  EnumChildWindows(good, MatchChild, reinterpret_cast<LPARAM>(&button));
+  HWND finish = button.Found;
+  if (finish == nullptr) Fail("the good-install dialog has no Finish button");
+  PostMessageA(finish, BM_CLICK, 0, 0);
+  if (WaitForSingleObject(process.hProcess, kInstallTimeoutMs) != WAIT_OBJECT_0) {
+    TerminateProcess(process.hProcess, 1);
+    Fail("setup did not end after Finish");
+  }
+  DWORD code = 1;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hProcess);
+  if (code != 0) Fail("setup ended with " + std::to_string(code));
+  CheckInstalled(files, system, "setup");
+  RemoveOurInstall(files, system, product);
+  DeleteFileA(Join(system, "files.inf").c_str());
+  return seconds;
 }
 
 // ---- Extraction of the same entries ---------------------------------------------------------
@@ -218,8 +324,8 @@ void ExtractWithZlib(const std::string& archive, const std::string& destination)
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) Fail("usage: install_bench PAYLOAD WORK");
-  const std::string payload = argv[1], work = argv[2];
+  if (argc != 4) Fail("usage: install_bench PAYLOAD WORK SETUP_EXE");
+  const std::string payload = argv[1], work = argv[2], setup = argv[3];
   const std::string archive = Join(payload, "files.1"), peer = Join(payload, "peer.exe");
   const std::vector<TPayloadFile> files = ReadPayload(payload);
   const double megabytes = Megabytes(files);
@@ -235,7 +341,7 @@ int main(int argc, char** argv) {
   std::optional<double> oursBest;
   for (int run = 0; run < kInstallRuns; ++run) {
     auto ours = [&] {
-      if (const std::optional<double> seconds = TimeOurInstall(files, payload)) {
+      if (const std::optional<double> seconds = TimeOurInstall(files, payload, setup)) {
         oursBest = std::min(oursBest.value_or(1e30), *seconds);
       }
     };

@@ -33,6 +33,8 @@ BEGIN_MESSAGE_MAP(TBackdrop)
 END_MESSAGE_MAP()
 
 TBackdrop::TBackdrop(TComponent* owner) : TPanel(owner) {
+  // A backdrop fills its parent unless told otherwise.
+  SetAlign(alClient);
   // A backdrop placed by the form designer becomes the tagged one when none is.
   if (owner != nullptr && owner->ComponentState().Contains(csDesigning) &&
       taggedBackdrop == nullptr) {
@@ -103,6 +105,7 @@ void TBackdrop::Assign(const TPersistent& source) {
   direction_ = backdrop->direction_;
   endColor_ = backdrop->endColor_;
   startColor_ = backdrop->startColor_;
+  SetAlign(backdrop->Align());
   Invalidate();
 }
 

@@ -23,16 +23,17 @@ enum TDirection : std::uint8_t {
 const TEnumInfo& EnumInfoOf(TDirection);
 
 // A panel whose whole surface is the gradient from StartColor to EndColor (blue to black,
-// from the top, by default). The panel's caption, colour, font and bevels are neither
-// published nor drawn. At most one backdrop of the process carries Tag -1 (TaggedBackdrop).
+// from the top, by default), filling its parent (Align alClient) by default. The panel's
+// caption, colour, font and bevels are neither published nor drawn. At most one backdrop of
+// the process carries Tag -1 (TaggedBackdrop).
 class TBackdrop : public TPanel {
   DECLARE_CLASS(TBackdrop, TPanel)
   DECLARE_MESSAGE_MAP()
 
   explicit TBackdrop(TComponent* owner);
   ~TBackdrop() override;
-  // Publishes BorderStyle, BorderWidth, Direction, Enabled, EndColor, Height, Hint, Left,
-  // Name, StartColor, TabOrder, TabStop, Top, Tag, Visible and Width.
+  // Publishes Align, BorderStyle, BorderWidth, Direction, Enabled, EndColor, Height, Hint,
+  // Left, Name, StartColor, TabOrder, TabStop, Top, Tag, Visible and Width.
   static void DescribeClass(TClassBuilder<TBackdrop>& c);
 
   // Each setter repaints at once when the value changes.
@@ -47,7 +48,7 @@ class TBackdrop : public TPanel {
   // value on the tagged backdrop leaves none tagged.
   void SetTag(std::int32_t tag);
 
-  // From a backdrop: its direction and colours; any other source as a panel would
+  // From a backdrop: its direction, colours and alignment; any other source as a panel would
   // (EConvertError).
   void Assign(const TPersistent& source) override;
 

@@ -50,11 +50,9 @@ void TCopyFileForm::UpdateProgress(TFileStatusParameter* fileStatus,
     lblCopyingFile->SetCaption(downloadStatus->FileName);
   }
   // At once, children included: the copy runs on this thread and pumps messages only between
-  // blocks.
-  if (HandleAllocated()) {
-    RedrawWindow(Handle(), nullptr, nullptr,
-                 RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  }
+  // blocks. Only what the changes above made invalid is painted: painting the whole window
+  // again for every block of the copy took far longer than the copy itself.
+  if (HandleAllocated()) RedrawWindow(Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
 void TCopyFileForm::CancelBtnClick(TObject*) { CancelCopy(); }

@@ -34,9 +34,10 @@ class PaintFixture : public testing::Test {
     Application->ResetTerminated();
   }
 
-  // A backdrop on the form at bounds.
+  // A backdrop on the form at bounds (not filling the form, as it would by default).
   TBackdrop* AddBackdrop(const TRect& bounds) {
     auto* backdrop = TComponent::Create<TBackdrop>(*form_);
+    backdrop->SetAlign(alNone);
     backdrop->SetParent(form_);
     backdrop->SetBounds(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
     return backdrop;

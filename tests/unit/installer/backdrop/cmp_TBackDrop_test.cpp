@@ -27,6 +27,8 @@ TEST(TBackdropTest, StartsAsABlueToBlackGradientFromTheTop) {
   EXPECT_EQ(backdrop.StartColor(), static_cast<TColor>(RGB(0, 0, 255)));
   EXPECT_EQ(backdrop.EndColor(), static_cast<TColor>(RGB(0, 0, 0)));
   EXPECT_EQ(backdrop.Tag(), 0);
+  EXPECT_EQ(backdrop.Align(), alClient);
+  EXPECT_EQ(GetEnumProp(backdrop, "Align"), "alClient");
   EXPECT_EQ(GetEnumProp(backdrop, "Direction"), "bdUp");
   SetEnumProp(backdrop, "Direction", "bdVertOut");
   EXPECT_EQ(backdrop.Direction(), bdVertOut);
@@ -56,8 +58,10 @@ TEST(TBackdropTest, AssignCopiesTheGradientAndRefusesOtherSources) {
   source.SetStartColor(clYellow);
   source.SetEndColor(clNavy);
   source.SetTag(7);
+  source.SetAlign(alTop);
   TBackdrop copy(nullptr);
   copy.Assign(source);
+  EXPECT_EQ(copy.Align(), alTop);
   EXPECT_EQ(copy.Direction(), bdHorzIn);
   EXPECT_EQ(copy.StartColor(), clYellow);
   EXPECT_EQ(copy.EndColor(), clNavy);

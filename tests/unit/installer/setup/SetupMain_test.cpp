@@ -1,0 +1,179 @@
+// setup's window as its form resource makes it, and its first activation over the
+// "files.inf" of the system directory: the three entries, the banner and the product's name,
+// or a refusal that fills in nothing.
+#include "installer/SetupMain.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "framework/StdCtrls.h"
+#include "installer/components/cmp_Rotate3DLabel.h"
+#include "installer/components/cmp_TBackDrop.h"
+#include "installer/components/engine/cmp_TInstall.h"
+#include "installer/components/engine/cmp_TUninstallEXE.h"
+#include "tests/e2e/driver/Error.h"
+#include "tests/e2e/driver/Files.h"
+#include "tests/support/FormFixture.h"
+
+namespace {
+
+// "files.inf" of the system directory for one test, put back as it was at its end.
+class SystemFilesInf {
+ public:
+  SystemFilesInf() : path_(e2e::JoinPath(e2e::SystemDirectory(), "files.inf")) {
+    if (e2e::FileExists(path_)) saved_ = e2e::ReadWholeFile(path_);
+    e2e::RemoveFile(path_);
+  }
+  ~SystemFilesInf() {
+    try {
+      if (saved_) {
+        e2e::WriteWholeFile(path_, *saved_);
+      } else {
+        e2e::RemoveFile(path_);
+      }
+    } catch (const e2e::DriverError&) {
+    }
+  }
+  SystemFilesInf(const SystemFilesInf&) = delete;
+  SystemFilesInf& operator=(const SystemFilesInf&) = delete;
+  void Write(const std::string& text) const { e2e::WriteWholeFile(path_, text); }
+
+ private:
+  std::string path_;
+  std::optional<std::string> saved_;
+};
+
+class SetupMainForm : public testing::Test {
+ protected:
+  // What the form resource gives the entries until "files.inf" is read.
+  void ExpectNothingFilledIn() {
+    EXPECT_EQ(form_->InstallFile->FileName(), "```vtr");
+    EXPECT_EQ(form_->InstallFile2->FileName(), "~`~``vtr");
+    EXPECT_EQ(form_->UninstallEXE->FileName(), "uninstall.exe");
+    EXPECT_EQ(form_->UninstallEXE->IncludeFromDir(), "c:\\build\\");
+    EXPECT_EQ(form_->ProductLabel->Caption(), "   VISTORIA");
+    EXPECT_EQ(form_->Install1->Information()->ProductName, "Vistoria");
+    EXPECT_EQ(form_->FileContentsRead->Lines()->Text(), "FileContentsRead\r\n");
+  }
+
+  SystemFilesInf filesInf_;
+  TestForm<TSetupMainForm> form_;
+};
+
+TEST_F(SetupMainForm, IsABorderlessBackdropWithTheBannerAtItsTop) {
+  EXPECT_EQ(form_->BorderStyle(), bsNone);
+  EXPECT_EQ(form_->BackDrop->Parent(), form_.Get());
+  EXPECT_EQ(form_->BackDrop->Align(), alClient);
+  EXPECT_EQ(form_->ProductLabel->Parent(), form_->BackDrop);
+  EXPECT_EQ(form_->ProductLabel->Align(), alTop);
+  EXPECT_EQ(form_->ProductLabel->Height(), 65);
+  EXPECT_EQ(form_->ProductLabel->Font()->Name(), "Arial");
+  EXPECT_EQ(form_->ProductLabel->Font()->Height(), -23);
+  EXPECT_FALSE(form_->Label1->Visible());
+  EXPECT_FALSE(form_->FileContentsRead->Visible());
+  ExpectNothingFilledIn();
+}
+
+TEST_F(SetupMainForm, FirstActivationFillsTheEntriesAndNamesTheProduct) {
+  filesInf_.Write(
+      "  C:\\build\\kestrel.scr  \r\n\r\nC:\\build\\kestrel.vpk\r\nC:\\tools\\uninstall.exe\r\n");
+  form_->FormActivate(form_.Get());
+  const struct {
+    TCustomInstallFile* entry;
+    const char* name;
+    const char* folder;
+  } entries[] = {{form_->InstallFile, "kestrel.scr", "C:\\build\\"},
+                 {form_->InstallFile2, "kestrel.vpk", "C:\\build\\"},
+                 {form_->UninstallEXE, "uninstall.exe", "C:\\tools\\"}};
+  for (const auto& e : entries) {
+    SCOPED_TRACE(e.name);
+    EXPECT_EQ(e.entry->FileName(), e.name);
+    EXPECT_EQ(e.entry->DestName(), e.name);
+    EXPECT_EQ(e.entry->IncludeFromDir(), e.folder);
+  }
+  EXPECT_EQ(form_->ProductLabel->Caption(), "  kestrel");
+  EXPECT_EQ(form_->Install1->Information()->ProductName, "kestrel");
+  EXPECT_EQ(form_->MadeShortName(), "kestre~1.scr");
+  EXPECT_EQ(form_->FileContentsRead->Lines()->Text(),
+            "C:\\build\\kestrel.scr\r\nC:\\build\\kestrel.vpk\r\nC:\\tools\\uninstall.exe\r\n");
+}
+
+// Each refusal comes before any entry is touched.
+TEST_F(SetupMainForm, RefusalsFillInNothing) {
+  const struct {
+    const char* name;
+    std::optional<std::string> filesInf;
+    const char* message;
+  } cases[] = {
+      {"no file", std::nullopt, "files.inf file not found"},
+      {"empty", "", "There is no files to install"},
+      {"blank lines", " \r\n\t\r\n\r\n", "There is no files to install"},
+      {"two files", "C:\\b\\kestrel.scr\r\nC:\\b\\kestrel.vpk\r\n", "There is no files to install"},
+      {"a folder", "C:\\b\\kestrel.scr\r\nC:\\b\\\r\nC:\\b\\uninstall.exe\r\n",
+       "There is no files to install"},
+      {"no product name", "C:\\b\\.scr\r\nC:\\b\\kestrel.vpk\r\nC:\\b\\uninstall.exe\r\n",
+       "The first file in files.inf does not give the product a name"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.filesInf) {
+      filesInf_.Write(*c.filesInf);
+    } else {
+      e2e::RemoveFile(e2e::JoinPath(e2e::SystemDirectory(), "files.inf"));
+    }
+    try {
+      form_->FormActivate(form_.Get());
+      ADD_FAILURE() << "no refusal";
+    } catch (const IEInstall& e) {
+      EXPECT_EQ(e.Message(), c.message);
+    }
+    ExpectNothingFilledIn();
+  }
+}
+
+std::string SystemIniScreenSaver() {
+  char value[MAX_PATH * 2] = {};
+  GetPrivateProfileStringA("boot", "SCRNSAVE.EXE", "", value, sizeof value, "SYSTEM.INI");
+  return value;
+}
+
+// The screen saver's name in SYSTEM.INI after a good install: the installed file's own short
+// name while the file is there ("kestrel.scr" is 8.3 already and has no "~1" alias), the made
+// name only without it. The lines and the stand-in file are put back afterwards.
+TEST_F(SetupMainForm, SystemIniNamesTheInstalledFileByItsOwnShortName) {
+  char saved[MAX_PATH * 2] = {};
+  GetPrivateProfileStringA("boot", "SCRNSAVE.EXE", "", saved, sizeof saved, "SYSTEM.INI");
+  char savedWinIni[MAX_PATH * 2] = {};
+  GetProfileStringA("boot", "SCRNSAVE.EXE", "", savedWinIni, sizeof savedWinIni);
+  BOOL wasActive = FALSE;
+  SystemParametersInfoA(SPI_GETSCREENSAVEACTIVE, 0, &wasActive, 0);
+  filesInf_.Write(
+      "C:\\build\\kestrel.scr\r\nC:\\build\\kestrel.vpk\r\nC:\\build\\uninstall.exe\r\n");
+  form_->FormActivate(form_.Get());
+  const std::string system = e2e::SystemDirectory();
+  const std::string installed = e2e::JoinPath(system, "kestrel.scr");
+  ASSERT_FALSE(e2e::FileExists(installed));
+
+  e2e::WriteWholeFile(installed, "installed");
+  form_->Install1AfterNotifyGoodInstall(form_->Install1);
+  EXPECT_EQ(SystemIniScreenSaver(), system + "\\kestrel.scr");
+  e2e::RemoveFile(installed);
+  form_->Install1AfterNotifyGoodInstall(form_->Install1);
+  EXPECT_EQ(SystemIniScreenSaver(), system + "\\kestre~1.scr");
+
+  WritePrivateProfileStringA("boot", "SCRNSAVE.EXE", *saved ? saved : nullptr, "SYSTEM.INI");
+  WriteProfileStringA("boot", "SCRNSAVE.EXE", *savedWinIni ? savedWinIni : nullptr);
+  SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, wasActive, nullptr, 0);
+}
+
+TEST_F(SetupMainForm, RefusesEveryCloseRequest) {
+  bool canClose = true;
+  form_->FormCloseQuery(form_.Get(), canClose);
+  EXPECT_FALSE(canClose);
+}
+
+}  // namespace
