@@ -39,6 +39,13 @@ void TCopyFileForm::DescribeClass(TClassBuilder<TCopyFileForm>& c) {
 void TCopyFileForm::UpdateProgress(TFileStatusParameter* fileStatus,
                                    TDownloadStatusParameter* downloadStatus) {
   if (fileStatus != nullptr) {
+    // The copy reports every block it writes; a window that would look the same is left alone,
+    // as each change and paint is a round trip to the window system.
+    if (!TransferBitmap->Visible() && ProgressBar2->Position() == fileStatus->TotalPercent &&
+        ProgressBar1->Position() == fileStatus->FilePercent &&
+        lblCopyingFile->Caption() == fileStatus->FileName) {
+      return;
+    }
     TransferBitmap->Hide();
     ProgressBar2->SetPosition(fileStatus->TotalPercent);
     ProgressBar1->SetPosition(fileStatus->FilePercent);
