@@ -7,11 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "installer/components/cmp_TTmbrCompress.h"
+#include "installer/components/routines_BuildFormats.h"
 #include "tests/e2e/driver/Driver.h"
 #include "tools/Files1Writer.h"
 
@@ -486,6 +490,44 @@ TEST_F(ProductInstall, InstallsTheThreeFilesMakesTheSaverActiveAndUninstallRemov
   EXPECT_EQ(Differences(registryBefore, RegistryExport()), "");
 }
 
+// setup started with -e on a self-extracting program in its source folder: the product's
+// archive is read inside that program, where its trailer puts it; no "files.1" beside it.
+TEST_F(ProductInstall, FromTheSelfExtractingProgramInstallsTheFiles) {
+  WriteFilesInf();
+  const std::string loader = PackageBytes(5000);
+  WriteFiles1(source_.File("setup.1"), {{0, "C:\\build\\setup.exe", source_.File("kestrel.scr")}});
+  const std::string setupArchive = e2e::ReadWholeFile(source_.File("setup.1"));
+  const std::string filesArchive = e2e::ReadWholeFile(source_.File("files.1"));
+  e2e::RemoveFile(source_.File("setup.1"));
+  e2e::RemoveFile(source_.File("files.1"));
+  TSelfExtractorTrailer trailer = TSelfExtractorTrailer::ForSaver("kestrel");
+  const auto l = static_cast<std::int32_t>(loader.size());
+  const auto s1 = static_cast<std::int32_t>(setupArchive.size());
+  const auto f1 = static_cast<std::int32_t>(filesArchive.size());
+  trailer.SetupFirst = l;
+  trailer.SetupLast = l + s1 - 1;
+  trailer.FilesFirst = l + s1;
+  trailer.FilesLast = l + s1 + f1 - 1;
+  const TTrailerBytes bytes = WriteTrailer(trailer);
+  e2e::WriteWholeFile(source_.File("kestrel.exe"), loader + setupArchive + filesArchive +
+                                                       std::string(bytes.begin(), bytes.end()));
+
+  e2e::Process setup = StartSetup(SourceSwitch() + " -ekestrel.exe");
+  HWND good = WaitForWindow(setup, kGoodCaption);
+  Answer(good, "Finish");
+  EXPECT_EQ(setup.ExitCode(kStepMs), 0u);
+  const std::pair<const char*, std::string> files[] = {{"kestrel.scr", saver_.Path()},
+                                                       {"kestrel.vpk", package_.Path()},
+                                                       {"uninstall.exe", uninstaller_.Path()}};
+  for (const auto& [name, installed] : files) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(e2e::FileExists(installed));
+    EXPECT_TRUE(e2e::SameContents(source_.File(name), installed));
+  }
+  EXPECT_EQ(e2e::ReadString(HKEY_LOCAL_MACHINE, kRecord, "DisplayName"), "kestrel");
+  // The installed files, the record and the screen saver setting go back with the fixture.
+}
+
 class SetupFailures : public SetupTest {};
 
 TEST_F(SetupFailures, WithoutFilesInfOneMessageAndTheEnd) {
@@ -544,6 +586,118 @@ TEST_F(CancelledInstall, CancelGivesTheIncompletePageWithoutAMessageAndKeepsTheF
     SCOPED_TRACE(file->Path());
     EXPECT_EQ(e2e::ReadWholeFile(file->Path()), "the copy installed before");
   }
+}
+
+// The source paths of the entries of the archive that starts offset bytes into path.
+std::vector<std::string> ArchiveEntries(const std::string& path, std::int32_t offset = 0) {
+  TTmbrCompress archive(nullptr);
+  archive.Offset = offset;
+  archive.SetCompressedFile(path);
+  archive.GetFileCount();
+  std::vector<std::string> paths;
+  for (const TArchiveEntryHeader& header : archive.Headers().Directory().Headers) {
+    paths.push_back(header.SourcePath.Text());
+  }
+  return paths;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+TSelfExtractorTrailer TrailerOf(const std::string& bytes) {
+  TTrailerBytes trailer{};
+  if (bytes.size() < trailer.size()) throw e2e::DriverError("no room for a trailer");
+  std::copy(bytes.end() - kTrailerSize, bytes.end(), trailer.begin());
+  return ReadTrailer(trailer);
+}
+
+// A file this test puts where the build machine keeps the product, removed again at the end.
+class MadeFile {
+ public:
+  MadeFile(std::string path, const std::string& bytes) : path_(std::move(path)) {
+    e2e::WriteWholeFile(path_, bytes);
+  }
+  ~MadeFile() {
+    try {
+      e2e::RemoveFile(path_);
+    } catch (const e2e::DriverError&) {
+    }
+  }
+  MadeFile(const MadeFile&) = delete;
+  MadeFile& operator=(const MadeFile&) = delete;
+
+ private:
+  std::string path_;
+};
+
+// setup.exe started with -b on the build machine: "BUILD.INF" beside it names the build
+// folder, which holds the loading program; the product's files are where the install names
+// them (its two entries without a folder in setup's own, the uninstaller in "c:\build").
+class SetupBuild : public SetupTest {};
+
+TEST_F(SetupBuild, BuildInfBesideSetupBuildsBothArchivesAndTheSelfExtractingProgram) {
+  e2e::TempFolder app{"setupbuild"};
+  const std::string setup = app.File("setup.exe");
+  e2e::CopyFileTo(e2e::UnixToWindowsPath(SETUP_EXE), setup);
+  const std::string out = app.File("out");
+  e2e::MakeDirectories(out);
+  const std::string loader = PackageBytes(4096);
+  e2e::WriteWholeFile(e2e::JoinPath(out, "setup.exe"), loader);
+  e2e::WriteWholeFile(app.File("BUILD.INF"), out + "\r\n");
+  e2e::WriteWholeFile(app.File("```vtr"), "the screen saver");
+  e2e::WriteWholeFile(app.File("~`~``vtr"), PackageBytes(30000));
+  const bool hadBuildFolder = e2e::FileExists("c:\\build");
+  e2e::MakeDirectories("c:\\build");
+  std::optional<MadeFile> uninstaller;
+  if (!e2e::FileExists("c:\\build\\uninstall.exe")) {
+    uninstaller.emplace("c:\\build\\uninstall.exe",
+                        e2e::ReadWholeFile(e2e::UnixToWindowsPath(UNINSTALL_EXE)));
+  }
+
+  e2e::Process build = e2e::Process::Start(setup, "-b", app.Path());
+  // It ends by itself; a failure would wait on its message box (the build's progress window
+  // may come and go on the way).
+  if (!e2e::WaitUntil([&] { return !build.IsRunning(); }, kStartMs)) {
+    auto [box, text] = NextMessage(build);
+    ADD_FAILURE() << "the build showed: " << text;
+    Answer(box, "OK");
+  }
+  EXPECT_EQ(build.ExitCode(kStepMs), 0u);
+  uninstaller.reset();
+  if (!hadBuildFolder) RemoveDirectoryA("c:\\build");
+
+  const std::string setup1 = e2e::JoinPath(out, "setup.1");
+  const std::string files1 = e2e::JoinPath(out, "files.1");
+  ASSERT_TRUE(e2e::FileExists(setup1));
+  ASSERT_TRUE(e2e::FileExists(files1));
+  const std::string setupArchive = e2e::ReadWholeFile(setup1);
+  const std::string filesArchive = e2e::ReadWholeFile(files1);
+  const std::vector<std::string> loaderEntries = ArchiveEntries(setup1);
+  ASSERT_EQ(loaderEntries.size(), 1u);
+  // setup packs itself, under the path it was started from.
+  EXPECT_EQ(Lower(loaderEntries[0]), Lower(setup));
+  EXPECT_EQ(ArchiveEntries(files1).size(), 3u);
+
+  const std::string program = e2e::ReadWholeFile(e2e::JoinPath(out, "setup.exe"));
+  ASSERT_EQ(program.size(), loader.size() + setupArchive.size() + filesArchive.size() + 136);
+  EXPECT_EQ(program.substr(0, loader.size()), loader);
+  const std::int32_t s1 = static_cast<std::int32_t>(setupArchive.size());
+  const std::int32_t f1 = static_cast<std::int32_t>(filesArchive.size());
+  const std::int32_t l = static_cast<std::int32_t>(loader.size());
+  const TSelfExtractorTrailer trailer = TrailerOf(program);
+  EXPECT_EQ(trailer.Tag.Text(), "SELFEXTRACTING");
+  EXPECT_EQ(trailer.SetupFirst, l);
+  EXPECT_EQ(trailer.SetupLast, l + s1 - 1);
+  EXPECT_EQ(trailer.FilesFirst, l + s1);
+  EXPECT_EQ(trailer.FilesLast, l + s1 + f1 - 1);
+  EXPECT_EQ(program.substr(l, s1), setupArchive);
+  EXPECT_EQ(program.substr(l + s1, f1), filesArchive);
+  // Both archives read in place inside the program.
+  EXPECT_EQ(ArchiveEntries(e2e::JoinPath(out, "setup.exe"), trailer.SetupFirst), loaderEntries);
+  EXPECT_EQ(ArchiveEntries(e2e::JoinPath(out, "setup.exe"), trailer.FilesFirst),
+            ArchiveEntries(files1));
 }
 
 }  // namespace
