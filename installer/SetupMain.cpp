@@ -13,7 +13,7 @@
 #include "installer/components/cmp_TBackDrop.h"
 #include "installer/components/cmp_TTranslator.h"
 #include "installer/components/engine/cmp_TInstall.h"
-#include "installer/components/engine/cmp_TPathSpecifier.h"
+#include "installer/components/engine/cmp_TInstallPaths.h"
 #include "installer/components/engine/cmp_TUninstallEXE.h"
 #include "installer/dialogs/dlgcmp_TBadInstallationDlg.h"
 #include "installer/dialogs/dlgcmp_TBaseDlg.h"

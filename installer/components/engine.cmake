@@ -9,7 +9,7 @@ if(KESTREL_WINDOWS)
     ${engine_dir}/cmp_TInstallContainer_InstallFile.cpp
     ${engine_dir}/cmp_TInstallContainer_Net.cpp
     ${engine_dir}/cmp_TInstallContainer_Replace.cpp
-    ${engine_dir}/cmp_TPathSpecifier.cpp
+    ${engine_dir}/cmp_TInstallPaths.cpp
     ${engine_dir}/cmp_TInstall.cpp
     ${engine_dir}/cmp_TInstallBuild.cpp
     ${engine_dir}/cmp_TInstall_TrackingKey.cpp

@@ -13,7 +13,7 @@
 #include "framework/LocalTime.h"
 #include "framework/Scopes.h"
 #include "installer/components/cmp_TNetInstallLocation.h"
-#include "installer/components/engine/cmp_TPathSpecifier.h"
+#include "installer/components/engine/cmp_TInstallPaths.h"
 #include "installer/components/routines_BuildFormats.h"
 #include "installer/components/routines_CleanupBatch.h"
 #include "routines/exceptions_Tamberly.h"

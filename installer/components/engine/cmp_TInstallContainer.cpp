@@ -8,7 +8,7 @@
 
 #include "framework/Forms.h"
 #include "installer/components/engine/cmp_TInstall.h"
-#include "installer/components/engine/cmp_TPathSpecifier.h"
+#include "installer/components/engine/cmp_TInstallPaths.h"
 #include "routines/routines_Registry.h"
 #include "routines/routines_Strings.h"
 

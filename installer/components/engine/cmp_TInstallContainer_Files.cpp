@@ -7,7 +7,7 @@
 #include "framework/FileStream.h"
 #include "installer/components/engine/cmp_TInstall.h"
 #include "installer/components/engine/cmp_TInstallContainer.h"
-#include "installer/components/engine/cmp_TPathSpecifier.h"
+#include "installer/components/engine/cmp_TInstallPaths.h"
 #include "routines/exceptions_Tamberly.h"
 #include "routines/routines_API.h"
 #include "routines/routines_Registry.h"

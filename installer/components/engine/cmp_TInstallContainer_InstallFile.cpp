@@ -10,7 +10,7 @@
 #include "installer/components/cmp_TNetInstallLocation.h"
 #include "installer/components/engine/cmp_TInstall.h"
 #include "installer/components/engine/cmp_TInstallContainer.h"
-#include "installer/components/engine/cmp_TPathSpecifier.h"
+#include "installer/components/engine/cmp_TInstallPaths.h"
 #include "installer/components/routines_TrackingKey.h"
 #include "routines/exceptions_Tamberly.h"
 #include "routines/routines_API.h"

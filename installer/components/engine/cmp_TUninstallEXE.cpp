@@ -4,7 +4,7 @@
 #include "framework/FileStream.h"
 #include "installer/components/cmp_TNetInstallLocation.h"
 #include "installer/components/engine/cmp_TInstall.h"
-#include "installer/components/engine/cmp_TPathSpecifier.h"
+#include "installer/components/engine/cmp_TInstallPaths.h"
 #include "routines/routines_Registry.h"
 #include "routines/routines_Strings.h"
 

@@ -10,7 +10,7 @@
 #include "framework/Forms.h"
 #include "installer/components/engine/cmp_TInstall.h"
 #include "installer/components/engine/cmp_TInstallContainer.h"
-#include "installer/components/engine/cmp_TPathSpecifier.h"
+#include "installer/components/engine/cmp_TInstallPaths.h"
 
 // One dialog message as a receiver saw it: the receiver's and the sender's names and the code.
 struct TSeenMessage {

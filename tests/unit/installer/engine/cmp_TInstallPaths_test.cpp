@@ -1,6 +1,6 @@
 // Path specifiers: every standard one against what Windows itself answers, their checks and
 // messages word for word, the lists, and the fourteen made for the first install container.
-#include "installer/components/engine/cmp_TPathSpecifier.h"
+#include "installer/components/engine/cmp_TInstallPaths.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -1,5 +1,5 @@
 // Path specifiers and their process-wide lists.
-#include "installer/components/engine/cmp_TPathSpecifier.h"
+#include "installer/components/engine/cmp_TInstallPaths.h"
 
 #include "installer/components/engine/cmp_TInstall.h"
 #include "installer/components/engine/cmp_TInstallContainer.h"
