@@ -84,6 +84,24 @@ function(add_unit_test name)
   endif()
 endfunction()
 
+# add_time_zone_run(<name> <filter>)
+# Runs the cases of the add_unit_test program <name> that the GoogleTest filter names once
+# more, as <name>-kolkata, with Wine's process in India's time zone (UTC+5:30, no daylight
+# saving): there local time and UTC differ by a part of an hour, which a machine in UTC cannot
+# show. KESTREL_UTC_OFFSET_MINUTES tells the cases that offset. A filter that names no case,
+# or any failed case, fails the run.
+function(add_time_zone_run name filter)
+  if(KESTREL_WINDOWS AND DEFINED KESTREL_WINE_RUN)
+    add_test(NAME ${name}-kolkata
+      COMMAND /usr/bin/env TZ=Asia/Kolkata KESTREL_UTC_OFFSET_MINUTES=330
+        KESTREL_BENCH=${KESTREL_BENCH_DIR} ${KESTREL_WINE_RUN} $<TARGET_FILE:${name}>
+        --gtest_filter=${filter})
+    set_tests_properties(${name}-kolkata PROPERTIES TIMEOUT 120 LABELS unit
+      PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] [1-9][0-9]* tests?\\."
+      FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\]")
+  endif()
+endfunction()
+
 # add_e2e_test(<name> SOURCES ... [LIBS ...] [TIMEOUT s] [FIXTURES f ...])
 # A Windows GoogleTest program that drives our programs on the bench's display.
 # They share one screen, keyboard, sound sink and system directory, so they never run

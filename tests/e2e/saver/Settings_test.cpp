@@ -57,7 +57,7 @@ class SettingsDialog : public testing::Test {
 
   HWND Open(e2e::Process& saver) {
     HWND dialog = e2e::WaitForTopLevel({.caption = kCaption, .processId = saver.Id()}, kWaitMs);
-    e2e::WaitUntil([&] { return e2e::IsVisible(dialog); }, kWaitMs);
+    e2e::WaitOrThrow([&] { return e2e::IsVisible(dialog); }, kWaitMs, "the dialog to show");
     e2e::Activate(dialog, 3000);
     return dialog;
   }
@@ -185,6 +185,9 @@ TEST_F(SettingsDialog, TypedSizesAndNegativeIntervalsAreStoredAsTheDialogReadsTh
   EXPECT_EQ(saver.ExitCode(kWaitMs), 0u);
 }
 
+// Apply stays enabled once the write has failed: the change never reached the package, and a
+// button that greyed itself out would tell the user it had been saved. So the user can put the
+// package back and apply the same change again, or leave with Cancel knowing it is lost.
 TEST_F(SettingsDialog, WithoutAPackageApplyReportsTheFailureAndKeepsTheChange) {
   e2e::Process saver = e2e::Process::Start(program_, "/c");
   HWND dialog = Open(saver);

@@ -88,7 +88,8 @@ class Uninstaller : public testing::Test {
     HWND box = e2e::WaitForTopLevel(
         {.className = "#32770", .processId = process.Id(), .visibleOnly = true}, kStepMs);
     std::string text;
-    e2e::WaitUntil([&] { return !(text = MessageText(box)).empty(); }, kStepMs);
+    e2e::WaitOrThrow([&] { return !(text = MessageText(box)).empty(); }, kStepMs,
+                     "the message box's text");
     return {box, text};
   }
   // Answers a box with the button of that caption and waits for the box to go.

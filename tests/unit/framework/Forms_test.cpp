@@ -360,7 +360,7 @@ TEST_F(TFormTest, MessagesReachTheHandlerTableAndPassOnToTheInheritedHandling) {
 TEST_F(TFormTest, PaintsWithTheAreaToRepaintUnderTheCanvasLock) {
   TTestForm* form = NewTestForm();
   form->Show();
-  PumpUntil([&] { return form->painted > 0; });
+  ASSERT_TRUE(PumpUntil([&] { return form->painted > 0; })) << "the form was never painted";
   form->painted = 0;
   RECT area{10, 20, 60, 50};
   InvalidateRect(form->Handle(), &area, FALSE);
@@ -375,7 +375,7 @@ TEST_F(TFormTest, PaintsWithTheAreaToRepaintUnderTheCanvasLock) {
 TEST_F(TFormTest, AnotherThreadDrawsOnTheFormsCanvasBetweenPaints) {
   TTestForm* form = NewTestForm();
   form->Show();
-  PumpUntil([&] { return form->painted > 0; });
+  ASSERT_TRUE(PumpUntil([&] { return form->painted > 0; })) << "the form was never painted";
   bool releasedByDrawer = false;
   std::thread drawer([&] {
     TCanvasLock lock(form->Canvas());
@@ -649,7 +649,7 @@ TEST(TApplicationTest, UnhandledExceptionsShowTheStandardErrorBox) {
     } catch (...) {
       Application->HandleException(nullptr);
     }
-    Sleep(200);
+    // A box would be modal: HandleException returns only once the closer has closed it.
     EXPECT_FALSE(closer.Found()) << "EAbort is silent";
   }
   Application->SetTitle(oldTitle);

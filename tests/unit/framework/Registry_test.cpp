@@ -46,6 +46,34 @@ TEST_F(TRegistryTest, ValuesRoundTripWithTheirTypes) {
   registry.CloseKey();
   EXPECT_EQ(registry.CurrentKey(), nullptr);
 
+  // What Windows itself reads: the type and the bytes, strings with their terminating zero and
+  // numbers as little-endian DWORDs.
+  const struct {
+    const char* name;
+    DWORD type;
+    std::vector<std::uint8_t> bytes;
+  } raw[] = {
+      {"Text", REG_SZ, {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', 0}},
+      {"Path", REG_EXPAND_SZ, {'%', 'T', 'E', 'M', 'P', '%', '\\', 'x', 0}},
+      {"Number", REG_DWORD, {0xD6, 0xFF, 0xFF, 0xFF}},
+      {"Flag", REG_DWORD, {1, 0, 0, 0}},
+      {"Bytes", REG_BINARY, {0, 1, 2, 0xFF}},
+      {"Empty", REG_SZ, {0}},
+  };
+  HKEY key = OpenRaw();
+  ASSERT_NE(key, nullptr);
+  for (const auto& r : raw) {
+    SCOPED_TRACE(r.name);
+    DWORD type = REG_NONE;
+    std::vector<std::uint8_t> data(64);
+    DWORD size = static_cast<DWORD>(data.size());
+    ASSERT_EQ(RegQueryValueExA(key, r.name, nullptr, &type, data.data(), &size), ERROR_SUCCESS);
+    data.resize(size);
+    EXPECT_EQ(type, r.type);
+    EXPECT_EQ(data, r.bytes);
+  }
+  RegCloseKey(key);
+
   TRegistry reader;
   ASSERT_TRUE(reader.OpenKeyReadOnly(Absolute()));
   EXPECT_EQ(reader.ReadString("Text"), "hello world");

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -17,6 +18,7 @@
 #include "installer/components/cmp_TTmbrCompress.h"
 #include "routines/exceptions_Tamberly.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TimeZone.h"
 
 namespace {
 
@@ -206,6 +208,55 @@ TEST_F(ArchiveTest, FilesComeBackByteForByteWithTheirDatesAtEveryLevel) {
     }
     EXPECT_EQ(archive.IndexOfId(7), 3);  // the last entry with the identifier
   }
+}
+
+// The header as stored, byte for byte: the file's local modification time as a day count (from
+// 30 December 1899), its version text and the caller's identifier. The time is set as a UTC
+// instant and the expected local time worked out from the zone's offset, so a UTC date stored
+// as local (or converted twice) shows wherever the offset is not zero.
+TEST_F(ArchiveTest, StoredHeaderHoldsTheLocalDateTheVersionAndTheCaller) {
+  const std::string source = folder_.File("lib.dll");
+  WriteAll(source, ReadAll(kV12100));
+  const SYSTEMTIME utcTime = {2021, 3, 4, 4, 5, 6, 8, 0};  // Thursday 4.3.2021 5:06:08 UTC
+  FILETIME utc;
+  ASSERT_TRUE(SystemTimeToFileTime(&utcTime, &utc));
+  {
+    HANDLE file = CreateFileA(source.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &utc));
+    CloseHandle(file);
+  }
+  // 4.3.2021 is day 44259; the zone's offset keeps the local time on that day.
+  const int offsetMinutes = RunOffsetMinutes();
+  const double localDays = 44259.0 + (5 * 3600 + 6 * 60 + 8 + offsetMinutes * 60) / 86400.0;
+
+  TTmbrCompress archive(nullptr);
+  archive.SetCompressedFile(folder_.File("files.1"));
+  Add(archive, {source}, lzcOverwrite, 1234);
+  const TBytes bytes = ReadAll(archive.CompressedFile());
+  ASSERT_GT(bytes.size(), 5u + 172u);
+  const std::size_t header = 5;  // behind the directory start
+  // Little-endian fields, as this machine keeps its numbers.
+  double stored = 0;
+  std::memcpy(&stored, bytes.data() + header + 4, sizeof stored);
+  EXPECT_NEAR(stored, localDays, 0.001 / 86400) << "offset " << offsetMinutes << " minutes";
+  std::int32_t caller = 0;
+  std::memcpy(&caller, bytes.data() + header + 144, sizeof caller);
+  EXPECT_EQ(caller, 1234);
+  EXPECT_EQ(bytes[header + 148], 8);
+  EXPECT_EQ(std::string(bytes.begin() + header + 149, bytes.begin() + header + 157), "1.2.10.0");
+
+  // Extracted, the file gets the same instant back.
+  const std::string out = Folder("out");
+  ExtractTo(archive, out, {source});
+  HANDLE file = CreateFileA((out + "\\lib.dll").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  FILETIME written = {};
+  EXPECT_TRUE(GetFileTime(file, nullptr, nullptr, &written));
+  CloseHandle(file);
+  EXPECT_EQ(written.dwLowDateTime, utc.dwLowDateTime);
+  EXPECT_EQ(written.dwHighDateTime, utc.dwHighDateTime);
 }
 
 TEST_F(ArchiveTest, DirectoryReadsTheSameInsideALargerFile) {
@@ -403,6 +454,11 @@ TEST_F(ArchiveTest, DamagedEntryDataIsAnErrorAndLeavesTheDestination) {
   const std::string out = Folder("out");
   const std::string dest = out + "\\a.txt";
   const TBytes old = {9, 9, 9};
+  // Two blanks between the sentences, as the installer has always shown it.
+  const std::string mismatch =
+      "The decompressed file's size does not match with the actual size of the file.  The file "
+      "is " +
+      a;
   const struct {
     const char* name;
     std::function<void(TBytes&)> damage;
@@ -410,8 +466,8 @@ TEST_F(ArchiveTest, DamagedEntryDataIsAnErrorAndLeavesTheDestination) {
   } cases[] = {
       {"data byte", [](TBytes& b) { b[b.size() / 2] ^= 0x55; }, "error"},
       {"check value", [](TBytes& b) { b.back() ^= 1; }, "error"},
-      {"stored size larger", [](TBytes& b) { b[5 + 128] += 1; }, SizeMismatchMessage(a)},
-      {"stored size smaller", [](TBytes& b) { b[5 + 128] -= 1; }, SizeMismatchMessage(a)},
+      {"stored size larger", [](TBytes& b) { b[5 + 128] += 1; }, mismatch},
+      {"stored size smaller", [](TBytes& b) { b[5 + 128] -= 1; }, mismatch},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -424,7 +480,7 @@ TEST_F(ArchiveTest, DamagedEntryDataIsAnErrorAndLeavesTheDestination) {
     const std::string message = Message([&] { ExtractTo(archive, out, {a}); });
     // A corrupted data byte may also be caught as a size mismatch.
     if (c.message == "error") {
-      EXPECT_TRUE(message == "error" || message == SizeMismatchMessage(a)) << message;
+      EXPECT_TRUE(message == "error" || message == mismatch) << message;
     } else {
       EXPECT_EQ(message, c.message);
     }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/Stream.h"
@@ -597,4 +598,27 @@ TEST(ArchiveFormatTest, PositionsBeyondTwoGigabytesAreRefused) {
   TSpanCursor cursor(1);
   ExpectArchiveError([&] { cursor.Wrote(0x7FFFFFFFll); }, kArchiveTooLargeMessage);
   EXPECT_EQ(cursor.Position(), 177);
+}
+
+// The fixed texts the tests above expect through their names, letter for letter as the
+// installer has always shown them ("could possible" included).
+TEST(ArchiveFormatTest, FixedMessagesKeepTheirWording) {
+  const struct {
+    const char* name;
+    std::string_view constant;
+    std::string_view text;
+  } cases[] = {
+      {"corrupt archive", kCorruptArchiveMessage,
+       "Could not read the file headers for the compressed file. The Archive file could possible "
+       "be corrupt"},
+      {"short directory start", kShortDirectoryMessage,
+       "Could not read the file header count for the compressed file"},
+      {"invalid header", kInvalidHeaderMessage, "Tried to add an invalid file header"},
+      {"short write", kWriteHeadersMessage,
+       "Could not write the file headers for the compressed file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.constant, c.text);
+  }
 }

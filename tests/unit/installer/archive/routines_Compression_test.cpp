@@ -126,6 +126,26 @@ TEST(InflateEntry, CutDamagedAndMissizedStreamsAreErrors) {
   EXPECT_EQ(MessageOf([&] { Inflate(damaged, size); }), "error");
 }
 
+// The size-mismatch text, letter for letter as the installer has always shown it (two blanks
+// between its sentences), with the entry's source path at its end.
+TEST(InflateEntry, SizeMismatchMessageKeepsItsWording) {
+  const struct {
+    const char* sourcePath;
+    const char* text;
+  } cases[] = {
+      {"C:\\src\\a.bin",
+       "The decompressed file's size does not match with the actual size of the file.  The file "
+       "is C:\\src\\a.bin"},
+      {"",
+       "The decompressed file's size does not match with the actual size of the file.  The "
+       "file is "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sourcePath);
+    EXPECT_EQ(SizeMismatchMessage(c.sourcePath), c.text);
+  }
+}
+
 #ifndef _WIN32
 // An archive made by the format layer and the deflate stream, as the add operation makes it,
 // read by Python's zlib from the fields at their stated offsets.

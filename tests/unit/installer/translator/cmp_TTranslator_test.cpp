@@ -24,18 +24,46 @@ void SetLines(TLanguage& language, const std::vector<std::string>& lines) {
 }
 
 TEST(LanguageTable, HoldsEveryLanguageButUserInOrder) {
+  // The stored value, the enumeration's name, the translator's property, the resource and the
+  // text file of each language; 15 is the user's language and has none.
+  const struct {
+    int value;
+    const char* name;
+    const char* property;
+    const char* resourceName;
+    const char* textFileName;
+  } languages[] = {
+      {0, "qlChineseSimplified", "lgChineseSimplified", "BM_LANG_SIMPCHINESE",
+       "tmbiChineseSimplified.txt"},
+      {1, "qlCzech", "lgCzech", "BM_LANG_CZECH", "tmbiCzech.txt"},
+      {2, "qlDanish", "lgDanish", "BM_LANG_DANISH", "tmbiDanish.txt"},
+      {3, "qlEnglish", "lgEnglish", "BM_LANG_ENGLISH", "tmbiEnglish.txt"},
+      {4, "qlFrench", "lgFrench", "BM_LANG_FRENCH", "tmbiFrench.txt"},
+      {5, "qlGerman", "lgGerman", "BM_LANG_GERMAN", "tmbiGerman.txt"},
+      {6, "qlGreek", "lgGreek", "BM_LANG_GREEK", "tmbiGreek.txt"},
+      {7, "qlHebrew", "lgHebrew", "BM_LANG_HEBREW", "tmbiHebrew.txt"},
+      {8, "qlItalian", "lgItalian", "BM_LANG_ITALIAN", "tmbiItalian.txt"},
+      {9, "qlJapanese", "lgJapanese", "BM_LANG_JAPANESE", "tmbiJapanese.txt"},
+      {10, "qlKorean", "lgKorean", "BM_LANG_KOREAN", "tmbiKorean.txt"},
+      {11, "qlPolish", "lgPolish", "BM_LANG_POLISH", "tmbiPolish.txt"},
+      {12, "qlPortugese", "lgPortugese", "BM_LANG_PORTUGESE", "tmbiPortugese.txt"},
+      {13, "qlRussian", "lgRussian", "BM_LANG_RUSSIAN", "tmbiRussian.txt"},
+      {14, "qlSpanish", "lgSpanish", "BM_LANG_SPANISH", "tmbiSpanish.txt"},
+      {16, "qlVietnamese", "lgVietnamese", "BM_LANG_VIETNAMESE", "tmbiVietnamese.txt"},
+  };
   const std::vector<TLanguageInfo>& table = LanguageTable();
-  ASSERT_EQ(table.size(), 16u);
+  ASSERT_EQ(table.size(), std::size(languages));
   for (std::size_t i = 0; i < table.size(); ++i) {
-    SCOPED_TRACE(table[i].propertyName);
-    EXPECT_EQ(table[i].ident, static_cast<TTmbrLanguage>(i < 15 ? i : i + 1));
+    const auto& expected = languages[i];
+    SCOPED_TRACE(expected.name);
+    EXPECT_EQ(table[i].ident, static_cast<TTmbrLanguage>(expected.value));
+    EXPECT_EQ(EnumInfoOf(qlUser).NameOf(table[i].ident), expected.name);
+    EXPECT_EQ(table[i].propertyName, expected.property);
+    EXPECT_EQ(table[i].resourceName, expected.resourceName);
+    EXPECT_EQ(table[i].textFileName, expected.textFileName);
     EXPECT_EQ(FindLanguageInfo(table[i].ident), &table[i]);
-    // "lgGerman" for qlGerman, "BM_LANG_..." and "tmbi....txt" for every language.
-    EXPECT_EQ(table[i].propertyName.substr(2), EnumInfoOf(qlUser).NameOf(table[i].ident).substr(2));
-    EXPECT_EQ(table[i].resourceName.substr(0, 8), "BM_LANG_");
-    EXPECT_EQ(table[i].textFileName,
-              "tmbi" + std::string(table[i].propertyName.substr(2)) + ".txt");
   }
+  EXPECT_EQ(EnumInfoOf(qlUser).NameOf(qlUser), "qlUser");
   EXPECT_EQ(FindLanguageInfo(qlUser), nullptr);
   EXPECT_EQ(FindLanguageInfo(static_cast<TTmbrLanguage>(17)), nullptr);
 

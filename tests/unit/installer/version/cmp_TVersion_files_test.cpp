@@ -8,6 +8,7 @@
 
 #include "installer/components/cmp_TVersion.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TimeZone.h"
 
 // The version resource's languages, named here without their namespace.
 using version_resource::TLanguage;
@@ -164,6 +165,9 @@ TEST(VersionResource, CompareByVersionOfFiles) {
 // Copies of the fixtures in a folder of the test's own, with modification dates set exactly.
 class VersionDates : public ::testing::Test {
  protected:
+  // Fails at once when the zone the run names is not the one Windows sees.
+  void SetUp() override { RunOffsetMinutes(); }
+
   static constexpr double kBase = 44259.0 + (5 * 3600 + 6 * 60 + 8) / 86400.0;  // 4.3.2021 5:06:08
   static constexpr double kStep = 2.0 / 86400.0;
 
