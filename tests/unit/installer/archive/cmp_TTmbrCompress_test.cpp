@@ -226,9 +226,18 @@ TEST_F(ArchiveTest, StoredHeaderHoldsTheLocalDateTheVersionAndTheCaller) {
     EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &utc));
     CloseHandle(file);
   }
-  // 4.3.2021 is day 44259; the zone's offset keeps the local time on that day.
+  // Days since the day count's origin on the UTC clock, then the zone's offset on top.
+  const SYSTEMTIME originTime = {1899, 12, 6, 30, 0, 0, 0, 0};  // Saturday 30.12.1899 0:00
+  FILETIME origin;
+  ASSERT_TRUE(SystemTimeToFileTime(&originTime, &origin));
+  const auto ticks = [](const FILETIME& t) {
+    return static_cast<double>(static_cast<std::uint64_t>(t.dwHighDateTime) << 32 |
+                               t.dwLowDateTime);
+  };
   const int offsetMinutes = RunOffsetMinutes();
-  const double localDays = 44259.0 + (5 * 3600 + 6 * 60 + 8 + offsetMinutes * 60) / 86400.0;
+  const double localDays =
+      (ticks(utc) - ticks(origin)) / (86400 * 1e7) + offsetMinutes / (24.0 * 60);
+  EXPECT_NEAR(localDays, 44259.2125 + offsetMinutes / (24.0 * 60), 0.001);  // 4.3.2021 5:06
 
   TTmbrCompress archive(nullptr);
   archive.SetCompressedFile(folder_.File("files.1"));
