@@ -91,24 +91,28 @@ COLORREF Image::Pixel(int x, int y) const { return Unpacked(pixels_[Index(x, y)]
 
 void Image::SetPixel(int x, int y, COLORREF color) { pixels_[Index(x, y)] = Packed(color); }
 
-Image CaptureScreen(const RECT& rect) {
+namespace {
+
+// Copies `rect` (in `source`'s coordinates) out of the device context of `source`, the screen
+// when it is null.
+Image CaptureFrom(HWND source, const RECT& rect) {
   const int width = rect.right - rect.left;
   const int height = rect.bottom - rect.top;
   if (width <= 0 || height <= 0)
     throw DriverError("cannot capture the empty rectangle " + RectText(rect));
-  const TWindowDC screen;
-  if (!screen.Handle()) ThrowLastError("GetDC(screen)");
-  const TMemoryDC memory(screen.Handle());
+  const TWindowDC sourceDC(source);
+  if (!sourceDC.Handle()) ThrowLastError(source ? "GetDC(window)" : "GetDC(screen)");
+  const TMemoryDC memory(sourceDC.Handle());
   if (!memory.Handle()) ThrowLastError("CreateCompatibleDC");
   const BITMAPINFO info = Dib32Header(width, height);
   void* bits = nullptr;
-  GdiObject bitmap(CreateDIBSection(screen.Handle(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  GdiObject bitmap(CreateDIBSection(sourceDC.Handle(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
   if (!bitmap.Get() || !bits) ThrowLastError("CreateDIBSection " + RectText(rect));
   {
     const TSelectedObject selected(memory.Handle(), bitmap.Get());
-    if (!BitBlt(memory.Handle(), 0, 0, width, height, screen.Handle(), rect.left, rect.top,
+    if (!BitBlt(memory.Handle(), 0, 0, width, height, sourceDC.Handle(), rect.left, rect.top,
                 SRCCOPY | CAPTUREBLT)) {
-      ThrowLastError("BitBlt from the screen " + RectText(rect));
+      ThrowLastError("BitBlt " + RectText(rect));
     }
   }
   GdiFlush();
@@ -116,6 +120,15 @@ Image CaptureScreen(const RECT& rect) {
   return Image(width, height,
                std::vector<std::uint32_t>(first, first + static_cast<std::size_t>(width) *
                                                              static_cast<std::size_t>(height)));
+}
+
+}  // namespace
+
+Image CaptureScreen(const RECT& rect) { return CaptureFrom(nullptr, rect); }
+
+Image CaptureOwnPixels(HWND window, const RECT& clientRect) {
+  if (!IsWindow(window)) throw DriverError("cannot capture a window that does not exist");
+  return CaptureFrom(window, clientRect);
 }
 
 Image CaptureFullScreen() {

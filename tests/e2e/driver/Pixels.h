@@ -52,6 +52,12 @@ Image CaptureFullScreen();
 Image CaptureWindow(HWND window);
 Image CaptureClient(HWND window);
 
+// What `window` shows in `clientRect` (client coordinates), read through its own device
+// context, so that windows of other programs over it change nothing: for checks that run while
+// other tests show windows. Raises DriverError if the window does not exist or the rectangle is
+// empty.
+Image CaptureOwnPixels(HWND window, const RECT& clientRect);
+
 // Whether each of red, green and blue of `a` and `b` differ by at most `tolerance`.
 bool SameColor(COLORREF a, COLORREF b, int tolerance);
 

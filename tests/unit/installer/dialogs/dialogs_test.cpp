@@ -56,13 +56,13 @@ class Dialogs : public testing::Test {
     return TRect{r.left, r.top, r.right, r.bottom};
   }
 
-  // The pure blue pixels the screen shows where the picture control lies.
+  // The pure blue pixels shown where the picture control lies, read from its parent's own device
+  // context: another test's window over it changes nothing.
   static std::size_t BluePixelsOf(TControl* picture) {
-    POINT topLeft{picture->Left(), picture->Top()};
-    ClientToScreen(picture->Parent()->Handle(), &topLeft);
-    const RECT area{topLeft.x, topLeft.y, topLeft.x + picture->Width(),
-                    topLeft.y + picture->Height()};
-    return e2e::CountPixels(e2e::CaptureScreen(area), RGB(0, 0, 255), 8);
+    const RECT area{picture->Left(), picture->Top(), picture->Left() + picture->Width(),
+                    picture->Top() + picture->Height()};
+    return e2e::CountPixels(e2e::CaptureOwnPixels(picture->Parent()->Handle(), area),
+                            RGB(0, 0, 255), 8);
   }
 
   TComponent holder_{nullptr};
