@@ -316,6 +316,8 @@ TEST_F(SlideshowRun, BrokenPicturesAndAnEmptyPackageShowTheBackgroundAndEndOnInp
        {{"NoJpeg.JPG", SolidBmp(40, 40, kColours[1])},
         {"Garbage.bmp", Bytes("this is not a picture")},
         {"Lying.bmp", lying},
+        // An RLE8 run of 5 on a line of 4: nothing of it is drawn.
+        {"LongRun.bmp", RunLengthBmp(4, 1, 8, {kColours[2]}, {0x05, 0x00, 0x00, 0x01})},
         {"Empty.jpg", {}}}},
   };
   for (const auto& c : cases) {
