@@ -18,6 +18,19 @@ std::vector<std::uint8_t> ReadPictureFile(const std::string& fileName) {
   return bytes;
 }
 
+namespace {
+
+// Decodes the file into a bitmap of its own, then stretches that into dest.
+void DrawDecoded(TCanvas& canvas, const TRect& dest, std::span<const std::uint8_t> file,
+                 const TBmpInfo& info) {
+  TBitmap decoded;
+  decoded.SetSize(info.Width, info.Height);
+  DecodeBmpPixels(file, info, decoded.Pixels());
+  canvas.CopyRect(dest, decoded.Canvas(), Rect(0, 0, info.Width, info.Height));
+}
+
+}  // namespace
+
 TSize BmpFileSize(std::span<const std::uint8_t> file) {
   const TBmpInfo info = ReadBmpInfo(file);
   return TSize{info.Width, info.Height};
@@ -25,6 +38,12 @@ TSize BmpFileSize(std::span<const std::uint8_t> file) {
 
 TSize DrawBmpFile(TCanvas& canvas, const TRect& dest, std::span<const std::uint8_t> file) {
   const TBmpInfo info = ReadBmpInfo(file);
+  // Run-length streams are never handed to GDI: our decoder checks each run and delta
+  // against the picture and the file.
+  if (info.RunLength) {
+    DrawDecoded(canvas, dest, file, info);
+    return TSize{info.Width, info.Height};
+  }
   // GDI is handed a header of our own made from the checked one, so it reads no more rows
   // and no more palette than the file was found to hold.
   struct {
@@ -53,9 +72,7 @@ TSize DrawBmpFile(TCanvas& canvas, const TRect& dest, std::span<const std::uint8
   if (oldMode) SetStretchBltMode(dc, oldMode);
   if (drawn <= 0) {
     // Bit fields GDI does not draw: decode them ourselves.
-    TBitmap decoded;
-    decoded.LoadFromBytes(file);
-    canvas.CopyRect(dest, decoded.Canvas(), Rect(0, 0, info.Width, info.Height));
+    DrawDecoded(canvas, dest, file, info);
   }
   return TSize{info.Width, info.Height};
 }

@@ -21,8 +21,9 @@ constexpr std::int64_t kMaxPictureFileSize = 256 * 1024 * 1024;
 std::vector<std::uint8_t> ReadPictureFile(const std::string& fileName);
 
 // Draws a Windows bitmap file (see BmpFormat.h) stretched into dest on canvas, straight from
-// the file's checked rows without a bitmap of its own; returns the picture's size. Raises
-// EInvalidGraphic for a file that does not hold a bitmap.
+// the file's checked rows without a bitmap of its own (run-length pixels are decoded into one
+// first); returns the picture's size. Raises EInvalidGraphic for a file that does not hold a
+// bitmap or whose compressed pixels are damaged; then nothing is drawn.
 TSize DrawBmpFile(TCanvas& canvas, const TRect& dest, std::span<const std::uint8_t> file);
 // The size of the picture in a bitmap file, checked as DrawBmpFile checks it.
 TSize BmpFileSize(std::span<const std::uint8_t> file);

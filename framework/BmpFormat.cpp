@@ -2,6 +2,7 @@
 // 32-bit pixels.
 #include "framework/BmpFormat.h"
 
+#include <algorithm>
 #include <bit>
 
 #include "framework/ByteFields.h"
@@ -16,6 +17,8 @@ constexpr std::uint32_t kCoreHeaderSize = 12;
 constexpr std::uint32_t kInfoHeaderSize = 40;
 constexpr std::uint32_t kMaxInfoHeaderSize = 124;  // the fifth version's
 constexpr std::uint32_t kBiRgb = 0;
+constexpr std::uint32_t kBiRle8 = 1;
+constexpr std::uint32_t kBiRle4 = 2;
 constexpr std::uint32_t kBiBitfields = 3;
 
 [[noreturn]] void Invalid(const char* why) {
@@ -88,6 +91,93 @@ void DecodeRow(const TBmpInfo& info, const std::uint8_t* src, std::uint32_t* out
   }
 }
 
+// Run-length pixels: pairs of (count, index) draw count pixels (at 4 bits the two indexes of
+// the byte by turns); a count of 0 is an escape: 0 end of line, 1 end of bitmap, 2 a delta of
+// (right, up) bytes, 3 to 255 that many indexes stored as they are, padded to 16 bits. Rows
+// run from the bottom. Each run and delta is checked against the picture, and each read
+// against the stream, before it is used.
+class TRunLengthReader {
+ public:
+  TRunLengthReader(std::span<const std::uint8_t> stream, const TBmpInfo& info,
+                   const TPixelTarget& target)
+      : stream_(stream), info_(info), target_(target) {}
+
+  void Decode() {
+    for (std::int32_t y = 0; y < info_.Height; ++y)
+      std::fill_n(target_.Row(y), info_.Width, info_.Palette[0]);
+    while (true) {
+      if (Left() < 2) {
+        // A stream may end after the end of its last line without the marker.
+        if (y_ >= info_.Height) return;
+        Invalid("run-length pixels end before the end-of-bitmap marker");
+      }
+      const std::uint8_t count = stream_[pos_];
+      const std::uint8_t value = stream_[pos_ + 1];
+      pos_ += 2;
+      if (count > 0) {
+        Run(count, [&](std::uint32_t i) { return Nibbles() ? Nibble(value, i) : value; });
+        continue;
+      }
+      switch (value) {
+        case 0:  // end of line; further ones past the top row change nothing
+          x_ = 0;
+          y_ = std::min(y_ + 1, info_.Height);
+          break;
+        case 1:  // end of bitmap
+          return;
+        case 2: {
+          if (Left() < 2) Invalid("run-length delta cut short");
+          const std::uint8_t right = stream_[pos_];
+          const std::uint8_t up = stream_[pos_ + 1];
+          pos_ += 2;
+          if (right > info_.Width - x_ || up > info_.Height - y_) {
+            Invalid("run-length delta outside the picture");
+          }
+          x_ += right;
+          y_ += up;
+          break;
+        }
+        default: {
+          const std::size_t bytes = Nibbles() ? (value + 1u) / 2 : value;
+          if (bytes > Left()) Invalid("absolute run beyond the end of the pixels");
+          const std::uint8_t* indexes = stream_.data() + pos_;
+          Run(value,
+              [&](std::uint32_t i) { return Nibbles() ? Nibble(indexes[i / 2], i) : indexes[i]; });
+          // The padding byte may be missing at the very end of the stream.
+          pos_ = std::min(pos_ + bytes + bytes % 2, stream_.size());
+          break;
+        }
+      }
+    }
+  }
+
+ private:
+  bool Nibbles() const { return info_.BitCount == 4; }
+  // The i-th pixel's index of a byte holding two, the high half first.
+  static unsigned Nibble(std::uint8_t byte, std::uint32_t i) {
+    return i % 2 ? byte & 0x0Fu : byte >> 4u;
+  }
+  std::size_t Left() const { return stream_.size() - pos_; }
+
+  // count pixels on the current line, the i-th of palette index indexAt(i).
+  template <class IndexAt>
+  void Run(std::uint32_t count, IndexAt indexAt) {
+    if (y_ >= info_.Height || count > static_cast<std::uint32_t>(info_.Width - x_)) {
+      Invalid("run-length run outside the picture");
+    }
+    std::uint32_t* row = target_.Row(info_.Height - 1 - y_) + x_;
+    for (std::uint32_t i = 0; i < count; ++i) row[i] = info_.Palette[indexAt(i)];
+    x_ += static_cast<std::int32_t>(count);
+  }
+
+  std::span<const std::uint8_t> stream_;
+  const TBmpInfo& info_;
+  const TPixelTarget& target_;
+  std::size_t pos_ = 0;
+  std::int32_t x_ = 0;  // 0 .. Width
+  std::int32_t y_ = 0;  // rows from the bottom, 0 .. Height
+};
+
 }  // namespace
 
 TBmpInfo ReadBmpInfo(std::span<const std::uint8_t> file) {
@@ -126,9 +216,14 @@ TBmpInfo ReadBmpInfo(std::span<const std::uint8_t> file) {
   CheckPictureSize(info.Width, info.Height);
 
   switch (info.BitCount) {
-    case 1:
     case 4:
     case 8:
+      info.RunLength = compression == (info.BitCount == 8 ? kBiRle8 : kBiRle4);
+      if (compression != kBiRgb && !info.RunLength) Invalid("compression not supported");
+      // Run-length rows always start at the bottom.
+      if (info.RunLength && info.TopDown) Invalid("run-length pixels stored top-down");
+      break;
+    case 1:
     case 24:
       if (compression != kBiRgb) Invalid("compression not supported");
       break;
@@ -157,8 +252,17 @@ TBmpInfo ReadBmpInfo(std::span<const std::uint8_t> file) {
   info.PixelOffset = U32(fileHeader, 10);
   info.RowSize =
       (std::uint64_t{static_cast<std::uint32_t>(info.Width)} * info.BitCount + 31) / 32 * 4;
-  Within(file, info.PixelOffset, info.RowSize * static_cast<std::uint64_t>(info.Height),
-         "pixel rows beyond the end of the file");
+  if (info.RunLength) {
+    // The stream's size is the image size; 0 (allowed by older writers) means the rest of
+    // the file.
+    const std::uint32_t imageSize = U32(h, 20);
+    Within(file, info.PixelOffset, 0, "compressed pixels beyond the end of the file");
+    info.PixelBytes = imageSize != 0 ? imageSize : file.size() - info.PixelOffset;
+    Within(file, info.PixelOffset, info.PixelBytes, "compressed pixels beyond the end of the file");
+  } else {
+    info.PixelBytes = info.RowSize * static_cast<std::uint64_t>(info.Height);
+    Within(file, info.PixelOffset, info.PixelBytes, "pixel rows beyond the end of the file");
+  }
   return info;
 }
 
@@ -167,9 +271,14 @@ void DecodeBmpPixels(std::span<const std::uint8_t> file, const TBmpInfo& info,
   if (target.Width != info.Width || target.Height != info.Height) {
     throw EInvalidGraphic("The bitmap does not fit the picture it is decoded into");
   }
+  if (info.RunLength) {
+    const std::uint8_t* stream = Within(file, info.PixelOffset, info.PixelBytes,
+                                        "compressed pixels beyond the end of the file");
+    TRunLengthReader({stream, static_cast<std::size_t>(info.PixelBytes)}, info, target).Decode();
+    return;
+  }
   const std::uint8_t* rows =
-      Within(file, info.PixelOffset, info.RowSize * static_cast<std::uint64_t>(info.Height),
-             "pixel rows beyond the end of the file");
+      Within(file, info.PixelOffset, info.PixelBytes, "pixel rows beyond the end of the file");
   for (std::int32_t y = 0; y < info.Height; ++y) {
     const std::int32_t storedRow = info.TopDown ? y : info.Height - 1 - y;
     DecodeRow(info, rows + info.RowSize * static_cast<std::uint64_t>(storedRow), target.Row(y));

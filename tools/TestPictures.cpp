@@ -1,6 +1,7 @@
 // Picture files for tests: bitmaps written field by field, JPEGs through libjpeg.
 #include "tools/TestPictures.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -58,6 +59,34 @@ TPictureBytes BmpOf(std::int32_t width, std::int32_t height, int bitCount,
 
 TPictureBytes SolidBmp(std::int32_t width, std::int32_t height, TRgb color, int bitCount) {
   return BmpOf(width, height, bitCount, [color](std::int32_t, std::int32_t) { return color; });
+}
+
+TPictureBytes RunLengthBmp(std::int32_t width, std::int32_t height, int bitCount,
+                           const std::vector<TRgb>& palette,
+                           const std::vector<std::uint8_t>& stream) {
+  if (bitCount != 4 && bitCount != 8) throw std::invalid_argument("4 or 8 bits per pixel");
+  if (palette.size() > (1u << bitCount)) throw std::invalid_argument("palette too large");
+  const auto paletteSize = static_cast<std::int32_t>(palette.size() * 4);
+  const std::int32_t offset = 14 + 40 + paletteSize;
+  TPictureBytes file(static_cast<std::size_t>(offset) + stream.size());
+  std::uint8_t* p = file.data();
+  p[0] = 'B';
+  p[1] = 'M';
+  byte_fields::Put32(p, 2, static_cast<std::int32_t>(file.size()));
+  byte_fields::Put32(p, 10, offset);
+  byte_fields::Put32(p, 14, 40);
+  byte_fields::Put32(p, 18, width);
+  byte_fields::Put32(p, 22, height);
+  Put16(p, 26, 1);
+  Put16(p, 28, static_cast<std::uint16_t>(bitCount));
+  byte_fields::Put32(p, 30, bitCount == 8 ? 1 : 2);
+  byte_fields::Put32(p, 34, static_cast<std::int32_t>(stream.size()));
+  byte_fields::Put32(p, 46, static_cast<std::int32_t>(palette.size()));
+  for (std::size_t i = 0; i < palette.size(); ++i)
+    byte_fields::Put32(p, 54 + static_cast<std::int32_t>(i) * 4,
+                       static_cast<std::int32_t>(palette[i]));
+  std::copy(stream.begin(), stream.end(), file.begin() + offset);
+  return file;
 }
 
 TPictureBytes JpegOf(std::int32_t width, std::int32_t height, const TPixelRule& pixel) {

@@ -1,5 +1,6 @@
 // Picture files made in memory for tests, the benchmark and the demo: solid-colour and
-// banded Windows bitmaps and JPEGs whose colours tell them apart.
+// banded Windows bitmaps and JPEGs whose colours tell them apart, and run-length bitmaps
+// around a stream written by hand.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,12 @@ using TPixelRule = std::function<TRgb(std::int32_t x, std::int32_t y)>;
 TPictureBytes SolidBmp(std::int32_t width, std::int32_t height, TRgb color, int bitCount = 24);
 // A bitmap file whose pixel at (x, y) from the top is pixel(x, y).
 TPictureBytes BmpOf(std::int32_t width, std::int32_t height, int bitCount, const TPixelRule& pixel);
+// A bottom-up run-length bitmap file (RLE8 for 8 bits, RLE4 for 4) of the given palette
+// (0x00RRGGBB entries, its used count stored) whose pixel data is stream as it stands, the
+// image size stored as its length.
+TPictureBytes RunLengthBmp(std::int32_t width, std::int32_t height, int bitCount,
+                           const std::vector<TRgb>& palette,
+                           const std::vector<std::uint8_t>& stream);
 // A baseline JPEG file (quality 90), every pixel color (within JPEG's rounding).
 TPictureBytes SolidJpeg(std::int32_t width, std::int32_t height, TRgb color);
 // A JPEG of pixel(x, y) from the top.

@@ -9,17 +9,22 @@
 
 #include "tests/e2e/driver/Files.h"
 #include "tests/e2e/driver/Input.h"
+#include "tests/e2e/driver/Pixels.h"
 #include "tests/e2e/driver/Process.h"
 #include "tests/e2e/driver/Registry.h"
 #include "tests/e2e/driver/Wait.h"
 #include "tests/e2e/driver/Window.h"
 #include "tools/PackageWriter.h"
+#include "tools/TestPictures.h"
 
 namespace {
 
 constexpr const char* kCaption = "Full Screen - Screen Saver Window ";
 constexpr std::uint32_t kStartMs = 10000;
 constexpr std::uint32_t kEndMs = 5000;
+// The sample package's picture, stretched over the screen.
+constexpr TRgb kPictureColour = 0x1030C0;
+constexpr COLORREF kPictureOnScreen = RGB(0x10, 0x30, 0xC0);
 
 // Asked through a new process: a process keeps the system parameters it has read.
 bool ScreenSaverRunning() {
@@ -48,7 +53,7 @@ class FullScreenRun : public testing::Test {
   void WriteSamplePackage() {
     TPackageWriter writer;
     writer.Header.SoundOff = 1;
-    writer.AddPicture("Blue.bmp", TFileBytes(64, 0x11));
+    writer.AddPicture("Blue.bmp", SolidBmp(64, 48, kPictureColour));
     WritePackage(writer.Build());
   }
 
@@ -58,6 +63,19 @@ class FullScreenRun : public testing::Test {
 
   HWND WaitForFullScreen(const e2e::Process& saver) {
     return e2e::WaitForTopLevel({.caption = kCaption, .processId = saver.Id()}, kStartMs);
+  }
+  // The full-screen window of the sample package, once its picture covers the screen: the
+  // input that follows ends a working slideshow.
+  HWND WaitForSlideshow(const e2e::Process& saver) {
+    HWND window = WaitForFullScreen(saver);
+    const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    const auto covered = [&] {
+      return e2e::CompareRegion(e2e::CaptureScreen(screen), screen, kPictureOnScreen, 8).AllMatch();
+    };
+    EXPECT_TRUE(e2e::WaitUntil(covered, kStartMs))
+        << e2e::CompareRegion(e2e::CaptureScreen(screen), screen, kPictureOnScreen, 8)
+               .Describe(kPictureOnScreen);
+    return window;
   }
 
   // Lets a timer tick reset the mouse allowance: no movement for longer than a period.
@@ -73,7 +91,7 @@ TEST_F(FullScreenRun, SwitchesThatRunFullScreenShowTheWindowAndAKeyEndsIt) {
   for (const char* arguments : {"/s", "-S", "x", "/p"}) {
     SCOPED_TRACE(arguments);
     e2e::Process saver = Start(arguments);
-    HWND window = WaitForFullScreen(saver);
+    HWND window = WaitForSlideshow(saver);
     e2e::Activate(window, 3000);
     e2e::PressKey(VK_SPACE);
     EXPECT_EQ(saver.ExitCode(kEndMs), 0u);
@@ -103,7 +121,7 @@ TEST_F(FullScreenRun, WindowIsTopmostCoversTheScreenAndTellsWindowsASaverRuns) {
   WriteSamplePackage();
   ASSERT_FALSE(ScreenSaverRunning());
   e2e::Process saver = Start("/s");
-  HWND window = WaitForFullScreen(saver);
+  HWND window = WaitForSlideshow(saver);
 
   EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::IsVisible(window); }, 3000));
   EXPECT_TRUE(e2e::IsTopmost(window));
@@ -134,7 +152,7 @@ TEST_F(FullScreenRun, TheRunningFlagIsClearedWhateverEndsTheRun) {
   for (bool byMouse : {false, true}) {
     SCOPED_TRACE(byMouse ? "mouse button" : "key");
     e2e::Process saver = Start("/s");
-    HWND window = WaitForFullScreen(saver);
+    HWND window = WaitForSlideshow(saver);
     ASSERT_TRUE(e2e::WaitUntil(ScreenSaverRunning, 3000));
     e2e::Activate(window, 3000);
     if (byMouse) {
@@ -152,7 +170,7 @@ TEST_F(FullScreenRun, AMouseButtonEndsTheRunAtOnce) {
   WriteSamplePackage();
   for (e2e::MouseButton button : {e2e::MouseButton::Left, e2e::MouseButton::Right}) {
     e2e::Process saver = Start("/s");
-    HWND window = WaitForFullScreen(saver);
+    HWND window = WaitForSlideshow(saver);
     e2e::Activate(window, 3000);
     LetAllowanceReset();
     e2e::MouseDown(button);
@@ -164,7 +182,7 @@ TEST_F(FullScreenRun, AMouseButtonEndsTheRunAtOnce) {
 TEST_F(FullScreenRun, SixQuickMouseMovesAreToleratedTheSeventhEndsTheRun) {
   WriteSamplePackage();
   e2e::Process saver = Start("/s");
-  HWND window = WaitForFullScreen(saver);
+  HWND window = WaitForSlideshow(saver);
   e2e::Activate(window, 3000);
 
   // A timer tick may fall inside a burst and grant a fresh allowance; then the
@@ -188,7 +206,7 @@ TEST_F(FullScreenRun, SixQuickMouseMovesAreToleratedTheSeventhEndsTheRun) {
 TEST_F(FullScreenRun, SlowMouseMovementNeverEndsTheRun) {
   WriteSamplePackage();
   e2e::Process saver = Start("/s");
-  HWND window = WaitForFullScreen(saver);
+  HWND window = WaitForSlideshow(saver);
   e2e::Activate(window, 3000);
   LetAllowanceReset();
   // Two moves per timer period, for four periods: at three a period the run once
@@ -227,7 +245,7 @@ TEST_F(PasswordCheck, ARefusedPasswordKeepsTheRunGoingAnAcceptedOneEndsIt) {
   e2e::WriteDword(HKEY_CURRENT_USER, "Control Panel\\desktop", "ScreenSaveUsePassword", 1);
   Answer(0);
   e2e::Process saver = Start("/s");
-  HWND window = WaitForFullScreen(saver);
+  HWND window = WaitForSlideshow(saver);
   e2e::Activate(window, 3000);
 
   e2e::PressKey(VK_SPACE);
@@ -249,7 +267,7 @@ TEST_F(PasswordCheck, WithoutThePasswordFlagTheLibraryIsNotAsked) {
   e2e::WriteDword(HKEY_CURRENT_USER, "Control Panel\\desktop", "ScreenSaveUsePassword", 0);
   Answer(0);
   e2e::Process saver = Start("/s");
-  HWND window = WaitForFullScreen(saver);
+  HWND window = WaitForSlideshow(saver);
   e2e::Activate(window, 3000);
   e2e::PressKey(VK_SPACE);
   EXPECT_EQ(saver.ExitCode(kEndMs), 0u);

@@ -126,6 +126,42 @@ TEST_F(SlideshowRun, FitToScreenStretchesEveryPictureOverTheScreen) {
   EndWithKey();
 }
 
+TEST_F(SlideshowRun, ARunLengthBitmapIsShownWithItsRuns) {
+  writer_.Header.ImageSize = 0;
+  writer_.Header.IntervalSeconds = 30;
+  // 4 x 2, RLE8: the bottom row one run of index 1, the top row an absolute run of 2, 2, 3, 3.
+  const std::vector<std::uint8_t> stream = {0x04, 0x01, 0x00, 0x00, 0x00, 0x04,
+                                            0x02, 0x02, 0x03, 0x03, 0x00, 0x01};
+  writer_.AddPicture("Runs.bmp",
+                     RunLengthBmp(4, 2, 8, {0, kColours[0], kColours[1], kColours[2]}, stream));
+  StartRun();
+  // Stretched over the screen: the top half left and right in two colours, the bottom half in
+  // a third; a margin of a few pixels around each edge allows for the stretch's rounding.
+  const struct {
+    RECT region;
+    TRgb colour;
+  } parts[] = {{{4, 4, 508, 380}, kColours[1]},
+               {{516, 4, 1020, 380}, kColours[2]},
+               {{4, 388, 1020, 764}, kColours[0]}};
+  const auto shown = [&] {
+    const e2e::Image screen = e2e::CaptureFullScreen();
+    for (const auto& part : parts)
+      if (!e2e::CompareRegion(screen, part.region, Screen(part.colour), kTolerance).AllMatch())
+        return false;
+    return true;
+  };
+  EXPECT_TRUE(e2e::WaitUntil(shown, 3000)) << [&] {
+    const e2e::Image screen = e2e::CaptureFullScreen();
+    std::string text;
+    for (const auto& part : parts)
+      text += e2e::CompareRegion(screen, part.region, Screen(part.colour), kTolerance)
+                  .Describe(Screen(part.colour)) +
+              "\n";
+    return text;
+  }();
+  EndWithKey();
+}
+
 // Which of the known colours a pixel shows; -1 for none.
 int ColourIndex(COLORREF pixel) {
   for (int i = 0; i < int(std::size(kColours)); ++i)
@@ -280,6 +316,8 @@ TEST_F(SlideshowRun, BrokenPicturesAndAnEmptyPackageShowTheBackgroundAndEndOnInp
        {{"NoJpeg.JPG", SolidBmp(40, 40, kColours[1])},
         {"Garbage.bmp", Bytes("this is not a picture")},
         {"Lying.bmp", lying},
+        // An RLE8 run of 5 on a line of 4: nothing of it is drawn.
+        {"LongRun.bmp", RunLengthBmp(4, 1, 8, {kColours[2]}, {0x05, 0x00, 0x00, 0x01})},
         {"Empty.jpg", {}}}},
   };
   for (const auto& c : cases) {

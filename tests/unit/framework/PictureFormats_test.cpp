@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "framework/BmpFormat.h"
@@ -183,6 +184,155 @@ TEST(BmpFormat, PicturesBeyondTheSizeLimitsAreRefusedBeforeAnythingIsAllocated) 
   }
   EXPECT_NO_THROW(CheckPictureSize(4000, 3000));
   EXPECT_THROW(CheckPictureSize(kMaxPictureSide, kMaxPictureSide), EInvalidGraphic);
+}
+
+// Run-length pictures: palette index i is RunColour(i), never black, so that index 0 (what
+// skipped pixels keep) shows as itself.
+TRgb RunColour(int index) { return 0x102030 + 0x0B0907 * static_cast<TRgb>(index); }
+
+TPictureBytes RunLengthFile(std::int32_t width, std::int32_t height, int bits,
+                            const std::vector<std::uint8_t>& stream) {
+  std::vector<TRgb> palette;
+  for (int i = 0; i < 16; ++i) palette.push_back(RunColour(i));
+  return RunLengthBmp(width, height, bits, palette, stream);
+}
+
+// A header field changed after the file is made; offset 0 changes nothing.
+struct Patch {
+  std::int32_t offset = 0;
+  std::int32_t value = 0;
+};
+
+TPictureBytes Patched(TPictureBytes file, Patch patch) {
+  if (patch.offset != 0) byte_fields::Put32(file.data(), patch.offset, patch.value);
+  return file;
+}
+
+constexpr std::int32_t kImageSizeField = 34;
+
+TEST(BmpFormat, RunLengthPicturesGiveTheirPixelsFromTheBottomRowUp) {
+  const struct {
+    const char* name;
+    int bits;
+    std::int32_t width;
+    std::int32_t height;
+    std::vector<std::uint8_t> stream;
+    std::vector<const char*> rows;  // palette indexes in hex, the top row first
+    Patch patch = {};
+  } cases[] = {
+      {"encoded runs and ends of line",
+       8,
+       4,
+       2,
+       {0x04, 0x01, 0x00, 0x00, 0x02, 0x02, 0x02, 0x03, 0x00, 0x01},
+       {"2233", "1111"}},
+      {"image size 0 reads to the end of the file",
+       8,
+       4,
+       2,
+       {0x04, 0x01, 0x00, 0x00, 0x02, 0x02, 0x02, 0x03, 0x00, 0x01},
+       {"2233", "1111"},
+       {kImageSizeField, 0}},
+      {"absolute runs, the odd one padded to a word, the even one not",
+       8,
+       5,
+       2,
+       {0x00, 0x03, 0x01, 0x02, 0x03, 0x00, 0x02, 0x04, 0x00, 0x00,  //
+        0x00, 0x04, 0x05, 0x06, 0x07, 0x08, 0x01, 0x09, 0x00, 0x01},
+       {"56789", "12344"}},
+      {"a delta skips pixels, which keep index 0, as does the rest after the end",
+       8,
+       4,
+       3,
+       {0x01, 0x01, 0x00, 0x02, 0x02, 0x01, 0x01, 0x02, 0x00, 0x01},
+       {"0000", "0002", "1000"}},
+      {"a stream that ends after its last line's end of line",
+       8,
+       2,
+       2,
+       {0x02, 0x01, 0x00, 0x00, 0x02, 0x02, 0x00, 0x00},
+       {"22", "11"}},
+      {"RLE4 runs take the byte's two indexes by turns, odd runs too",
+       4,
+       5,
+       2,
+       {0x05, 0x12, 0x00, 0x00, 0x03, 0x34, 0x02, 0x56, 0x00, 0x01},
+       {"34356", "12121"}},
+      {"RLE4 absolute runs of two bytes and of three padded",
+       4,
+       7,
+       2,
+       {0x00, 0x03, 0x34, 0x50, 0x04, 0x67, 0x00, 0x00,  //
+        0x00, 0x05, 0x12, 0x34, 0x50, 0x00, 0x02, 0x88, 0x00, 0x01},
+       {"1234588", "3456767"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Decoded out =
+        DecodeBmp(Patched(RunLengthFile(c.width, c.height, c.bits, c.stream), c.patch));
+    ASSERT_EQ(out.width, c.width);
+    ASSERT_EQ(out.height, c.height);
+    for (std::int32_t y = 0; y < c.height; ++y) {
+      for (std::int32_t x = 0; x < c.width; ++x) {
+        SCOPED_TRACE(testing::Message() << "(" << x << ", " << y << ")");
+        const int index = std::stoi(std::string(1, c.rows[y][x]), nullptr, 16);
+        EXPECT_EQ(out.At(x, y), RunColour(index));
+      }
+    }
+  }
+}
+
+TEST(BmpFormat, DamagedRunLengthStreamsAreErrorsNotAccessesOutsideABuffer) {
+  // A good 4 x 2 stream, for the cases that damage the header around it.
+  const std::vector<std::uint8_t> good = {0x04, 0x01, 0x00, 0x00, 0x04, 0x02, 0x00, 0x01};
+  const struct {
+    const char* name;
+    int bits;
+    std::int32_t height;
+    std::vector<std::uint8_t> stream;
+    Patch patch = {};
+  } cases[] = {
+      {"run longer than the line", 8, 2, {0x05, 0x01, 0x00, 0x01}},
+      {"run past the line's end after another", 8, 2, {0x03, 0x01, 0x02, 0x02, 0x00, 0x01}},
+      {"RLE4 run longer than the line", 4, 2, {0x05, 0x12, 0x00, 0x01}},
+      {"absolute run longer than the line",
+       8,
+       2,
+       {0x00, 0x05, 0x01, 0x02, 0x03, 0x04, 0x05, 0x00, 0x00, 0x01}},
+      {"run below the last row",
+       8,
+       2,
+       {0x04, 0x01, 0x00, 0x00, 0x04, 0x02, 0x00, 0x00, 0x01, 0x03, 0x00, 0x01}},
+      {"delta right of the picture", 8, 2, {0x02, 0x01, 0x00, 0x02, 0x03, 0x00, 0x00, 0x01}},
+      {"delta above the picture", 8, 2, {0x00, 0x02, 0x00, 0x03, 0x00, 0x01}},
+      {"delta cut short", 8, 2, {0x04, 0x01, 0x00, 0x02, 0x01}},
+      {"missing end marker", 8, 2, {0x04, 0x01, 0x00, 0x00, 0x02, 0x02}},
+      {"empty stream", 8, 2, {}},
+      {"absolute run past the file's end", 8, 2, {0x04, 0x01, 0x00, 0x00, 0x00, 0x04, 0x01, 0x02}},
+      {"RLE4 absolute run past the file's end", 4, 2, {0x00, 0x05, 0x12, 0x34}},
+      // The file holds the whole run, the image size only part of it.
+      {"absolute run past the image size",
+       8,
+       2,
+       {0x04, 0x01, 0x00, 0x00, 0x00, 0x04, 0x01, 0x02, 0x03, 0x04, 0x00, 0x01},
+       {kImageSizeField, 8}},
+      {"image size beyond the end of the file",
+       8,
+       2,
+       good,
+       {kImageSizeField, static_cast<std::int32_t>(good.size()) + 1}},
+      {"stream offset beyond the end of the file", 8, 2, good, {10, 0x7FFFFFF0}},
+      {"stored top-down", 8, -2, good},
+      {"RLE8 on 4 bits", 4, 2, good, {30, 1}},
+      {"RLE4 on 8 bits", 8, 2, good, {30, 2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TPictureBytes file = Patched(RunLengthFile(4, c.height, c.bits, c.stream), c.patch);
+    EXPECT_THROW(DecodeBmp(file), EInvalidGraphic);
+  }
+  // The good stream itself decodes, so each case fails by its own damage.
+  EXPECT_EQ(DecodeBmp(RunLengthFile(4, 2, 8, good)).At(0, 0), RunColour(2));
 }
 
 TEST(JpegFormat, DecodesAtFullSizeWithItsColours) {

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -15,14 +16,18 @@ std::int64_t MillisecondsSince(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
-// Waits up to two seconds for flag to become true.
-bool WaitUntil(const std::atomic<bool>& flag) {
+// Waits up to two seconds for condition to hold.
+bool WaitUntil(const std::function<bool()>& condition) {
   const auto start = Clock::now();
-  while (!flag.load()) {
+  while (!condition()) {
     if (MillisecondsSince(start) > 2000) return false;
     Sleep(1);
   }
   return true;
+}
+
+bool WaitUntil(const std::atomic<bool>& flag) {
+  return WaitUntil([&] { return flag.load(); });
 }
 
 // Pauses once for a long time and records how the pause ended.
@@ -76,10 +81,9 @@ class ShortPauses : public TThread {
 
 TEST(Thread, PausesRunTheirWholeTimeUntilTheStopRequest) {
   auto thread = TThread::Run<ShortPauses>();
-  Sleep(100);
+  ASSERT_TRUE(WaitUntil([&] { return thread->fullPauses.load() >= 2; }));
   EXPECT_FALSE(thread->Finished());
   thread->TerminateAndWait();
-  EXPECT_GE(thread->fullPauses.load(), 2);
   EXPECT_TRUE(thread->Finished());
 }
 

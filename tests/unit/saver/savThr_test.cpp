@@ -16,7 +16,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr TRgb kPicture = 0xC02040;
+// The pictures' colours, far apart, so a pixel tells which one it shows.
+constexpr TRgb kPictures[] = {0xC02040, 0x20C040};
 constexpr TColor kBackground = 0x00604020;  // a colour value: red in the low byte
 
 double MillisecondsSince(Clock::time_point start) {
@@ -32,7 +33,7 @@ class SaverThreadTest : public testing::Test {
     writer.Header.IntervalSeconds = interval;
     writer.Header.BackgroundColor = kBackground;
     for (std::int32_t i = 0; i < pictures; ++i)
-      writer.AddPicture("P" + std::to_string(i) + ".bmp", SolidBmp(64, 48, kPicture + i));
+      writer.AddPicture("P" + std::to_string(i) + ".bmp", SolidBmp(64, 48, kPictures[i % 2]));
     writer.SaveToFile(PackagePath());
   }
 
@@ -42,14 +43,41 @@ class SaverThreadTest : public testing::Test {
     return GetPixel(target_.Canvas().Handle(), x, y);
   }
 
-  // Waits until the thread has drawn its first picture over the whole target.
-  bool WaitForFirstPicture() {
+  // Waits up to five seconds for condition to hold.
+  template <class Condition>
+  static bool WaitUntil(Condition condition) {
     const Clock::time_point start = Clock::now();
     while (MillisecondsSince(start) < 5000) {
-      if (PixelAt(10, 10) == RGB(0xC0, 0x20, 0x40)) return true;
-      Sleep(5);
+      if (condition()) return true;
+      Sleep(1);
     }
     return false;
+  }
+
+  // Which picture a pixel of the target shows; -1 for neither.
+  int PictureAt(int x, int y) {
+    const COLORREF pixel = PixelAt(x, y);
+    for (int i = 0; i < 2; ++i) {
+      const TRgb c = kPictures[i];
+      if (pixel == RGB((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF)) return i;
+    }
+    return -1;
+  }
+
+  // Waits until the thread has drawn its first picture over the whole target.
+  bool WaitForFirstPicture() {
+    return WaitUntil([&] { return PictureAt(10, 10) >= 0 && PictureAt(309, 229) >= 0; });
+  }
+
+  // Waits until a wipe is under way on a 320 x 240 target: both pictures on it at once,
+  // across the middle row for the horizontal wipes or down the middle column for the others.
+  bool WaitForAWipe() {
+    return WaitUntil([&] {
+      const int left = PictureAt(10, 120), right = PictureAt(309, 120);
+      const int top = PictureAt(160, 10), bottom = PictureAt(160, 229);
+      return (left >= 0 && right >= 0 && left != right) ||
+             (top >= 0 && bottom >= 0 && top != bottom);
+    });
   }
 
   TBitmap target_;
@@ -62,8 +90,11 @@ TEST_F(SaverThreadTest, StopsAtOnceInTheIntervalAndDuringWipes) {
     WritePackage(interval, 2);
     auto thread = TThread::Run<TSaverThread>(&target_.Canvas(), Rect(0, 0, 320, 240));
     ASSERT_TRUE(WaitForFirstPicture());
-    // With interval 0 the pictures wipe over each other without rest: the stop lands in a wipe.
-    Sleep(interval == 0 ? 150 : 50);
+    // With interval 60 the thread now rests after its first picture; with interval 0 the
+    // pictures wipe over each other without rest, and the stop comes in the middle of a wipe.
+    if (interval == 0) {
+      ASSERT_TRUE(WaitForAWipe());
+    }
     const Clock::time_point stop = Clock::now();
     thread->TerminateAndWait();
     EXPECT_LT(MillisecondsSince(stop), 100.0);

@@ -1,0 +1,143 @@
+// The preview's drawing as the display settings would show it: a host window of this process
+// stands in for their small preview window, the preview runs on it in a thread of the test, and
+// the screen under the host's client area is watched. (Drawn from another process, as the
+// end-to-end preview test starts it, the pictures do not reach Wine's screen.)
+#include "saver/savPreview.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "saver/SaverComm.h"
+#include "saver/savInit.h"
+#include "tests/e2e/driver/HostWindow.h"
+#include "tests/e2e/driver/Pixels.h"
+#include "tests/e2e/driver/Wait.h"
+#include "tests/e2e/driver/Window.h"
+#include "tools/PackageWriter.h"
+#include "tools/TestPictures.h"
+
+namespace {
+
+constexpr int kWidth = 152;
+constexpr int kHeight = 112;
+constexpr int kTolerance = 16;
+constexpr TRgb kFirst = 0xE01010;
+constexpr TRgb kSecond = 0x10C010;
+
+COLORREF Screen(TRgb rgb) { return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
+
+// The preview run on a host window, on a thread of its own; the host goes and the run is
+// waited for (pumping the host's messages) however the test ends.
+class PreviewOnHost {
+ public:
+  PreviewOnHost() : host_("Display Properties", 200, 200, kWidth, kHeight, RGB(128, 128, 128)) {
+    ParentWindow = host_.Handle();
+    thread_ = std::thread([this] {
+      RunPreview();
+      ended_ = true;
+    });
+  }
+  ~PreviewOnHost() {
+    host_.Destroy();
+    // A preview that does not end is a failure; leaving its thread keeps the run from hanging.
+    if (e2e::WaitUntil([&] { return ended_.load(); }, 5000)) {
+      thread_.join();
+    } else {
+      ADD_FAILURE() << "the preview did not end with its host window";
+      thread_.detach();
+    }
+  }
+  PreviewOnHost(const PreviewOnHost&) = delete;
+  PreviewOnHost& operator=(const PreviewOnHost&) = delete;
+
+  HWND Host() const { return host_.Handle(); }
+  e2e::Image Capture() const { return e2e::CaptureScreen(e2e::ClientRectOnScreen(Host())); }
+
+ private:
+  e2e::HostWindow host_;
+  std::atomic<bool> ended_{false};
+  std::thread thread_;
+};
+
+// How many columns from the left of the area show the second picture, the rest showing the
+// first, over the whole height; -1 when the area shows anything else.
+int RevealedFromTheLeft(const e2e::Image& area) {
+  int revealed = 0;
+  while (revealed < area.Width() &&
+         e2e::SameColor(area.Pixel(revealed, kHeight / 2), Screen(kSecond), kTolerance)) {
+    ++revealed;
+  }
+  if (revealed > 0 &&
+      !e2e::CompareRegion(area, RECT{0, 0, revealed, kHeight}, Screen(kSecond), kTolerance)
+           .AllMatch()) {
+    return -1;
+  }
+  if (revealed < area.Width() &&
+      !e2e::CompareRegion(area, RECT{revealed, 0, kWidth, kHeight}, Screen(kFirst), kTolerance)
+           .AllMatch()) {
+    return -1;
+  }
+  return revealed;
+}
+
+TEST(Preview, ShowsTheFirstPictureOverTheAreaAndRevealsTheNextIn4PixelSteps) {
+  TPackageWriter writer;
+  writer.Header.SoundOff = 1;
+  writer.Header.ImageSize = 0;
+  writer.Header.IntervalSeconds = 1;
+  writer.Header.Sequential = kSequentialOn;
+  writer.AddPicture("First.bmp", SolidBmp(64, 48, kFirst));
+  writer.AddPicture("Second.bmp", SolidBmp(64, 48, kSecond));
+  writer.SaveToFile(PackagePath());
+  struct RemovePackage {
+    ~RemovePackage() { DeleteFileA(PackagePath().c_str()); }
+  } removePackage;
+
+  PreviewOnHost preview;
+  const HWND child = e2e::WaitForChild(preview.Host(), {.className = "ScreenSaverPreview"}, 5000);
+  ASSERT_NE(child, nullptr);
+
+  // The first picture comes at once, stretched over the whole 152 x 112 area.
+  ASSERT_TRUE(e2e::WaitUntil([&] { return RevealedFromTheLeft(preview.Capture()) == 0; }, 5000, 1))
+      << e2e::CompareRegion(preview.Capture(), RECT{0, 0, kWidth, kHeight}, Screen(kFirst),
+                            kTolerance)
+             .Describe(Screen(kFirst));
+
+  // After its second, the next one is wiped in from the left: 38 steps of 4 pixels, 10 ms
+  // each. Every capture on the way shows a revealed width of whole steps, never shrinking.
+  std::vector<int> widths;
+  const bool done = e2e::WaitUntil(
+      [&] {
+        const int revealed = RevealedFromTheLeft(preview.Capture());
+        if (revealed < 0) {
+          ADD_FAILURE() << "a capture shows neither picture's part";
+          return true;
+        }
+        if (revealed > 0 && (widths.empty() || widths.back() != revealed))
+          widths.push_back(revealed);
+        return revealed == kWidth;
+      },
+      5000, 1);
+  ASSERT_TRUE(done) << "the second picture never covered the area";
+  // Under load a capture may miss a step, but the smallest rise seen is one step.
+  int smallestRise = kWidth;
+  for (std::size_t i = 0; i < widths.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(widths[i] % 4, 0) << widths[i];
+    if (i > 0) {
+      EXPECT_GT(widths[i], widths[i - 1]);
+      smallestRise = std::min(smallestRise, widths[i] - widths[i - 1]);
+    }
+  }
+  EXPECT_GE(widths.size(), 5u) << "too few steps seen for a wipe";
+  EXPECT_EQ(smallestRise, 4);
+  EXPECT_EQ(widths.back(), kWidth);
+}
+
+}  // namespace
