@@ -30,7 +30,7 @@ std::string WindowsPath(std::string unixPath) {
 
 const std::string kLibraryFolder = WindowsPath(MPEGDLL_DIR);
 const std::string kTone = WindowsPath(std::string(MUSIC_TONE_DIR) + "/tone.mp3");
-// 1.5 s of sine without silence, and the samples lame encoded it from.
+// 3 s of sine without silence, and the samples lame encoded it from.
 const std::string kLoopTone = WindowsPath(std::string(MUSIC_TONE_DIR) + "/loop.mp3");
 const std::string kLoopOriginal = WindowsPath(std::string(MUSIC_TONE_DIR) + "/loop.wav");
 
@@ -182,10 +182,10 @@ TEST_F(DecoderLibraryTest, TheDecodeIsExactlyAsLongAsTheEncodedOriginal) {
   // The encoder's delay and padding (told in the stream's first frame) are dropped, so what
   // plays is the original to the sample, and a loop of it has no silence at its seam.
   const TBytes original = WavSamples(ReadBytes(kLoopOriginal));
-  ASSERT_EQ(original.size(), 66150u * 4);
+  ASSERT_EQ(original.size(), 3u * 44100 * 4);
   player_.SetStreamName(kLoopTone);
   player_.Open();
-  EXPECT_EQ(player_.GetLength(), 1500);
+  EXPECT_EQ(player_.GetLength(), 3000);
   player_.Play();
   ASSERT_TRUE(WaitForEnds(1));
   player_.Close();
