@@ -87,7 +87,10 @@ std::vector<TSeam> FindSeams(const TSound& sound, double playSeconds) {
       std::size_t from = k, to = k;
       while (from > start && Quiet(left[from - 1])) --from;
       while (to < last && Quiet(left[to])) ++to;
-      if (to - from > runEnd - runStart) runStart = from, runEnd = to;
+      if (to - from > runEnd - runStart) {
+        runStart = from;
+        runEnd = to;
+      }
       k = to;
     }
     // One near-zero sample is the sine crossing zero, not silence.
