@@ -75,7 +75,11 @@ bool TDecoder::Open(std::unique_ptr<TByteSource> source) {
   int error = MPG123_OK;
   handle_ = mpg123_new(nullptr, &error);
   if (handle_ == nullptr) return false;
-  mpg123_param(handle_, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0.0);
+  mpg123_param(handle_, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+  // Gapless: drop the encoder's delay and padding that the stream's first frame tells, so a
+  // loop of the music has no silence at its seam. Asked for on its own, since a library built
+  // without it refuses the whole set of flags it comes in.
+  mpg123_param(handle_, MPG123_ADD_FLAGS, MPG123_GAPLESS, 0.0);
   // 16-bit signed samples at whatever rate and channel count the stream has.
   mpg123_format_none(handle_);
   const long* rates = nullptr;

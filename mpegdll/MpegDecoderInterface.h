@@ -6,9 +6,12 @@
 // Booleans are one byte (0 false, anything else true). Integers are 32-bit.
 //
 // One stream is open at a time per process. Play and Restart return at once; the library plays
-// on a thread of its own and, when the stream has been played to EndPos (0: its end) once, sets
-// the byte whose address Play was given to 1. The caller reads that byte from another thread, so
-// the library writes it atomically.
+// on a thread of its own and, when the stream has been decoded to EndPos (0: its end) once and
+// all of it handed to the output, sets the byte whose address Play was given to 1. The wave-out
+// device then still plays up to about four seconds of it: a Restart in that time follows on after
+// them without a gap on the same open device (the way to loop music seamlessly), while Stop, Seek
+// and Close drop them. The caller reads that byte from another thread, so the library writes it
+// atomically.
 #pragma once
 
 #include <windows.h>
@@ -45,7 +48,7 @@ enum PlayerMode : std::int32_t {
   pmStopped = 1,  // open, not playing
   pmPlaying = 2,
   pmPaused = 3,
-  pmEnded = 4,  // played to its end; Restart plays it again
+  pmEnded = 4,  // decoded to its end (its last seconds may still sound); Restart plays it again
 };
 
 // Buffers the caller hands over: a stream name of at most 511 characters and an output file
@@ -79,7 +82,8 @@ using OpenProc = void(WINAPI*)(const char* name, std::int32_t mode, OpenStreamPr
                                GetStreamSizeProc getStreamSize, void* context);
 // value 0 pauses, 1 resumes.
 using PauseProc = void(WINAPI*)(std::int32_t value);
-// Plays the open stream again from StartPos; clears the ended state.
+// Plays the open stream again from StartPos; clears the ended state. After the end, it follows
+// on after what the device still plays; otherwise it drops that first.
 using RestartProc = void(WINAPI*)();
 // Stops playing; the stream stays open and plays from StartPos on the next Play.
 using StopProc = void(WINAPI*)();

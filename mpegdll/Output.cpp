@@ -1,4 +1,4 @@
-// The outputs of mpegdll.dll: a few wave-out buffers kept in the queue in turn, or a PCM file.
+// The outputs of mpegdll.dll: wave-out buffers kept in the queue in turn, or a PCM file.
 #include "mpegdll/Output.h"
 
 #include <windows.h>
@@ -13,20 +13,26 @@ namespace mpegdll {
 
 namespace {
 
-// Four blocks of about a tenth of a second at 44.1 kHz stereo: short enough for a quick
-// restart, long enough to ride out a busy machine.
-constexpr std::size_t kBlockBytes = 16384;
-constexpr std::size_t kBlockCount = 4;
+// The wave mapper's queue: sixteen blocks of a quarter second. Its depth is what lets looped
+// music run on without a gap: the end of a play is reported as soon as its last block is queued,
+// and the caller's restart (which the screen saver sees on a half-second timer of its main
+// thread) has the whole queue's four seconds to follow on before the device runs dry. Pausing,
+// stopping and seeking act on the device at once, whatever is queued.
+constexpr std::uint32_t kBlockMs = 250;
+constexpr std::size_t kBlockCount = 16;
+// What a block of the PCM file holds.
+constexpr std::size_t kFileBlockBytes = 16384;
 
 class TWaveOutput : public TAudioOutput {
  public:
-  TWaveOutput(HWAVEOUT device, HANDLE event) : device_(device), event_(event) {
+  TWaveOutput(HWAVEOUT device, HANDLE event, std::size_t blockBytes)
+      : device_(device), event_(event), blockBytes_(blockBytes) {
     for (std::size_t i = 0; i < kBlockCount; ++i) {
-      blocks_[i].resize(kBlockBytes);
+      blocks_[i].resize(blockBytes_);
       WAVEHDR& header = headers_[i];
       header = WAVEHDR{};
       header.lpData = reinterpret_cast<LPSTR>(blocks_[i].data());
-      header.dwBufferLength = kBlockBytes;
+      header.dwBufferLength = static_cast<DWORD>(blockBytes_);
       waveOutPrepareHeader(device_, &header, sizeof header);
     }
   }
@@ -44,17 +50,12 @@ class TWaveOutput : public TAudioOutput {
   }
   bool Write(const unsigned char* data, std::size_t size) override {
     const int index = FreeBlock();
-    if (index < 0 || size > kBlockBytes) return false;
+    if (index < 0 || size > blockBytes_) return false;
     WAVEHDR& header = headers_[static_cast<std::size_t>(index)];
     std::copy(data, data + size, blocks_[static_cast<std::size_t>(index)].begin());
     header.dwBufferLength = static_cast<DWORD>(size);
     header.dwFlags &= ~static_cast<DWORD>(WHDR_DONE);
     return waveOutWrite(device_, &header, sizeof header) == MMSYSERR_NOERROR;
-  }
-  bool WaitDrained(std::uint32_t waitMs) override {
-    if (Drained()) return true;
-    WaitForSingleObject(event_, waitMs);
-    return Drained();
   }
   void Reset() override { waveOutReset(device_); }
   void Pause() override { waveOutPause(device_); }
@@ -68,7 +69,7 @@ class TWaveOutput : public TAudioOutput {
     }
     return time.u.sample;
   }
-  std::size_t BlockBytes() const override { return kBlockBytes; }
+  std::size_t BlockBytes() const override { return blockBytes_; }
 
  private:
   static bool Queued(const WAVEHDR& header) {
@@ -80,15 +81,9 @@ class TWaveOutput : public TAudioOutput {
     }
     return -1;
   }
-  bool Drained() const {
-    for (const WAVEHDR& header : headers_) {
-      if (Queued(header)) return false;
-    }
-    return true;
-  }
-
   HWAVEOUT device_;
   HANDLE event_;
+  std::size_t blockBytes_;
   std::array<std::vector<unsigned char>, kBlockCount> blocks_;
   std::array<WAVEHDR, kBlockCount> headers_;
 };
@@ -107,12 +102,11 @@ class TPcmFileOutput : public TAudioOutput {
     samples_ += static_cast<std::int64_t>(size) / frameBytes_;
     return true;
   }
-  bool WaitDrained(std::uint32_t) override { return true; }
   void Reset() override { samples_ = 0; }
   void Pause() override {}
   void Resume() override {}
   std::int64_t PlayedSamples() const override { return samples_.load(); }
-  std::size_t BlockBytes() const override { return kBlockBytes; }
+  std::size_t BlockBytes() const override { return kFileBlockBytes; }
 
  private:
   HANDLE file_;
@@ -138,7 +132,8 @@ std::unique_ptr<TAudioOutput> OpenWaveOutput(std::int32_t rate, std::int32_t cha
     CloseHandle(event);
     return nullptr;
   }
-  return std::make_unique<TWaveOutput>(device, event);
+  const std::size_t blockBytes = format.nAvgBytesPerSec / (1000 / kBlockMs);
+  return std::make_unique<TWaveOutput>(device, event, blockBytes - blockBytes % format.nBlockAlign);
 }
 
 std::unique_ptr<TAudioOutput> OpenPcmFileOutput(const std::string& path, std::int32_t channels) {

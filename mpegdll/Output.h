@@ -17,8 +17,6 @@ class TAudioOutput {
   virtual bool WaitReady(std::uint32_t waitMs) = 0;
   // Writes size bytes (at most BlockBytes) after WaitReady said yes; false on failure.
   virtual bool Write(const unsigned char* data, std::size_t size) = 0;
-  // Whether everything written has been played; waits up to waitMs for it.
-  virtual bool WaitDrained(std::uint32_t waitMs) = 0;
   // Drops what waits to be played; PlayedSamples starts again at 0.
   virtual void Reset() = 0;
   virtual void Pause() = 0;
@@ -29,8 +27,8 @@ class TAudioOutput {
   virtual std::size_t BlockBytes() const = 0;
 };
 
-// The system's wave mapper for 16-bit samples at rate and channels; null when it cannot be
-// opened.
+// The system's wave mapper for 16-bit samples at rate and channels, kept fed up to about four
+// seconds ahead of what is heard; null when it cannot be opened.
 std::unique_ptr<TAudioOutput> OpenWaveOutput(std::int32_t rate, std::int32_t channels);
 // A file of raw PCM created anew at path (ANSI); null when it cannot be created.
 std::unique_ptr<TAudioOutput> OpenPcmFileOutput(const std::string& path, std::int32_t channels);

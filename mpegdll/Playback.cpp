@@ -1,8 +1,10 @@
 // The player inside mpegdll.dll. The caller's thread asks (through mutex_ and command_); the
-// playing thread decodes block by block, feeds the output, and sets the ended byte once the
-// output has played everything up to the end position.
+// playing thread decodes block by block, feeds the output, and sets the ended byte once
+// everything up to the end position is in the output. A restart then follows on after what
+// the output still holds, on the same open device, so a looped stream plays without a seam.
 #include "mpegdll/Playback.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace mpegdll {
@@ -22,7 +24,7 @@ ErrorCode TPlayback::Open(std::unique_ptr<TByteSource> source) {
   decoder_ = std::move(decoder);
   bitrate_ = decoder_->Format().Bitrate;
   mode_ = pmStopped;
-  startSample_ = endSample_ = baseSample_ = 0;
+  startSample_ = endSample_ = baseSample_ = seamAt_ = 0;
   return errNone;
 }
 
@@ -72,6 +74,8 @@ ErrorCode TPlayback::Play(std::int32_t startMs, std::int32_t endMs, std::uint8_t
     std::lock_guard lock(mutex_);
     output_ = std::move(output);
     startSample_ = baseSample_ = start;
+    seamAt_ = written_ = 0;
+    playQueued_ = false;
     endSample_ = end;
     ended_ = ended;
     if (ended_ != nullptr) std::atomic_ref<std::uint8_t>(*ended_).store(0);
@@ -157,7 +161,8 @@ std::int32_t TPlayback::PositionMs() const {
   std::lock_guard lock(mutex_);
   if (mode_ == pmClosed) return 0;
   const std::int64_t played = output_ ? output_->PlayedSamples() : 0;
-  return SampleToMs(baseSample_ + played);
+  // While the last samples of the play before still sound, the new one stands at its start.
+  return SampleToMs(baseSample_ + std::max<std::int64_t>(played - seamAt_, 0));
 }
 
 std::int32_t TPlayback::LengthMs() const {
@@ -207,7 +212,14 @@ void TPlayback::Obey(std::int64_t& decodedTo, bool& decoderEnded) {
   command_ = TCommand::None;
   if (command == TCommand::None) return;
   const std::int64_t target = command == TCommand::Seek ? seekSample_ : startSample_;
-  output_->Reset();
+  if (command == TCommand::Restart && playQueued_) {
+    // The last play is all in the output, perhaps still sounding: the next one follows it.
+    seamAt_ = written_;
+  } else {
+    output_->Reset();
+    seamAt_ = written_ = 0;
+  }
+  playQueued_ = false;
   decoderEnded = !decoder_->SeekSample(target);
   decodedTo = baseSample_ = target;
 }
@@ -228,10 +240,12 @@ void TPlayback::Run() {
       endSample = endSample_;
     }
     if (decoderEnded) {
-      if (!output_->WaitDrained(kPollMs)) continue;
+      // Reported while the output still plays its queue, so that the caller's restart (at its
+      // own pace) reaches the output before it runs dry.
       std::lock_guard lock(mutex_);
       if (command_ == TCommand::None && mode_ == pmPlaying) {
         mode_ = pmEnded;
+        playQueued_ = true;
         if (ended_ != nullptr) std::atomic_ref<std::uint8_t>(*ended_).store(1);
       }
       continue;
@@ -252,7 +266,11 @@ void TPlayback::Run() {
     const TDecoder::TResult result = decoder_->Decode(block.data(), wanted, done);
     bitrate_ = decoder_->Format().Bitrate;
     if (done > 0) {
-      if (!output_->Write(block.data(), done)) decoderEnded = true;
+      if (output_->Write(block.data(), done)) {
+        written_ += static_cast<std::int64_t>(done / frameBytes);
+      } else {
+        decoderEnded = true;
+      }
       decodedTo += static_cast<std::int64_t>(done / frameBytes);
     }
     // A stream that cannot be decoded further ends where it breaks.

@@ -71,7 +71,14 @@ class TPlayback {
   std::int64_t startSample_ = 0;
   std::int64_t endSample_ = 0;  // 0: the end of the stream
   std::int64_t seekSample_ = 0;
-  std::int64_t baseSample_ = 0;  // the stream's sample where the output's count began
+  // The output's sample count where the current play begins (0 after the output's reset) and
+  // the stream's sample there.
+  std::int64_t seamAt_ = 0;
+  std::int64_t baseSample_ = 0;
+  // The playing thread's own: samples written since the output's reset, and whether the current
+  // play has been written to its end (so a restart follows on instead of dropping the queue).
+  std::int64_t written_ = 0;
+  bool playQueued_ = false;
   std::uint8_t* ended_ = nullptr;
   std::atomic<std::int32_t> bitrate_{0};
 

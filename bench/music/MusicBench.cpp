@@ -4,19 +4,28 @@
 //   2. mpegdll.dll writing the whole file to a PCM file (its speed against real time),
 //   3. mpegdll.dll playing through the wave mapper for a few seconds: the process's processor
 //      time against the wall clock, beside the same process sitting idle for as long and beside
-//      a bare wave-out loop of silence (what the system's audio path costs by itself).
-//   music_bench FILE.mp3 FOLDER_OF_MPEGDLL
+//      a bare wave-out loop of silence (what the system's audio path costs by itself),
+//   4. the seam of looped music: LOOP.mp3 (a sine that ends where it starts again) restarted on
+//      each end of play, the end polled every half second as the screen saver's timer does; the
+//      silence at each seam read back from the bench's sound sink, beside restarts made at the
+//      first poll after the device has run dry.
+//   music_bench FILE.mp3 LOOP.mp3 LOOP_SECONDS FOLDER_OF_MPEGDLL
 #include <windows.h>
 
 #include <mmsystem.h>
 #include <mpg123.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "mpegdll/MpegDecoderInterface.h"
+#include "tools/SinkSound.h"
 
 namespace {
 
@@ -120,18 +129,93 @@ bool LibraryPlay(const TLibrary& library, const std::string& path, std::int32_t 
   return true;
 }
 
+// The bench's sound sink: what the wave-out device played since it was last opened.
+std::string SinkPath() {
+  const char* bench = std::getenv("KESTREL_BENCH");
+  if (bench == nullptr) return std::string();
+  std::string path = std::string("Z:") + bench + "/SINK.wav";
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}
+
+// Plays the loop plays times through the wave mapper, restarting it when a look every half
+// second (as the screen saver's timer looks at the end byte) finds its end: the end byte, or
+// with untilDry the device having played everything as well. Then waits for the last play to be
+// heard. False when the library refused.
+bool LoopThroughDevice(const TLibrary& library, const std::string& path, int plays, bool untilDry,
+                       std::atomic<std::uint8_t>& ended) {
+  constexpr DWORD kPollMs = 500;
+  char name[mpegdll::kStreamNameSize] = {}, out[mpegdll::kOutFilenameSize] = {};
+  if (path.size() >= sizeof name) return false;
+  path.copy(name, path.size());
+  library.Get<mpegdll::OpenProc>("Open")(name, mpegdll::modeFile, nullptr, nullptr, nullptr,
+                                         nullptr, nullptr, nullptr, nullptr);
+  if (library.Get<mpegdll::LastErrorProc>("LastError")() != 0) return false;
+  library.Get<mpegdll::SetOutputDeviceProc>("SetOutputDevice")(mpegdll::deviceWaveMapper, out);
+  ended = 0;
+  if (library.Get<mpegdll::PlayProc>("Play")(0, 0, reinterpret_cast<std::uint8_t*>(&ended)) != 0) {
+    return false;
+  }
+  const auto length = library.Get<mpegdll::GetLengthProc>("GetLength")();
+  const auto position = library.Get<mpegdll::GetCurrentPosProc>("GetCurrentPos");
+  auto over = [&] { return ended.load() != 0 && (!untilDry || position() >= length); };
+  for (int play = 1; play < plays; ++play) {
+    while (!over()) Sleep(kPollMs);
+    library.Get<mpegdll::RestartProc>("Restart")();
+  }
+  const double until = Now() + 20;
+  while ((ended.load() == 0 || position() < length) && Now() < until) Sleep(1);
+  library.Get<mpegdll::CloseProc>("Close")();
+  return true;
+}
+
+// The seams the sink holds, for a loop of loopSeconds: the most silence at one of them.
+struct TSeamFigures {
+  std::size_t count = 0;
+  std::size_t mostSamples = 0;
+  double mostMs = 0;
+};
+
+TSeamFigures SinkSeams(const std::string& sink, double loopSeconds) {
+  std::ifstream in(sink, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  TSeamFigures figures;
+  for (const sinksound::TSeam& seam :
+       sinksound::FindSeams(sinksound::ReadWav(bytes), loopSeconds)) {
+    ++figures.count;
+    if (seam.SilentSamples >= figures.mostSamples) {
+      figures.mostSamples = seam.SilentSamples;
+      figures.mostMs = seam.SilentMs;
+    }
+  }
+  return figures;
+}
+
+// Loops the tone and reads its seams from the sink (emptied first); count 0 when nothing could
+// be measured.
+TSeamFigures MeasureSeams(const TLibrary& library, const std::string& loop, double loopSeconds,
+                          bool untilDry, std::atomic<std::uint8_t>& ended) {
+  constexpr int kPlays = 4;
+  const std::string sink = SinkPath();
+  if (sink.empty()) return TSeamFigures();
+  std::ofstream(sink, std::ios::binary | std::ios::trunc).close();
+  if (!LoopThroughDevice(library, loop, kPlays, untilDry, ended)) return TSeamFigures();
+  return SinkSeams(sink, loopSeconds);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: music_bench FILE.mp3 FOLDER_OF_MPEGDLL\n");
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: music_bench FILE.mp3 LOOP.mp3 LOOP_SECONDS FOLDER_OF_MPEGDLL\n");
     return 2;
   }
-  const std::string file = argv[1];
+  const std::string file = argv[1], loop = argv[2];
+  const double loopSeconds = std::atof(argv[3]);
   TLibrary library;
-  library.module = LoadLibraryA((std::string(argv[2]) + "\\mpegdll.dll").c_str());
+  library.module = LoadLibraryA((std::string(argv[4]) + "\\mpegdll.dll").c_str());
   if (library.module == nullptr || !library.Get<mpegdll::InitProc>("init")()) {
-    std::fprintf(stderr, "cannot load mpegdll.dll from %s\n", argv[2]);
+    std::fprintf(stderr, "cannot load mpegdll.dll from %s\n", argv[4]);
     return 1;
   }
 
@@ -179,6 +263,21 @@ int main(int argc, char** argv) {
       "mpegdll.dll, wave mapper:              %.2f %% of one core, %.2f %% beyond the"
       " bare wave-out loop\n",
       playing, playing - bareOut);
+
+  const TSeamFigures seams = MeasureSeams(library, loop, loopSeconds, false, ended);
+  const TSeamFigures dry = MeasureSeams(library, loop, loopSeconds, true, ended);
   library.Get<mpegdll::DeinitProc>("deinit")();
+  if (seams.count == 0 || dry.count == 0) {
+    std::printf("seams: the bench's sound sink held no loop to measure\n");
+    return 1;
+  }
+  std::printf(
+      "mpegdll.dll, looped %.1f s tone:        %zu silent samples (%.1f ms) at the worst of %zu"
+      " seams\n",
+      loopSeconds, seams.mostSamples, seams.mostMs, seams.count);
+  std::printf(
+      "reference, restarted once run dry:     %zu silent samples (%.1f ms) at the worst of %zu"
+      " seams\n",
+      dry.mostSamples, dry.mostMs, dry.count);
   return 0;
 }

@@ -1,9 +1,9 @@
 // The music tests' shared helpers: tones, the sound sink, and a full-screen run with music.
 #include "tests/e2e/saver/MusicSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <stdexcept>
 
 #include "tests/e2e/driver/Input.h"
@@ -22,57 +22,10 @@ std::string SinkPath() {
   return e2e::UnixToWindowsPath(std::string(bench) + "/SINK.wav");
 }
 
-std::uint32_t Le(const std::string& bytes, std::size_t at, int size) {
-  std::uint32_t value = 0;
-  for (int i = size - 1; i >= 0; --i) {
-    value = (value << 8) | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(i)]);
-  }
-  return value;
-}
-
-struct TSound {
-  double Rate = 0;
-  std::vector<float> Left;
-};
-
-// The first channel of a WAV file as written by the sink: PCM of 16 or 32 bits or 32-bit float.
-// The sink may still hold its provisional sizes, so the data runs to the end of the file.
-TSound ReadWav(const std::string& bytes) {
-  TSound sound;
-  if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0) return sound;
-  std::size_t at = 12;
-  int channels = 0, bits = 0, tag = 0;
-  while (at + 8 <= bytes.size()) {
-    const std::string id = bytes.substr(at, 4);
-    const std::uint32_t size = Le(bytes, at + 4, 4);
-    if (id == "fmt " && at + 24 <= bytes.size()) {
-      tag = static_cast<int>(Le(bytes, at + 8, 2));
-      channels = static_cast<int>(Le(bytes, at + 10, 2));
-      sound.Rate = Le(bytes, at + 12, 4);
-      bits = static_cast<int>(Le(bytes, at + 22, 2));
-      if (tag == 0xFFFE && at + 34 <= bytes.size()) tag = static_cast<int>(Le(bytes, at + 32, 2));
-    } else if (id == "data") {
-      at += 8;
-      break;
-    }
-    at += 8 + size + (size & 1);
-  }
-  if (channels <= 0 || sound.Rate <= 0 || (bits != 16 && bits != 32)) return sound;
-  const std::size_t frame = static_cast<std::size_t>(channels * bits / 8);
-  for (; at + frame <= bytes.size(); at += frame) {
-    if (bits == 16) {
-      sound.Left.push_back(static_cast<std::int16_t>(Le(bytes, at, 2)) / 32768.0f);
-    } else if (tag == 3) {
-      const std::uint32_t raw = Le(bytes, at, 4);
-      float value;
-      std::memcpy(&value, &raw, sizeof value);
-      sound.Left.push_back(value);
-    } else {
-      sound.Left.push_back(
-          static_cast<float>(static_cast<std::int32_t>(Le(bytes, at, 4)) / 2147483648.0));
-    }
-  }
-  return sound;
+sinksound::TSound ReadSink() {
+  const std::string sink = SinkPath();
+  if (!e2e::FileExists(sink)) return sinksound::TSound();
+  return sinksound::ReadWav(e2e::ReadWholeFile(sink));
 }
 
 }  // namespace
@@ -90,9 +43,7 @@ void ClearSink() {
 
 std::vector<TBurst> SinkBursts() {
   std::vector<TBurst> bursts;
-  const std::string sink = SinkPath();
-  if (!e2e::FileExists(sink)) return bursts;
-  const TSound sound = ReadWav(e2e::ReadWholeFile(sink));
+  const sinksound::TSound sound = ReadSink();
   // Windows of 5 ms: loud when their peak passes a tenth of the tone's.
   const std::size_t window = static_cast<std::size_t>(sound.Rate / 200);
   if (window == 0) return bursts;
@@ -104,7 +55,7 @@ std::vector<TBurst> SinkBursts() {
       for (std::size_t k = w * window; k < (w + 1) * window; ++k) {
         peak = std::max(peak, std::fabs(sound.Left[k]));
       }
-      return peak > 0.035f;
+      return sinksound::Loud(peak);
     };
     if (!loud(i)) {
       ++i;
@@ -176,6 +127,10 @@ void MusicRun::ExpectSilenceWithTheFilesWritten() {
   EXPECT_TRUE(e2e::SameContents(e2e::JoinPath(e2e::SystemDirectory(), "vpkcurrf.mp3"),
                                 ToneFile("tone.mp3")));
   EXPECT_TRUE(e2e::SameContents(DecoderPath(), BuiltDecoderPath()));
+}
+
+std::vector<sinksound::TSeam> SinkSeams(double playSeconds) {
+  return sinksound::FindSeams(ReadSink(), playSeconds);
 }
 
 }  // namespace music

@@ -13,6 +13,7 @@
 #include "tests/e2e/driver/Files.h"
 #include "tests/e2e/driver/Process.h"
 #include "tools/PackageWriter.h"
+#include "tools/SinkSound.h"
 
 namespace music {
 
@@ -20,6 +21,9 @@ namespace music {
 // silence, as "tone.wav" and "tone.mp3".
 constexpr double kToneHz = 440.0;
 constexpr double kToneSeconds = 0.6;
+// The loop tone, "loop.wav" and "loop.mp3": 440 Hz for 3 s without silence, ending where its
+// sine starts again, so a seamless loop of it is one unbroken sine.
+constexpr double kLoopSeconds = 3;
 std::string ToneFile(const std::string& name);
 TFileBytes ToneBytes(const std::string& name);
 
@@ -33,6 +37,9 @@ struct TBurst {
 // The bench's sound sink (what the wave-out device played) as bursts; none when the sink holds
 // no sound or does not exist.
 std::vector<TBurst> SinkBursts();
+// The seams of the sink's sound as a tone of playSeconds looped (tools/SinkSound.h).
+std::vector<sinksound::TSeam> SinkSeams(double playSeconds);
+
 // Empties the sink before a run.
 void ClearSink();
 

@@ -3,6 +3,8 @@
 // pops up when the sound is off or the music cannot be played.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "tests/e2e/driver/Files.h"
 #include "tests/e2e/saver/MusicSupport.h"
 
@@ -30,6 +32,27 @@ TEST_F(MusicRun, Mp3MusicLoopsAndAForeignDecoderLibraryIsReplacedFirst) {
     ExpectTheTone(bursts[i]);
     EXPECT_GE(bursts[i + 1].StartSeconds - bursts[i].StartSeconds, 0.95);
   }
+}
+
+// The loop tone is one unbroken sine when looped without a gap; each seam's silence is counted
+// in the sink. It lasts 3 s because the bench's device plays four times faster than real time:
+// the screen saver restarts once per tick of its half-second timer, 2 s of the bench's sound,
+// so a shorter tone would run dry here whatever the decoder library does.
+TEST_F(MusicRun, LoopedMp3MusicRunsOnAcrossItsSeamsWithoutSilence) {
+  WritePackage("Loop.mp3", ToneBytes("loop.mp3"), false);
+  e2e::Process saver = StartFullScreen();
+  RunFor(saver, 4000);
+
+  const std::vector<sinksound::TSeam> seams = SinkSeams(kLoopSeconds);
+  ASSERT_GE(seams.size(), 3u) << "the loop did not play four times";
+  for (const sinksound::TSeam& seam : seams) {
+    std::printf("seam at %.3f s: %zu silent samples (%.1f ms)\n", seam.AtSeconds,
+                seam.SilentSamples, seam.SilentMs);
+    EXPECT_LE(seam.SilentMs, 30.0) << "at " << seam.AtSeconds << " s";
+  }
+  const std::vector<TBurst> bursts = SinkBursts();
+  ASSERT_FALSE(bursts.empty());
+  EXPECT_NEAR(bursts[0].FrequencyHz, kToneHz, 10.0);
 }
 
 TEST_F(MusicRun, OtherMusicPlaysOnceThroughTheMediaControl) {

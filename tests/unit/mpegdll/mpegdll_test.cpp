@@ -6,6 +6,7 @@
 #include <mpg123.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -29,10 +30,38 @@ std::string WindowsPath(std::string unixPath) {
 
 const std::string kLibraryFolder = WindowsPath(MPEGDLL_DIR);
 const std::string kTone = WindowsPath(std::string(MUSIC_TONE_DIR) + "/tone.mp3");
+// 3 s of sine without silence, and the samples lame encoded it from.
+const std::string kLoopTone = WindowsPath(std::string(MUSIC_TONE_DIR) + "/loop.mp3");
+const std::string kLoopOriginal = WindowsPath(std::string(MUSIC_TONE_DIR) + "/loop.wav");
 
 TBytes ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return TBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The sample data of a PCM WAV file (its "data" chunk); empty when there is none.
+TBytes WavSamples(const TBytes& wav) {
+  auto le32 = [&](std::size_t at) {
+    return static_cast<std::uint32_t>(wav[at] | wav[at + 1] << 8 | wav[at + 2] << 16 |
+                                      wav[at + 3] << 24);
+  };
+  for (std::size_t at = 12; at + 8 <= wav.size(); at += 8 + le32(at + 4) + (le32(at + 4) & 1)) {
+    if (std::memcmp(&wav[at], "data", 4) != 0) continue;
+    const std::size_t size = std::min<std::size_t>(le32(at + 4), wav.size() - at - 8);
+    return TBytes(wav.begin() + static_cast<std::ptrdiff_t>(at + 8),
+                  wav.begin() + static_cast<std::ptrdiff_t>(at + 8 + size));
+  }
+  return TBytes();
+}
+
+// The loudest sample of the first channel among `count` stereo frames from frame `first`.
+int PeakOfFrames(const TBytes& pcm, std::size_t first, std::size_t count) {
+  int peak = 0;
+  for (std::size_t frame = first; frame < first + count && frame * 4 + 1 < pcm.size(); ++frame) {
+    const auto sample = static_cast<std::int16_t>(pcm[frame * 4] | pcm[frame * 4 + 1] << 8);
+    peak = std::max(peak, std::abs(static_cast<int>(sample)));
+  }
+  return peak;
 }
 
 // The coded bytes of a reference decode, read from memory.
@@ -147,6 +176,26 @@ TEST_F(DecoderLibraryTest, RestartPlaysTheWholeStreamAgain) {
   TBytes twice = reference;
   twice.insert(twice.end(), reference.begin(), reference.end());
   EXPECT_EQ(ReadBytes(pcm_), twice);
+}
+
+TEST_F(DecoderLibraryTest, TheDecodeIsExactlyAsLongAsTheEncodedOriginal) {
+  // The encoder's delay and padding (told in the stream's first frame) are dropped, so what
+  // plays is the original to the sample, and a loop of it has no silence at its seam.
+  const TBytes original = WavSamples(ReadBytes(kLoopOriginal));
+  ASSERT_EQ(original.size(), 3u * 44100 * 4);
+  player_.SetStreamName(kLoopTone);
+  player_.Open();
+  EXPECT_EQ(player_.GetLength(), 3000);
+  player_.Play();
+  ASSERT_TRUE(WaitForEnds(1));
+  player_.Close();
+  const TBytes decoded = ReadBytes(pcm_);
+  EXPECT_EQ(decoded.size(), original.size());
+  // The tone sounds from its first 5 ms to its last: no silence is left at either end.
+  const std::size_t frames = decoded.size() / 4, edge = 44100 / 200;
+  const int level = PeakOfFrames(original, 0, frames);
+  EXPECT_GT(PeakOfFrames(decoded, 0, edge), level / 2);
+  EXPECT_GT(PeakOfFrames(decoded, frames - edge, edge), level / 2);
 }
 
 TEST_F(DecoderLibraryTest, StartAndEndPositionsAreMilliseconds) {

@@ -1,6 +1,7 @@
 // The MPEG player component against a stand-in decoder library that logs every call it gets
 // (tests/support/mpegdll_standin): what the player passes, the state rules and the messages.
 #include "saver/MPEGPlay.h"
+#include "tests/e2e/driver/Wait.h"
 #include "tests/support/TempFolder.h"
 
 #include <windows.h>
@@ -28,7 +29,8 @@ void SetEnv(const char* name, const std::string& value) {
   SetEnvironmentVariableA(name, value.empty() ? nullptr : value.c_str());
 }
 
-// Runs this thread's messages (the position timer's ticks) for ms milliseconds.
+// Runs this thread's messages (the position timer's ticks) for ms milliseconds: long enough for
+// several ticks, to show that something does not happen.
 void PumpMessages(DWORD ms) {
   const DWORD until = GetTickCount() + ms;
   while (static_cast<LONG>(until - GetTickCount()) > 0) {
@@ -321,19 +323,17 @@ TEST_F(MPEGPlayerTest, TheTimerReportsPositionsAndTheEnd) {
   EXPECT_EQ(reports.back(), std::make_pair(400, 1000));
   // A position beyond the length is reported as 0.
   SetEnv("STANDIN_POSITION", "1500");
-  PumpMessages(100);
-  EXPECT_EQ(reports.back(), std::make_pair(0, 1000));
+  EXPECT_TRUE(e2e::WaitUntil([&] { return reports.back() == std::make_pair(0, 1000); }, 3000));
   EXPECT_EQ(ends, 0);
 
   EndOfStream();
-  PumpMessages(100);
+  ASSERT_TRUE(e2e::WaitUntil([&] { return ends > 0; }, 3000));
   EXPECT_EQ(ends, 1);
   EXPECT_FALSE(player_.Playing());
-  // OnPlayEnd cleared the ended byte: a restart plays and can end again.
+  // OnPlayEnd cleared the ended byte: a restart plays, and its ticks report no second end.
   player_.Restart();
   const std::size_t before = reports.size();
-  PumpMessages(100);
-  EXPECT_GT(reports.size(), before);
+  EXPECT_TRUE(e2e::WaitUntil([&] { return reports.size() >= before + 3; }, 3000));
   EXPECT_EQ(ends, 1);
 }
 
