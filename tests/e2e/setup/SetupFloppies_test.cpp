@@ -9,7 +9,6 @@
 
 #include <cstdio>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "framework/Strings.h"
@@ -98,15 +97,7 @@ class SetupFloppies : public SetupProgram {
           },
           kRunMs, "a box or the end of setup -f");
       if (box == nullptr) break;
-      HWND shown = nullptr;
-      std::string text;
-      try {
-        std::tie(shown, text) = NextMessage(setup);
-      } catch (const e2e::DriverError&) {
-        // A window that went with the program as it ended.
-        if (setup.WaitForExit(kStepMs)) break;
-        throw;
-      }
+      auto [shown, text] = NextMessage(setup);
       int disk = 0;
       if (std::sscanf(text.c_str(), "Please insert disk %d", &disk) != 1) {
         messages_.push_back(text);
