@@ -105,6 +105,8 @@ class SetupFloppies : public SetupProgram {
         continue;
       }
       asked_.push_back(disk);
+      if (asked_.size() == 1)
+        e2e::SaveBmp(e2e::CaptureFullScreen(), ShotPath("setup-insert-disk.bmp"));
       if (disk == cancelAt) {
         Answer(shown, "Cancel");
         continue;
