@@ -83,7 +83,9 @@ void TApplication::ExitCleanup() {
 
 void TApplication::Run() {
   RegisterExitCleanup();
-  if (mainForm_ && showMainForm_) {
+  // A program whose work ended while its window was made shows no window: shown, it would be
+  // activated and its handlers would run for nothing, their boxes closed at once by the quit.
+  if (mainForm_ && showMainForm_ && !terminated_) {
     try {
       mainForm_->Show();
     } catch (...) {

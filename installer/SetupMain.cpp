@@ -85,6 +85,7 @@ void TSetupMainForm::DescribeClass(TClassBuilder<TSetupMainForm>& c) {
   c.Field("Label1", &TSetupMainForm::Label1);
   c.Handler("FormActivate", &TSetupMainForm::FormActivate);
   c.Handler("FormClose", &TSetupMainForm::FormClose);
+  c.Handler("Install1BeforeBuild", &TSetupMainForm::Install1BeforeBuild);
   c.Handler("Install1AfterNotifyGoodInstall", &TSetupMainForm::Install1AfterNotifyGoodInstall);
   c.Handler("FormCloseQuery", &TSetupMainForm::FormCloseQuery);
 }
@@ -97,6 +98,8 @@ void TSetupMainForm::FormActivate(TObject*) {
   Install1->Information()->ProductName = base;
   ShortName = ShortSaverName(base);
 }
+
+void TSetupMainForm::Install1BeforeBuild(TObject* Sender) { FormActivate(Sender); }
 
 void TSetupMainForm::ReadFilesInf() {
   TStringList read;

@@ -80,6 +80,10 @@ class TSetupMainForm : public TForm {
   // names the product after the screen saver it names: banner, product name, short name.
   void FormActivate(TObject* Sender);
   void FormClose(TObject* Sender, TCloseAction& Action);
+  // Before a build (-b): the window is prepared as for an install (FormActivate), so that the
+  // build archives the three files "files.inf" names, under the paths an install with the same
+  // "files.inf" asks the archive for.
+  void Install1BeforeBuild(TObject* Sender);
   // After the good-install notification: the screen saver becomes the active one (the Windows
   // profile, SYSTEM.INI, the system's setting) and the Display Properties open on it. Nothing
   // when no "files.inf" was read. Failures of these calls are not examined.

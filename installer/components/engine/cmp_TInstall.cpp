@@ -584,6 +584,7 @@ void TInstall::DescribeClass(TClassBuilder<TInstall>& c) {
   c.Property("HideMainForm", &TInstall::HideMainForm, &TInstall::SetHideMainForm);
   c.Property("Information", &TInstall::Information);
   c.Property("InstallTypes", &TInstall::InstallTypes, &TInstall::SetInstallTypes);
+  c.Property("NetLocation", &TInstall::NetLocation, &TInstall::SetNetLocation);
   c.Property("PresetupFiles", &TInstall::PresetupFiles);
   c.Property("Reboot", &TInstall::Reboot, &TInstall::Reboot);
   c.Property("RunAutomatic", &TInstall::RunAutomatic, &TInstall::RunAutomatic);
@@ -597,6 +598,7 @@ void TInstall::DescribeClass(TClassBuilder<TInstall>& c) {
           &TInstall::OnAfterNotifyGoodInstall);
   c.Event("OnAfterReadArchiveInfo", &TInstall::OnAfterReadArchiveInfo,
           &TInstall::OnAfterReadArchiveInfo);
+  c.Event("OnBeforeBuild", &TInstall::OnBeforeBuild, &TInstall::OnBeforeBuild);
   c.Event("OnBeforeInstallObjects", &TInstall::OnBeforeInstallObjects,
           &TInstall::OnBeforeInstallObjects);
   c.Event("OnBeforeNotifyBadInstall", &TInstall::OnBeforeNotifyBadInstall,

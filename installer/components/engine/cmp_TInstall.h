@@ -95,6 +95,9 @@ class TCustomInstall : public TFileContainer {
   TNotifyEvent OnAfterInitialized, OnBeforeReadArchiveInfo, OnAfterReadArchiveInfo,
       OnBeforeNotifyGoodInstall, OnAfterNotifyGoodInstall, OnBeforeNotifyBadInstall,
       OnAfterNotifyBadInstall, OnFailedReboot;
+  // A build (-b) runs while the window is made, before any activation: this lets the window
+  // fill in its file entries first, so that the build archives the files an install asks for.
+  TNotifyEvent OnBeforeBuild;
   TCleanupEvent OnBeforeCleanup;
   TUserAbortEvent OnBeforeShutdown, OnUserAbort;
   TBeforeRunFileEvent OnBeforeRunFile;

@@ -111,12 +111,14 @@ std::pair<std::int32_t, std::int32_t> AppendWhole(TStream& dest, const std::stri
   return {static_cast<std::int32_t>(first), static_cast<std::int32_t>(dest.Position() - 1)};
 }
 
-// Runs one of the whole-program starts: an Exception ends it in a message box; the
+// Runs one of the whole-program starts: an Exception ends it in a message box and with the
+// failure's exit code, so that a script that builds or copies knows it did not happen; the
 // application is told to end afterwards.
 void RunThenEnd(const std::function<void()>& start) {
   try {
     start();
   } catch (const Exception& e) {
+    Application->SetExitCode(kExitFailed);
     ShowMessage(e.Message());
   }
   Screen->SetCursor(crDefault);
@@ -149,6 +151,7 @@ void BuildFromBuildInf(TCustomInstall& install, const std::string& program,
                        const TBuildSettings& settings) {
   RunThenEnd([&] {
     const std::string folder = ReadBuildFolder(ExtractFileDir(program));
+    if (install.OnBeforeBuild) install.OnBeforeBuild(&install);
     BuildInstall(install, program, folder, true, kSaverName, settings);
   });
 }

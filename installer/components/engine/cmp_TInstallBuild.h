@@ -26,9 +26,10 @@ TBuildSettings BuildSettingsOf(const TCustomInstall& install);
 
 // The build folder: the first line of "BUILD.INF" in programFolder, unchanged.
 std::string ReadBuildFolder(const std::string& programFolder);
-// The -b start: the build folder from "BUILD.INF" beside program, then a stand-alone build
-// with the saver name "SaverName". An Exception is shown in a message box and ends there; the
-// application is told to end either way.
+// The -b start: the build folder from "BUILD.INF" beside program, the install's
+// OnBeforeBuild, then a stand-alone build with the saver name "SaverName". An Exception is
+// shown in a message box and ends there with exit code 1; the application is told to end
+// either way.
 void BuildFromBuildInf(TCustomInstall& install, const std::string& program,
                        const TBuildSettings& settings);
 // Packs "setup.1", compresses the install into "files.1" (and writes "filelist.lst" for a net
@@ -91,7 +92,7 @@ void CopyToFloppies(TFileRelated& install, const std::string& selfExtractor,
                     const std::string& drive, const TDiskPrompt& prompt);
 // The -f start: the loading program and "setup.1" of the self-extracting program
 // (selfExtractor, empty without -e) onto drive, then "files.1" spanned over as many disks as
-// it takes, asking for each through prompt. Errors are shown in a message box; the
-// application is told to end either way.
+// it takes, asking for each through prompt. Errors are shown in a message box and end with
+// exit code 1; the application is told to end either way.
 void TransferToFloppies(TFileRelated& install, const std::string& selfExtractor,
                         const std::string& drive, const TDiskPrompt& prompt = AskForDisk);

@@ -491,6 +491,26 @@ TEST_F(TFormTest, RunShowsTheMainFormAndEndsWhenItIsFreedOnClose) {
   EXPECT_FALSE(PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
 }
 
+// A program told to end while its window was made (the installer's build, say) shows no
+// window: Run returns at once without showing or activating the main form.
+TEST_F(TFormTest, RunAfterTerminateNeitherShowsNorActivatesTheMainForm) {
+  TTestForm* form = Application->CreateForm<TTestForm>();
+  int shown = 0, activated = 0;
+  form->OnShow = [&](TObject*) { ++shown; };
+  form->OnActivate = [&](TObject*) { ++activated; };
+  Application->Terminate();
+  {
+    Watchdog watchdog(10000);
+    Application->Run();
+    EXPECT_FALSE(watchdog.Fired()) << "Run did not end";
+  }
+  EXPECT_EQ(shown, 0);
+  EXPECT_EQ(activated, 0);
+  EXPECT_FALSE(form->Visible());
+  FreeForm(form);
+  EXPECT_EQ(Application->MainForm(), nullptr);
+}
+
 TEST_F(TFormTest, ExceptionsInHandlersReachOnExceptionAndNotWindows) {
   TTestForm* form = NewTestForm();
   form->Show();

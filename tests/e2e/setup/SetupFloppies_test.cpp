@@ -1,0 +1,176 @@
+// setup.exe started with -f and -e on a self-extracting program, as its loading program asks
+// for a copy onto floppies: the loading program and "setup.1" go onto the disk in drive A:,
+// then "files.1" is spread over as many disks as it takes, each asked for with a box, and disk
+// 1 is asked for again at the end for the set's directory. The drive and its 1.44 MB disks are
+// made around each case by with-disks; the boxes are answered here, a disk put in before OK.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "framework/Strings.h"
+#include "tests/e2e/setup/SetupTestSupport.h"
+
+namespace {
+
+using namespace setup_test;
+
+std::string Environment(const char* name) {
+  char value[1024] = {};
+  const DWORD length = GetEnvironmentVariableA(name, value, sizeof value);
+  return length > 0 && length < sizeof value ? std::string(value, length) : std::string();
+}
+
+const char kAbortedByUser[] = "Aborted by user";
+
+std::string NameOf(const std::string& path) { return path.substr(path.rfind('\\') + 1); }
+
+// The product's three files, 3.2 MB that do not compress: three disks' worth after the
+// loading program and "setup.1".
+const std::pair<const char*, std::size_t> kProduct[] = {
+    {kPackageLine, 1900u << 10}, {kSaverLine, 700u << 10}, {kUninstallerLine, 600u << 10}};
+
+class SetupFloppies : public SetupProgram {
+ protected:
+  void SetUp() override {
+    disks_ = Environment("KESTREL_DISKS");
+    if (disks_.empty()) {
+      GTEST_SKIP() << "no floppy disks (with-disks makes them only when run as root)";
+    }
+    e2e::MoveMouseTo(1000, 10);
+    std::vector<TFiles1Entry> entries;
+    std::int32_t id = 0;
+    for (const auto& [line, size] : kProduct) {
+      const std::string file = source_.File(NameOf(line));
+      e2e::WriteWholeFile(file, Contents(line, size));
+      entries.push_back({id++, line, file});
+    }
+    WriteFiles1(source_.File("files.1"), entries);
+    e2e::WriteWholeFile(source_.File("setup.bin"), PackageBytes(20000));
+    WriteFiles1(source_.File("setup.1"), {{0, "C:\\build\\setup.exe", source_.File("setup.bin")}});
+    e2e::WriteWholeFile(program_,
+                        SelfExtractingProgram(loader_, e2e::ReadWholeFile(source_.File("setup.1")),
+                                              e2e::ReadWholeFile(source_.File("files.1"))));
+    // Each disk belongs to someone; those never used before carry an old set's "files.1".
+    Insert(1);
+    for (int disk = 1; disk <= 3; ++disk) {
+      for (const std::string& name : FilesOnDisk(disk)) e2e::RemoveFile(Disk(disk, name));
+      e2e::WriteWholeFile(Disk(disk, "owner.txt"), "keep");
+      if (disk > 1) e2e::WriteWholeFile(Disk(disk, "files.1"), "an old set");
+    }
+  }
+
+  // Bytes of their own for each file.
+  static std::string Contents(const std::string& line, std::size_t size) {
+    return line + PackageBytes(size).substr(line.size());
+  }
+  std::string Disk(int number, const std::string& name) const {
+    return e2e::JoinPath(e2e::JoinPath(disks_, "disk" + std::to_string(number)), name);
+  }
+  std::vector<std::string> FilesOnDisk(int number) const {
+    return e2e::ListDirectory(e2e::JoinPath(disks_, "disk" + std::to_string(number)));
+  }
+  // Puts that disk into drive A: (the changer of with-disks re-points the drive).
+  void Insert(int disk) const {
+    const std::string request = e2e::JoinPath(disks_, "insert");
+    e2e::WriteWholeFile(request + ".new", std::to_string(disk));
+    if (!MoveFileA((request + ".new").c_str(), request.c_str())) {
+      throw e2e::DriverError("cannot ask for disk " + std::to_string(disk));
+    }
+    e2e::WaitOrThrow([&] { return !e2e::FileExists(request); }, kStepMs, "the disk changer");
+  }
+
+  // Starts the transfer and answers its boxes until it ends: each disk asked for is put in and
+  // confirmed, but cancelAt, which is cancelled. The other boxes' texts are kept in messages.
+  std::uint32_t Transfer(int cancelAt = 0) {
+    e2e::Process setup = StartSetup("-s" + source_.Path() + " -ekestrel.exe -f");
+    for (int boxes = 0; boxes < 10; ++boxes) {
+      HWND box = nullptr;
+      e2e::WaitOrThrow(
+          [&] {
+            box = e2e::FindTopLevel(
+                {.className = "#32770", .processId = setup.Id(), .visibleOnly = true});
+            return box != nullptr || !setup.IsRunning();
+          },
+          kRunMs, "a box or the end of setup -f");
+      if (box == nullptr) break;
+      auto [shown, text] = NextMessage(setup);
+      int disk = 0;
+      if (std::sscanf(text.c_str(), "Please insert disk %d", &disk) != 1) {
+        messages_.push_back(text);
+        Answer(shown, "OK");
+        continue;
+      }
+      asked_.push_back(disk);
+      if (asked_.size() == 1)
+        e2e::SaveBmp(e2e::CaptureFullScreen(), ShotPath("setup-insert-disk.bmp"));
+      if (disk == cancelAt) {
+        Answer(shown, "Cancel");
+        continue;
+      }
+      Insert(disk);
+      Answer(shown, "OK");
+    }
+    return setup.ExitCode(kStepMs);
+  }
+
+  e2e::TempFolder source_{"setupfloppies"};
+  std::string disks_;
+  std::string program_ = source_.File("kestrel.exe");
+  std::string loader_ = PackageBytes(5000);
+  std::vector<int> asked_;
+  std::vector<std::string> messages_;
+};
+
+TEST_F(SetupFloppies, TheSetGoesOntoThreeDisksAskedForInTurnThenDiskOneAgain) {
+  EXPECT_EQ(Transfer(), 0u);
+  EXPECT_EQ(asked_, (std::vector<int>{2, 3, 1}));
+  EXPECT_EQ(messages_, std::vector<std::string>{});
+  EXPECT_EQ(FilesOnDisk(1),
+            (std::vector<std::string>{"files.1", "owner.txt", "setup.1", "setup.exe"}));
+  EXPECT_EQ(e2e::ReadWholeFile(Disk(1, "setup.exe")), loader_);
+  EXPECT_EQ(e2e::ReadWholeFile(Disk(1, "setup.1")), e2e::ReadWholeFile(source_.File("setup.1")));
+  // The old set's "files.1" went from the later disks before they were written; nothing of
+  // their owner's did.
+  EXPECT_EQ(FilesOnDisk(2), (std::vector<std::string>{"files.2", "owner.txt"}));
+  EXPECT_EQ(FilesOnDisk(3), (std::vector<std::string>{"files.3", "owner.txt"}));
+  for (int disk = 1; disk <= 3; ++disk)
+    EXPECT_EQ(e2e::ReadWholeFile(Disk(disk, "owner.txt")), "keep");
+
+  // The set reads back whole, each disk found where it lies.
+  TTmbrCompress reader(nullptr);
+  reader.SetCompressedFile(Disk(1, "files.1"));
+  reader.OnNewDisk = [&](TTmbrCompress*, std::int32_t disk, std::string& folder) {
+    folder = e2e::JoinPath(disks_, "disk" + std::to_string(disk));
+  };
+  ASSERT_EQ(reader.GetFileCount(), 3);
+  EXPECT_TRUE(reader.Headers().Spanned);
+  const e2e::TempFolder out{"setupfloppies-out"};
+  reader.ExtractDirectory = out.Path();
+  TStringList wanted;
+  for (const auto& [line, size] : kProduct) wanted.Add(line);
+  reader.SetFilesToProcess(wanted);
+  reader.Extract();
+  for (const auto& [line, size] : kProduct) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(e2e::ReadWholeFile(out.File(NameOf(line))), Contents(line, size));
+  }
+}
+
+// Cancel when disk 3 is asked for: "Aborted by user", the failure's exit code, and every disk
+// keeps what it holds, the one in the drive included.
+TEST_F(SetupFloppies, CancelStopsWithAbortedByUserAndLeavesTheDisksAsTheyAre) {
+  EXPECT_EQ(Transfer(3), 1u);
+  EXPECT_EQ(asked_, (std::vector<int>{2, 3}));
+  EXPECT_EQ(messages_, std::vector<std::string>{kAbortedByUser});
+  EXPECT_EQ(FilesOnDisk(1),
+            (std::vector<std::string>{"files.1", "owner.txt", "setup.1", "setup.exe"}));
+  EXPECT_EQ(FilesOnDisk(2), (std::vector<std::string>{"files.2", "owner.txt"}));
+  EXPECT_EQ(e2e::ReadWholeFile(Disk(2, "owner.txt")), "keep");
+  EXPECT_EQ(FilesOnDisk(3), (std::vector<std::string>{"files.1", "owner.txt"}));
+}
+
+}  // namespace

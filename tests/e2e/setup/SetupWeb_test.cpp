@@ -1,0 +1,99 @@
+// setup.exe of a web distribution (the product's window, its install object distributed over
+// the web): the build machine's -b writes what the web server serves, the remote file list
+// "filelist.lst" and the install's archive; on the user's machine setup reads the list and
+// downloads the archive over HTTP, then installs as from a disk. The server is a loopback one
+// that with-servers starts around each case, reached through http_proxy under any host name.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/setup/SetupTestSupport.h"
+
+namespace {
+
+using namespace setup_test;
+
+std::string Environment(const char* name) {
+  char value[1024] = {};
+  const DWORD length = GetEnvironmentVariableA(name, value, sizeof value);
+  return length > 0 && length < sizeof value ? std::string(value, length) : std::string();
+}
+
+class SetupWeb : public SetupTest {
+ protected:
+  void SetUp() override {
+    root_ = Environment("KESTREL_NET_ROOT");
+    ASSERT_FALSE(root_.empty()) << "run through tests/support/netservers/with-servers";
+    SetupTest::SetUp();
+  }
+  // The web server's folder on the build machine: the net location's host, then the folder
+  // its protocol's files go to.
+  static std::string Served(const BuildFolder& folder) {
+    return folder.Out("files.example\\HTTP Root directory");
+  }
+  std::string Requests() const {
+    return e2e::ReadWholeFile(e2e::JoinPath(root_, "..\\requests.log"));
+  }
+
+  std::string root_;
+};
+
+TEST_F(SetupWeb, TheInstallReadsTheRemoteListAndDownloadsTheArchiveOverHttp) {
+  WriteFilesInf();
+  const BuildFolder folder;
+  {
+    const BuildMachineFiles machine(source_);
+    ASSERT_EQ(RunToItsEnd(folder.Setup(), "-b"), 0u);
+  }
+  const std::vector<std::string> served = e2e::ListDirectory(Served(folder));
+  EXPECT_EQ(served, (std::vector<std::string>{"Install1.1", "filelist.lst"}));
+  for (const std::string& name : served) {
+    e2e::CopyFileTo(e2e::JoinPath(Served(folder), name), e2e::JoinPath(root_, name));
+  }
+
+  // The user's machine has the program alone, in a folder of its own.
+  const e2e::TempFolder user{"setupweb"};
+  e2e::Process setup = StartSetup("-s" + user.Path());
+  HWND good = WaitForWindow(setup, kGoodCaption);
+  Answer(good, "Finish");
+  EXPECT_EQ(setup.ExitCode(kStepMs), 0u);
+  const std::pair<const char*, std::string> files[] = {{"kestrel.scr", saver_.Path()},
+                                                       {"kestrel.vpk", package_.Path()},
+                                                       {"uninstall.exe", uninstaller_.Path()}};
+  for (const auto& [name, installed] : files) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(e2e::FileExists(installed));
+    EXPECT_TRUE(e2e::SameContents(source_.File(name), installed));
+    EXPECT_EQ(Ticks(LastWriteTime(installed)) / 10000000,
+              Ticks(LastWriteTime(source_.File(name))) / 10000000);
+  }
+  EXPECT_EQ(e2e::ReadString(HKEY_LOCAL_MACHINE, kRecord, "DisplayName"), "kestrel");
+  // Both came from the server, the list first.
+  const std::string requests = Requests();
+  const std::size_t list = requests.find("filelist.lst");
+  const std::size_t archive = requests.find("Install1.1");
+  ASSERT_NE(list, std::string::npos) << requests;
+  ASSERT_NE(archive, std::string::npos) << requests;
+  EXPECT_LT(list, archive) << requests;
+}
+
+// A server without the list: "Setup incomplete", then the location's missing-file message;
+// nothing is installed.
+TEST_F(SetupWeb, WithoutTheRemoteListNothingIsInstalled) {
+  WriteFilesInf();
+  const e2e::TempFolder user{"setupweb"};
+  e2e::Process setup = StartSetup("-s" + user.Path());
+  Answer(WaitForWindow(setup, kBadCaption), "Finish");
+  auto [box, text] = NextMessage(setup);
+  EXPECT_EQ(text.rfind("Could not find the file filelist.lst on the server. ", 0), 0u) << text;
+  EXPECT_NE(text.find("Server files.example."), std::string::npos) << text;
+  Answer(box, "OK");
+  EXPECT_EQ(setup.ExitCode(kStepMs), 1u);
+  EXPECT_FALSE(e2e::FileExists(saver_.Path()));
+  EXPECT_FALSE(e2e::FileExists(package_.Path()));
+}
+
+}  // namespace
