@@ -32,6 +32,18 @@ function(add_windows_program target kind)
   endif()
 endfunction()
 
+# ship_without_debug_info(<target>)
+# A file that users install carries no debug information: it moves to <file>.debug beside the
+# built file, which names it in its debug link (.gnu_debuglink), so gdb and winedbg still find
+# it from the build tree.
+function(ship_without_debug_info target)
+  set(file $<TARGET_FILE:${target}>)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_OBJCOPY} --only-keep-debug ${file} ${file}.debug
+    COMMAND ${CMAKE_OBJCOPY} --strip-all --add-gnu-debuglink=${file}.debug ${file}
+    VERBATIM)
+endfunction()
+
 # add_unit_test(<name> SOURCES ... [LIBS ...] [TIMEOUT s] [WINDOWS_VERSIONS v ...]
 #               [FIXTURES f] [ONE_AT_A_TIME] [USES_DISPLAY])
 # A GoogleTest program, linked with the test-support library (tests/support); on Windows

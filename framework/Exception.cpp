@@ -74,6 +74,16 @@ std::string FormatInteger(const FormatArg& arg, char type, int precision, std::s
   return negative ? "-" + digits : digits;
 }
 
+// Floating-point digits come from the C runtime's printf, correctly rounded like
+// std::to_chars but without the several hundred kilobytes of tables std::to_chars brings into
+// every program. Its decimal point is the "C" locale's ".", which a Windows program keeps
+// unless it calls setlocale (ours never do).
+std::string PrintScientific(double value, int precision) {
+  char buffer[64];
+  const int length = std::snprintf(buffer, sizeof buffer, "%.*e", precision, value);
+  return std::string(buffer, static_cast<std::size_t>(length < 0 ? 0 : length));
+}
+
 std::string NonFinite(double value) {
   if (std::isnan(value)) return "NAN";
   return value < 0 ? "-INF" : "INF";
@@ -84,11 +94,7 @@ std::string FormatExponent(double value, int precision) {
   if (!std::isfinite(value)) return NonFinite(value);
   if (precision < 1) precision = 1;
   if (precision > 18) precision = 18;
-  char buffer[64];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                 std::chars_format::scientific, precision - 1);
-  (void)ec;
-  std::string text(buffer, end);
+  const std::string text = PrintScientific(value, precision - 1);
   std::size_t e = text.find('e');
   std::string mantissa = text.substr(0, e);
   char sign = text[e + 1];
@@ -104,11 +110,7 @@ std::string FormatGeneral(double value, int precision) {
   if (!std::isfinite(value)) return NonFinite(value);
   if (precision < 1 || precision > 18) precision = 15;
   if (value == 0) return "0";
-  char buffer[64];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                 std::chars_format::scientific, precision - 1);
-  (void)ec;
-  std::string text(buffer, end);
+  const std::string text = PrintScientific(value, precision - 1);
   std::size_t e = text.find('e');
   int exponent = std::stoi(text.substr(e + 1));
   std::string mantissa = text.substr(0, e);
@@ -144,10 +146,11 @@ std::string FormatFixed(double value, int precision) {
   if (precision > 18) precision = 18;
   // Large magnitudes in fixed form can take hundreds of characters.
   std::vector<char> buffer(400);
-  auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                 std::chars_format::fixed, precision);
-  if (ec != std::errc()) return FormatExponent(value, 15);
-  return std::string(buffer.data(), end);
+  const int length = std::snprintf(buffer.data(), buffer.size(), "%.*f", precision, value);
+  if (length < 0 || static_cast<std::size_t>(length) >= buffer.size()) {
+    return FormatExponent(value, 15);
+  }
+  return std::string(buffer.data(), static_cast<std::size_t>(length));
 }
 
 // "%n": fixed form with "," between groups of three integer digits.

@@ -1,9 +1,12 @@
 // Parser of text form descriptions into a tree of objects, properties and values.
 #include "framework/FormReader.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <string>
 
 #include "framework/Component.h"
 
@@ -324,9 +327,18 @@ class Parser {
     }
     std::string_view digits = text_.substr(start, pos_ - start);
     if (isFloat) {
-      double value = 0;  // from_chars: the process locale never changes the decimal point
-      auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-      if (ec != std::errc() || end != digits.data() + digits.size() || !std::isfinite(value)) {
+      // The C runtime's strtod, correctly rounded like std::from_chars without the tables
+      // std::from_chars brings into every program. The lexer let through digits, one "." and
+      // an exponent only; strtod must take them all, so a decimal point other than the "C"
+      // locale's "." (a setlocale none of our programs calls) fails here rather than
+      // reading another number.
+      // A value too small to tell from zero is refused, as one too large is.
+      const std::string text(digits);
+      char* end = nullptr;
+      errno = 0;
+      const double value = std::strtod(text.c_str(), &end);
+      const bool underflow = errno == ERANGE && value == 0;
+      if (end != text.c_str() + text.size() || !std::isfinite(value) || underflow) {
         Fail(line_, "Invalid number");
       }
       token_.kind = Tok::Float;

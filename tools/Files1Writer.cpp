@@ -39,8 +39,7 @@ void CheckEntries(const std::vector<TFiles1Entry>& entries) {
     }
     if (IsBlank(entry.SourcePath)) throw EFiles1Error("A source path is blank");
     if (entry.SourcePath.size() > static_cast<std::size_t>(kSourcePathMax)) {
-      throw EFiles1Error(Format("The source path %s is longer than %d characters",
-                                {entry.SourcePath, static_cast<std::int64_t>(kSourcePathMax)}));
+      throw EFiles1Error(Format(kSourcePathTooLongMessage, {entry.SourcePath, kSourcePathMax}));
     }
     if (entry.SourcePath.find(';') != std::string::npos) {
       throw EFiles1Error(Format("The source path %s holds \";\"", {entry.SourcePath}));

@@ -156,6 +156,7 @@ void TFileHeader::ToFileStats(TlzhFileStats& stats) const {
 
 void TFileHeader::FillFromFile(const std::string& line) {
   const std::string path = GetToken(line, 1, ';');
+  CheckSourcePathFits(path);
   Header.SourcePath.SetText(path);
   std::int64_t size = 0;
   try {
@@ -502,6 +503,10 @@ void TTmbrCompress::AddFiles(TlzhCommand command, std::int32_t callerId) {
     directoryLoaded_ = false;
   });
   RunStoppable(*this, [&] {
+    // A path that does not fit its entry is refused before the archive is created or opened.
+    for (int i = 0; i < filesToProcess_->GetCount(); ++i) {
+      CheckSourcePathFits(GetToken(filesToProcess_->Get(i), 1, ';'));
+    }
     CreateFolderOf(compressedFile_);
     const bool append = command == lzcOnlyAdd && FileExists(compressedFile_);
     std::unique_ptr<TStream> archive;

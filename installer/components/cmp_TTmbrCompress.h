@@ -56,9 +56,10 @@ class TFileHeader : public TObject {
   bool IsValid() const { return Header.IsValid(); }
   // The entry's part of a status record: path, sizes, ratio, header bytes; nothing done yet.
   void ToFileStats(TlzhFileStats& stats) const;
-  // SourcePath from the request line's first ";" field (cut to 100 characters), then the
-  // file's date, size and version text (cut to 20). Raises ETmbrCompress "Cannot open the file
-  // %s" when it cannot be opened, and kArchiveTooLargeMessage for a file of 2 GiB or more.
+  // SourcePath from the request line's first ";" field, then the file's date, size and version
+  // text (cut to 20). Raises ETmbrCompress kSourcePathTooLongMessage for a path beyond 100
+  // characters, "Cannot open the file %s" when it cannot be opened, and
+  // kArchiveTooLargeMessage for a file of 2 GiB or more.
   void FillFromFile(const std::string& line);
 };
 
@@ -127,9 +128,10 @@ class TTmbrCompress : public TComponent {
   // The file name of the next extracted entry; empty means the entry's own name.
   std::string ExtractName;
 
-  // Stores every file named in FilesToProcess as a new entry carrying callerId. Entries are
-  // counted in the directory only once they are stored whole, so a failure leaves a readable
-  // archive holding the entries stored before it.
+  // Stores every file named in FilesToProcess as a new entry carrying callerId. A path longer
+  // than an entry holds is refused before the archive is touched. Entries are counted in the
+  // directory only once they are stored whole, so a failure leaves a readable archive holding
+  // the entries stored before it.
   void AddFiles(TlzhCommand command, std::int32_t callerId);
   // Extracts every entry named in FilesToProcess into ExtractDirectory under Overwrite. Each
   // file is written beside its destination first and put in place only once it is whole,

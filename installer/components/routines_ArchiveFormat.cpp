@@ -114,6 +114,12 @@ bool TArchiveEntryHeader::IsValid() const {
   return false;
 }
 
+void CheckSourcePathFits(std::string_view path) {
+  if (path.size() > static_cast<std::size_t>(kSourcePathMax)) {
+    throw ETmbrCompress(Format(kSourcePathTooLongMessage, {path, kSourcePathMax}));
+  }
+}
+
 TArchiveEntryHeader DecodeEntryHeader(const TEntryHeaderBytes& bytes) {
   const std::uint8_t* b = bytes.data();
   TArchiveEntryHeader h;

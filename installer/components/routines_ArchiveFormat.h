@@ -58,6 +58,8 @@ inline constexpr char kTooManyDisksMessage[] =
     "The archive needs more than 255 disks; a spanned archive cannot number more";
 inline constexpr char kArchiveTooLargeMessage[] =
     "The archive would grow beyond 2147483647 bytes, which its positions cannot describe";
+inline constexpr char kSourcePathTooLongMessage[] =
+    "The path %s is longer than the %d characters an archive entry can hold";
 
 // The platform's day-count date (days since 30 December 1899, time of day as the fraction),
 // kept as its IEEE 754 bits so that any stored value comes back byte for byte.
@@ -93,6 +95,10 @@ struct TArchiveEntryHeader {
 
 using TDirectoryStartBytes = std::array<std::uint8_t, kDirectoryStartSize>;
 using TEntryHeaderBytes = std::array<std::uint8_t, kEntryHeaderSize>;
+
+// Raises ETmbrCompress kSourcePathTooLongMessage, naming the whole path, for a path longer than
+// an entry's SourcePath field: cut short, it would name another file or none.
+void CheckSourcePathFits(std::string_view path);
 
 // Field-by-field, little-endian conversions. Decoding never fails; disk numbers come back as
 // the low byte of their field.

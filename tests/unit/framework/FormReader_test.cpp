@@ -135,6 +135,8 @@ TEST(FormReaderTest, SyntaxErrorsNameTheFormAndLine) {
        "String expected but number found"},
       {"bad character", "object F: TF\n  A = 1\n  ? = 2\nend", 3, "Invalid character #63"},
       {"number then letters", "object F: TF\n  A = 12ab\nend", 2, "Invalid number"},
+      {"float too large", "object F: TF\n  A = 1.5E999\nend", 2, "Invalid number"},
+      {"float too small to tell from 0", "object F: TF\n  A = 1.5E-999\nend", 2, "Invalid number"},
       {"decimal overflow", "object F: TF\n  A = 99999999999999999999\nend", 2,
        "Number out of range"},
       {"hex overflow", "object F: TF\n  A = $FFFFFFFFFFFFFFFF\nend", 2, "Number out of range"},

@@ -432,6 +432,41 @@ TEST_F(ArchiveTest, AppendingKeepsTheOldArchiveReadableWhenItFails) {
   EXPECT_NE(good, three);
 }
 
+// An entry holds 100 characters of source path. A path one character longer is refused whole,
+// whichever its place in the list, before the archive is created or opened, although its first
+// 100 characters name a file that exists; a path of exactly 100 characters is stored whole.
+TEST_F(ArchiveTest, PathsLongerThanAnEntryHoldsAreRefusedBeforeAnythingIsWritten) {
+  const std::string prefix = folder_.Path() + "\\";
+  ASSERT_LT(prefix.size(), 90u) << prefix;
+  const std::string fitsName(100 - prefix.size(), 'n');
+  const std::string fits = Source(fitsName, Mixed(6000, 8));
+  const std::string tooLong = Source(fitsName + "x", Mixed(7000, 9));
+  ASSERT_EQ(fits.size(), 100u);
+  ASSERT_EQ(tooLong.size(), 101u);
+  const std::string a = Source("a.txt", Mixed(3000, 5));
+  TTmbrCompress archive(nullptr);
+  archive.SetCompressedFile(folder_.File("files.1"));
+  Add(archive, {a});
+  const TBytes before = ReadAll(archive.CompressedFile());
+
+  const std::string refused =
+      "The path " + tooLong + " is longer than the 100 characters an archive entry can hold";
+  for (TlzhCommand command : {lzcOverwrite, lzcOnlyAdd}) {
+    SCOPED_TRACE(static_cast<int>(command));
+    EXPECT_EQ(Message([&] { Add(archive, {a, tooLong}, command); }), refused);
+    EXPECT_EQ(ReadAll(archive.CompressedFile()), before);
+  }
+
+  Add(archive, {fits}, lzcOnlyAdd);
+  ASSERT_EQ(archive.GetFileCount(), 2);
+  TlzhFileStats stats;
+  archive.GetFileStats(1, stats);
+  EXPECT_EQ(stats.SourcePath, fits);
+  const std::string out = Folder("out");
+  ExtractTo(archive, out, {fits});
+  EXPECT_EQ(ReadAll(out + "\\" + fitsName), Mixed(6000, 8));
+}
+
 // Every cut of an archive is refused cleanly and leaves nothing in the destination folder.
 TEST_F(ArchiveTest, ArchiveCutAtEveryLengthFailsCleanly) {
   const std::string a = Source("a.txt", Mixed(600, 8));
