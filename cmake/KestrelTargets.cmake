@@ -114,25 +114,29 @@ function(add_time_zone_run name filter)
   endif()
 endfunction()
 
-# add_e2e_test(<name> SOURCES ... [LIBS ...] [TIMEOUT s] [FIXTURES f ...])
+# add_e2e_test(<name> SOURCES ... [LIBS ...] [TIMEOUT s] [FIXTURES f ...] [ALONE])
 # A Windows GoogleTest program that drives our programs on the bench's display.
 # They share one screen, keyboard, sound sink and system directory, so they never run
-# at once. FIXTURES names CTest fixtures the cases need.
+# at once. FIXTURES names CTest fixtures the cases need. ALONE runs each case with no
+# other test beside it, for cases that compare the whole shared registry before and after.
 function(add_e2e_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;FIXTURES" ${ARGN})
+  cmake_parse_arguments(T "ALONE" "TIMEOUT" "SOURCES;LIBS;FIXTURES" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
-  set(fixtures "")
+  set(more "")
   if(T_FIXTURES)
-    set(fixtures FIXTURES_REQUIRED "${T_FIXTURES}")
+    set(more FIXTURES_REQUIRED "${T_FIXTURES}")
+  endif()
+  if(T_ALONE)
+    list(APPEND more RUN_SERIAL TRUE)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE kestrel_options kestrel_test_main e2e_driver ${T_LIBS})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "e2e" RESOURCE_LOCK bench_display ${fixtures})
+    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "e2e" RESOURCE_LOCK bench_display ${more})
 endfunction()
 
 # add_fuzz_target(<name> SOURCES ... [LIBS ...] [CORPUS dir] [SECONDS n])
