@@ -543,6 +543,11 @@ TEST_F(FolderBrowserTest, BareBrowserAnswersTheSelectedFolder) {
     TUserScript user({
         [&] { return (browser = Browser()) != nullptr; },
         [&] {
+          // The shell moves its selection off the desktop only once its tree is filled.
+          HWND tree = Tree(browser);
+          const LPARAM root = SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0);
+          const LPARAM selected = SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0);
+          if (selected == 0 || selected == root) return false;
           EXPECT_EQ(Ours<TWinControl>(browser), nullptr) << "nothing of ours added";
           Click(GetDlgItem(browser, IDOK));
           return true;
