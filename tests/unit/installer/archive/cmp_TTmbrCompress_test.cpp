@@ -118,7 +118,7 @@ class TCrowdedFolderCompress : public TTmbrCompress {
 
  protected:
   std::unique_ptr<TStream> CreateOutputFile(const std::string& path, std::uint16_t mode) override {
-    if (mode == fmCreateNew && taken > 0) {
+    if (mode == fmCreateNew && taken > 0 && ExtractFileName(path).rfind("kst", 0) == 0) {
       --taken;
       std::ofstream(path, std::ios::binary) << 'x';
       takenPaths.push_back(path);
@@ -586,6 +586,47 @@ TEST_F(ArchiveTest, FullDiskWhileExtractingLeavesTheOldFile) {
   EXPECT_EQ(Message([&] { ExtractTo(archive, out, {a}); }), "The disk is full");
   EXPECT_TRUE(archive.Abort);
   EXPECT_EQ(ReadAll(out + "\\a.bin"), old);
+  EXPECT_EQ(FilesIn(out), std::vector<std::string>{"a.bin"});
+}
+
+// Where no file was, a failure at any point of the extraction takes away what it had written.
+TEST_F(ArchiveTest, AFailedExtractionToANewDestinationLeavesNoFile) {
+  const std::string a = Source("a.bin", Mixed(100000, 23));
+  TLimitedCompress writer;
+  writer.SetCompressedFile(folder_.File("files.1"));
+  Add(writer, {a});
+  const TBytes good = ReadAll(writer.CompressedFile());
+  const struct {
+    const char* name;
+    std::function<void(TLimitedCompress&, TBytes&)> fail;
+  } cases[] = {
+      {"full disk", [](TLimitedCompress& archive,
+                       TBytes&) { archive.capacity = [](const std::string&) { return 50000; }; }},
+      {"abort after a block",
+       [](TLimitedCompress& archive, TBytes&) {
+         archive.OnStatus = [](TTmbrCompress* self, const TlzhFileStats&) { self->Abort = true; };
+       }},
+      {"damaged data", [](TLimitedCompress&, TBytes& bytes) { bytes[bytes.size() / 2] ^= 0x55; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TBytes bytes = good;
+    TLimitedCompress archive;
+    c.fail(archive, bytes);
+    WriteAll(writer.CompressedFile(), bytes);
+    archive.SetCompressedFile(writer.CompressedFile());
+    const std::string out = Folder(std::string("out-") + c.name);
+    Message([&] { ExtractTo(archive, out, {a}); });
+    EXPECT_TRUE(archive.Abort);
+    EXPECT_TRUE(FilesIn(out).empty());
+  }
+  // The same archive whole lands in an empty folder.
+  WriteAll(writer.CompressedFile(), good);
+  TTmbrCompress archive(nullptr);
+  archive.SetCompressedFile(writer.CompressedFile());
+  const std::string out = Folder("out");
+  ExtractTo(archive, out, {a});
+  EXPECT_EQ(ReadAll(out + "\\a.bin"), Mixed(100000, 23));
   EXPECT_EQ(FilesIn(out), std::vector<std::string>{"a.bin"});
 }
 
