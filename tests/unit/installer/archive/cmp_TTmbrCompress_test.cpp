@@ -337,6 +337,28 @@ TEST_F(ArchiveTest, RequestsFindEntriesByPathOnlyAndNamesStayInTheirFolder) {
             "Cannot open the compressed file " + folder_.File("none.1"));
 }
 
+// Of two entries stored from one path the first is the one a request finds; entries appended
+// after an extraction are found by the next one.
+TEST_F(ArchiveTest, ARequestFindsTheFirstEntryOfItsPathAndEntriesAddedSince) {
+  const std::string a = Source("a.bin", {1});
+  TTmbrCompress archive(nullptr);
+  archive.SetCompressedFile(folder_.File("files.1"));
+  Add(archive, {a});
+  WriteAll(a, {2});
+  Add(archive, {a}, lzcOnlyAdd);
+  const std::string out = Folder("out");
+  ExtractTo(archive, out, {a});
+  EXPECT_EQ(ReadAll(out + "\\a.bin"), TBytes{1});
+  const std::string c = Source("c.bin", {3});
+  Add(archive, {c}, lzcOnlyAdd);
+  EXPECT_EQ(archive.GetFileCount(), 3);
+  const std::string again = Folder("again");
+  ExtractTo(archive, again, {c, a});
+  EXPECT_FALSE(archive.Abort);
+  EXPECT_EQ(ReadAll(again + "\\c.bin"), TBytes{3});
+  EXPECT_EQ(ReadAll(again + "\\a.bin"), TBytes{1});
+}
+
 TEST_F(ArchiveTest, AppendingKeepsTheOldArchiveReadableWhenItFails) {
   const std::string a = Source("a.txt", Mixed(3000, 5));
   const std::string b = Source("b.txt", Mixed(4000, 6));
