@@ -41,6 +41,22 @@ TReplacementFile::TReplacementFile(const std::string& destination, const TCreate
   }
 }
 
+std::unique_ptr<TReplacementFile> TReplacementFile::CreateWhereAbsent(
+    const std::string& destination, const TCreateNew& createNew) {
+  std::unique_ptr<TStream> stream;
+  try {
+    stream = createNew(destination);
+  } catch (const EFileStreamError&) {
+    if (GetFileAttributesA(destination.c_str()) != INVALID_FILE_ATTRIBUTES) return nullptr;
+    throw EReplacementFileError(Format("Cannot create the file %s", {destination}));
+  }
+  std::unique_ptr<TReplacementFile> file(new TReplacementFile(destination));
+  file->path_ = destination;
+  file->stream_ = std::move(stream);
+  file->inPlace_ = true;
+  return file;
+}
+
 TReplacementFile::~TReplacementFile() { Discard(); }
 
 HANDLE TReplacementFile::Handle() const {
@@ -61,6 +77,11 @@ bool TReplacementFile::Date(const std::function<bool(HANDLE)>& setByHandle,
 }
 
 void TReplacementFile::Commit() {
+  if (inPlace_) {
+    stream_.reset();
+    committed_ = true;
+    return;
+  }
   const bool moved = RenameOpenFile();
   stream_.reset();
   if (!moved && !MoveFileExA(path_.c_str(), destination_.c_str(), MOVEFILE_REPLACE_EXISTING)) {

@@ -1,5 +1,6 @@
-// Files that are never left half written: a new file is written beside its destination
-// and moved over it only once it is whole.
+// Files that are never left half written: a file that replaces another is written beside its
+// destination and moved over it only once it is whole; a file where none was is deleted again
+// unless it was completed.
 #pragma once
 
 #include <windows.h>
@@ -28,6 +29,12 @@ class TReplacementFile {
 
   // Raises EReplacementFileError when no new file could be made.
   TReplacementFile(const std::string& destination, const TCreateNew& createNew);
+  // Where no file is there, nothing can be lost: createNew makes the destination itself, which
+  // Commit only closes and Discard deletes again; this spares the move, which costs about as
+  // much as writing a small file. Null when a file (or folder) of that name is there; raises
+  // EReplacementFileError when the destination cannot be made for another reason.
+  static std::unique_ptr<TReplacementFile> CreateWhereAbsent(const std::string& destination,
+                                                             const TCreateNew& createNew);
   ~TReplacementFile();
   TReplacementFile(const TReplacementFile&) = delete;
   TReplacementFile& operator=(const TReplacementFile&) = delete;
@@ -42,19 +49,22 @@ class TReplacementFile {
   // stream has one, else through setByPath after closing the stream; false when that fails.
   bool Date(const std::function<bool(HANDLE)>& setByHandle,
             const std::function<bool(const std::string&)>& setByPath);
-  // Closes the file and moves it over its destination; raises EReplacementFileError when
-  // it cannot be moved (the new file is then discarded by the destructor).
+  // Closes the file and moves it over its destination (one made as the destination is only
+  // closed); raises EReplacementFileError when it cannot be moved (the new file is then
+  // discarded by the destructor).
   void Commit();
-  // Closes the file and deletes it unless it was moved into place.
+  // Closes the file and deletes it unless it was committed.
   void Discard();
 
  private:
+  explicit TReplacementFile(const std::string& destination) : destination_(destination) {}
   bool RenameOpenFile();
 
   std::string destination_;
   std::string path_;
   std::unique_ptr<TStream> stream_;
   bool committed_ = false;
+  bool inPlace_ = false;  // made as the destination itself
 };
 
 // Gives the file at path its last-write time; false when it cannot be opened or dated.

@@ -32,12 +32,6 @@ double Seconds(const std::function<void()>& action) {
 }
 
 // The best of a few runs: the figure least disturbed by the other work on the machine.
-double Best(int runs, const std::function<void()>& action) {
-  double best = 1e30;
-  for (int i = 0; i < runs; ++i) best = std::min(best, Seconds(action));
-  return best;
-}
-
 // The best of a few runs of each of two actions taken in turn, so that both meet the same load;
 // which goes first alternates, so that neither always follows the other's writing. prepare(0)
 // and prepare(1) run untimed before each run of the first and the second, so that every run
@@ -328,20 +322,31 @@ void Small(const std::string& folder) {
   archive.SetCompressedFile(folder + "\\small.1");
   SetList(archive, files);
   archive.AddFiles(lzcOverwrite, 0);
-  const double extract = Best(2, [&] {
-    archive.ExtractDirectory = out;
-    SetList(archive, files);
-    archive.Extract();
-  });
-  const double plain = Best(2, [&] {
-    for (const std::string& file : files) {
-      CopyFileA(file.c_str(), (copy + "\\" + ExtractFileName(file)).c_str(), FALSE);
-    }
-  });
+  // Both write new files into empty folders every time, as an installation does.
+  auto emptyFolder = [&](int which) {
+    const std::string& folder = which == 0 ? out : copy;
+    RemoveFolder(folder);
+    CreateDirectoryA(folder.c_str(), nullptr);
+  };
+  const auto [extract, plain] = BestOfEach(
+      4,
+      [&] {
+        archive.ExtractDirectory = out;
+        SetList(archive, files);
+        archive.Extract();
+      },
+      [&] {
+        for (const std::string& file : files) {
+          CopyFileA(file.c_str(), (copy + "\\" + ExtractFileName(file)).c_str(), TRUE);
+        }
+      },
+      emptyFolder);
   Require(ReadFileBytes(files[1234]) == ReadFileBytes(out + "\\" + ExtractFileName(files[1234])),
           "small file extracted");
-  std::printf("small: 2000 files of 4 KB: extract %.0f files/s   plain copy %.0f files/s\n",
-              2000 / extract, 2000 / plain);
+  std::printf(
+      "small: 2000 files of 4 KB: extract %.0f files/s   plain copy %.0f files/s   ratio %.2f "
+      "(goal >= 0.70)\n",
+      2000 / extract, 2000 / plain, plain / extract);
   RemoveFolder(data);
   RemoveFolder(out);
   RemoveFolder(copy);

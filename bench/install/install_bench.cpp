@@ -194,6 +194,75 @@ HWND ShownWindow(DWORD processId, const char* caption) {
   return search.Found;
 }
 
+// When each of setup's top-level windows was first seen shown and when it went, in seconds
+// from the start, as the polling loop sees them: the phases of a run without asking setup.
+struct TWindowPhase {
+  HWND Window;
+  std::string Caption;
+  double Shown;
+  std::optional<double> Gone;
+};
+
+struct TPhaseWatch {
+  DWORD ProcessId;
+  double Now;
+  std::vector<TWindowPhase>* Phases;
+  std::vector<HWND> Seen;
+};
+
+BOOL CALLBACK NoteShownWindow(HWND window, LPARAM data) {
+  auto& watch = *reinterpret_cast<TPhaseWatch*>(data);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner != watch.ProcessId || !IsWindowVisible(window)) return TRUE;
+  watch.Seen.push_back(window);
+  for (const TWindowPhase& phase : *watch.Phases) {
+    if (phase.Window == window && !phase.Gone) return TRUE;
+  }
+  char text[64] = {};
+  GetWindowTextA(window, text, sizeof text);
+  watch.Phases->push_back({window, *text ? text : "(no caption)", watch.Now, std::nullopt});
+  return TRUE;
+}
+
+void WatchPhases(DWORD processId, double now, std::vector<TWindowPhase>& phases) {
+  TPhaseWatch watch = {processId, now, &phases, {}};
+  EnumWindows(NoteShownWindow, reinterpret_cast<LPARAM>(&watch));
+  for (TWindowPhase& phase : phases) {
+    if (!phase.Gone &&
+        std::find(watch.Seen.begin(), watch.Seen.end(), phase.Window) == watch.Seen.end()) {
+      phase.Gone = now;
+    }
+  }
+}
+
+// The process's creation time in seconds after start (Wine makes the process before it
+// loads the program).
+double CreatedAfter(HANDLE process, const FILETIME& start) {
+  FILETIME created{}, exited{}, kernel{}, user{};
+  if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
+  const auto ticks = [](const FILETIME& time) {
+    return static_cast<double>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) |
+                               time.dwLowDateTime);
+  };
+  return (ticks(created) - ticks(start)) / 1e7;
+}
+
+struct TOurRun {
+  double Seconds;
+  double Created;
+  std::vector<TWindowPhase> Phases;
+};
+
+void PrintPhases(const TOurRun& run) {
+  std::printf("  its phases (seen from outside): process made at %.0f ms", run.Created * 1000);
+  for (const TWindowPhase& phase : run.Phases) {
+    std::printf("; \"%s\" shown at %.0f ms", phase.Caption.c_str(), phase.Shown * 1000);
+    if (phase.Gone) std::printf(", gone at %.0f ms", *phase.Gone * 1000);
+  }
+  std::printf("; done at %.0f ms\n", run.Seconds * 1000);
+}
+
 bool InPlace(const std::vector<TPayloadFile>& files, const std::string& folder) {
   for (const TPayloadFile& file : files) {
     WIN32_FILE_ATTRIBUTE_DATA data = {};
@@ -220,8 +289,8 @@ void RemoveOurInstall(const std::vector<TPayloadFile>& files, const std::string&
 // directory) names from PAYLOAD\files.1 into the system directory; timed from the process
 // start until the good-install dialog shows with the last file in place at its full size.
 // Finish is then clicked, the files are checked and the install is taken away again.
-std::optional<double> TimeOurInstall(const std::vector<TPayloadFile>& files,
-                                     const std::string& payload, const std::string& setup) {
+std::optional<TOurRun> TimeOurInstall(const std::vector<TPayloadFile>& files,
+                                      const std::string& payload, const std::string& setup) {
   const std::string system = SystemDirectory();
   const std::string product = files[0].Name.substr(0, files[0].Name.size() - 4);
   RemoveOurInstall(files, system, product);
@@ -232,6 +301,9 @@ std::optional<double> TimeOurInstall(const std::vector<TPayloadFile>& files,
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process = {};
+  TOurRun run{};
+  FILETIME startTime{};
+  GetSystemTimePreciseAsFileTime(&startTime);
   const auto start = Clock::now();
   if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                       &startup, &process)) {
@@ -239,13 +311,14 @@ std::optional<double> TimeOurInstall(const std::vector<TPayloadFile>& files,
   }
   CloseHandle(process.hThread);
   HWND good = nullptr;
-  double seconds = 0;
   for (;;) {
     good = ShownWindow(process.dwProcessId, "Setup complete");
     if (good != nullptr && InPlace(files, system)) {
-      seconds = std::chrono::duration<double>(Clock::now() - start).count();
+      run.Seconds = std::chrono::duration<double>(Clock::now() - start).count();
       break;
     }
+    WatchPhases(process.dwProcessId, std::chrono::duration<double>(Clock::now() - start).count(),
+                run.Phases);
     if (WaitForSingleObject(process.hProcess, 1) == WAIT_OBJECT_0) {
       Fail("setup ended before it reported a good install");
     }
@@ -254,6 +327,7 @@ std::optional<double> TimeOurInstall(const std::vector<TPayloadFile>& files,
       Fail("setup did not report a good install");
     }
   }
+  run.Created = CreatedAfter(process.hProcess, startTime);
   // The button lies in the dialog's panels.
   TWindowSearch button = {0, "Finish", nullptr};
   EnumChildWindows(good, MatchChild, reinterpret_cast<LPARAM>(&button));
@@ -271,7 +345,7 @@ std::optional<double> TimeOurInstall(const std::vector<TPayloadFile>& files,
   CheckInstalled(files, system, "setup");
   RemoveOurInstall(files, system, product);
   DeleteFileA(Join(system, "files.inf").c_str());
-  return seconds;
+  return run;
 }
 
 // ---- Extraction of the same entries ---------------------------------------------------------
@@ -338,11 +412,11 @@ int main(int argc, char** argv) {
 
   // Installs in turn, ours first on odd runs, so that both meet the same load.
   double peerBest = 1e30;
-  std::optional<double> oursBest;
+  std::optional<TOurRun> oursBest;
   for (int run = 0; run < kInstallRuns; ++run) {
     auto ours = [&] {
-      if (const std::optional<double> seconds = TimeOurInstall(files, payload, setup)) {
-        oursBest = std::min(oursBest.value_or(1e30), *seconds);
+      if (std::optional<TOurRun> timed = TimeOurInstall(files, payload, setup)) {
+        if (!oursBest || timed->Seconds < oursBest->Seconds) oursBest = std::move(timed);
       }
     };
     if (run % 2 == 1) ours();
@@ -354,11 +428,13 @@ int main(int argc, char** argv) {
               kInstallRuns, megabytes / peerBest);
   bool withinBound = true;
   if (oursBest) {
-    withinBound = *oursBest <= peerBest;
+    const double ours = oursBest->Seconds;
+    withinBound = ours <= peerBest;
     std::printf(
         "ours, setup.exe -s: %.3f s, best of %d (%.1f MB/s), %.2f x the peer's time "
         "(goal <= 1.00)\n",
-        *oursBest, kInstallRuns, megabytes / *oursBest, *oursBest / peerBest);
+        ours, kInstallRuns, megabytes / ours, ours / peerBest);
+    PrintPhases(*oursBest);
   } else {
     std::printf("ours: not built yet\n");
   }

@@ -103,6 +103,17 @@ std::unique_ptr<TReplacementFile> NewReplacementFile(const std::string& destinat
   }
 }
 
+// The destination itself when no file is there yet (see TReplacementFile::CreateWhereAbsent);
+// null when one is.
+std::unique_ptr<TReplacementFile> NewFileWhereAbsent(const std::string& destination,
+                                                     const TReplacementFile::TCreateNew& create) {
+  try {
+    return TReplacementFile::CreateWhereAbsent(destination, create);
+  } catch (const EReplacementFileError&) {
+    Raise(kCannotCreateFile, destination);
+  }
+}
+
 void MoveIntoPlace(TReplacementFile& output, const std::string& destination) {
   try {
     output.Commit();
@@ -187,9 +198,13 @@ TFileHeader& TFileHeaders::GetFileHeaders(std::int32_t index) {
 void TFileHeaders::AddHeader(std::unique_ptr<TFileHeader> header) {
   if (!header || !header->IsValid()) throw ETmbrCompress(kInvalidHeaderMessage);
   headers_.push_back(std::move(header));
+  nameIndex_.reset();
 }
 
-void TFileHeaders::ClearHeaders() { headers_.clear(); }
+void TFileHeaders::ClearHeaders() {
+  headers_.clear();
+  nameIndex_.reset();
+}
 
 void TFileHeaders::AddFromList(const TStrings& lines, bool append) {
   if (!append) ClearHeaders();
@@ -201,12 +216,34 @@ void TFileHeaders::AddFromList(const TStrings& lines, bool append) {
   }
 }
 
+namespace {
+
+// The key under which SameText finds a name.
+std::string NameKey(std::string name) {
+  for (char& c : name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return name;
+}
+
+}  // namespace
+
+const std::unordered_map<std::string, std::int32_t>& TFileHeaders::NameIndex() const {
+  if (!nameIndex_) {
+    nameIndex_.emplace();
+    for (std::size_t i = 0; i < headers_.size(); ++i) {
+      nameIndex_->try_emplace(NameKey(headers_[i]->Header.SourcePath.Text()),
+                              static_cast<std::int32_t>(i));
+    }
+  }
+  return *nameIndex_;
+}
+
 std::int32_t TFileHeaders::IndexOfName(const std::string& line) const {
   const std::string name = GetToken(line, 1, ';');
-  for (std::size_t i = 0; i < headers_.size(); ++i) {
-    if (SameText(headers_[i]->Header.SourcePath.Text(), name)) return static_cast<std::int32_t>(i);
-  }
-  return -1;
+  const auto& index = NameIndex();
+  const auto found = index.find(NameKey(name));
+  return found == index.end() ? -1 : found->second;
 }
 
 void TFileHeaders::SumTotals(TlzhFileStats& stats) const {
@@ -242,6 +279,7 @@ void TFileHeaders::WriteDirectory(TStream& stream) {
   TArchiveDirectory directory = Directory();
   WriteArchiveDirectory(stream, directory);
   for (std::size_t i = 0; i < headers_.size(); ++i) headers_[i]->Header = directory.Headers[i];
+  nameIndex_.reset();
 }
 
 TArchiveDirectory TFileHeaders::Directory() const {
@@ -572,7 +610,8 @@ void TTmbrCompress::InflateOne(const TFileHeader& header, TStream& dest) {
   // Blocks go to the file 256 KiB at a time: every WriteFile is a call into the system
   // with its own fixed cost, so a write per 4 KiB block would cost more than the inflating.
   std::vector<std::uint8_t> pending;
-  pending.reserve(kExtractWriteSize);
+  // No more than the file needs: a small file does not pay for a large buffer.
+  pending.reserve(std::min(kExtractWriteSize, static_cast<std::size_t>(std::max(h.FileSize, 0))));
   auto flush = [&] {
     if (!pending.empty()) WriteAll(dest, pending.data(), static_cast<std::int32_t>(pending.size()));
     pending.clear();
@@ -610,21 +649,33 @@ void TTmbrCompress::ExtractOne(const std::string& line) {
     return InFolder(ExtractDirectory, ExtractName);
   };
   std::string dest = destination();
+  const auto createNew = [this](const std::string& path) {
+    return CreateOutputFile(path, fmCreateNew);
+  };
 
-  bool replace = true;
-  if (FileExists(dest)) {
-    replace = ReplacesExisting(TVersionResource::IsFileNewerByInfo(
-        header.Header.VersionText.Text(), dest, header.Header.FileDate.Days(), Overwrite));
-    if (replace && OnReplace) {
-      OnReplace(this, fileStats_);
-      dest = destination();
+  // Made at once where nothing is there: asking first whether a file is there would cost a
+  // second look-up of the name, and looking up a name that is not there is what costs most
+  // when a folder holds many files.
+  CreateFolderOf(dest);
+  std::unique_ptr<TReplacementFile> output = NewFileWhereAbsent(dest, createNew);
+  if (!output) {
+    bool replace = true;
+    if (FileExists(dest)) {
+      replace = ReplacesExisting(TVersionResource::IsFileNewerByInfo(
+          header.Header.VersionText.Text(), dest, header.Header.FileDate.Days(), Overwrite));
+      if (replace && OnReplace) {
+        OnReplace(this, fileStats_);
+        dest = destination();
+      }
     }
-  }
-  if (!replace) {
-    fileStats_.Done = true;
-    Status();
-    ExtractName.clear();
-    return;
+    if (!replace) {
+      fileStats_.Done = true;
+      Status();
+      ExtractName.clear();
+      return;
+    }
+    CreateFolderOf(dest);
+    output = NewReplacementFile(dest, createNew);
   }
 
   const TArchiveEntryHeader& h = header.Header;
@@ -633,9 +684,6 @@ void TTmbrCompress::ExtractOne(const std::string& line) {
     OpenDiskFile(sourceFile_, h.FirstDisk == 0 ? 1 : h.FirstDisk, false, compressedFile_);
   }
   currentDisk_ = h.FirstDisk;
-  CreateFolderOf(dest);
-  const auto output = NewReplacementFile(
-      dest, [this](const std::string& path) { return CreateOutputFile(path, fmCreateNew); });
   InflateOne(header, output->Stream());
   if (output->Stream().Size() != h.FileSize) {
     throw ETmbrCompress(SizeMismatchMessage(h.SourcePath.Text()));

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "framework/Component.h"
@@ -76,7 +78,8 @@ class TFileHeaders : public TObject {
   void ClearHeaders();
   // One new header per line (FillFromFile), numbered from 1, after the others when append.
   void AddFromList(const TStrings& lines, bool append);
-  // The first header whose SourcePath matches the line's first ";" field; -1 when none.
+  // The first header whose SourcePath matches the line's first ";" field (ignoring case);
+  // -1 when none.
   std::int32_t IndexOfName(const std::string& line) const;
   // TotalPacked and TotalBytes over the directory; InitStats also clears what is done.
   void SumTotals(TlzhFileStats& stats) const;
@@ -90,7 +93,13 @@ class TFileHeaders : public TObject {
   TArchiveDirectory Directory() const;
 
  private:
+  // The first index of each SourcePath upper-cased, made when first asked for and dropped
+  // whenever headers are added, cleared or written: an extraction of thousands of entries
+  // would otherwise compare every request with every path before it.
+  const std::unordered_map<std::string, std::int32_t>& NameIndex() const;
+
   std::vector<std::unique_ptr<TFileHeader>> headers_;
+  mutable std::optional<std::unordered_map<std::string, std::int32_t>> nameIndex_;
 };
 
 class TTmbrCompress : public TComponent {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -594,6 +595,14 @@ class TCustomInstallFile : public TFileRelated {
   void RegisterRestartReplacement();
   // Gives DestName back after a replacement beside a locked destination.
   void RestoreReplacedName();
+  // The percentages last passed on from the archive, for the operation under way.
+  struct TPassedProgress {
+    std::uint8_t filePercent, totalPercent;
+    bool done;
+    bool operator==(const TPassedProgress&) const = default;
+  };
+  std::optional<TPassedProgress> passedProgress_;
+  std::uint32_t passedAt_ = 0;  // GetTickCount of the last block passed on
   bool ReplacementDeferred = false;
   std::string lockedDestName_;  // DestName before the numbered name, while one is used
   bool renamedForReplacement_ = false;

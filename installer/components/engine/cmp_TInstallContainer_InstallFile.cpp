@@ -48,6 +48,9 @@ const char kHelpKey[] = "\\SOFTWARE\\Microsoft\\Windows\\Help";
 
 // How many record keys ("Files", "Files1" ...) a file's line may try.
 constexpr int kFilesKeyAttempts = 10;
+// Milliseconds between the progress reports passed on while a file is extracted or copied:
+// often enough for bars that move smoothly, rarely enough that painting them costs little.
+constexpr DWORD kProgressInterval = 25;
 constexpr std::size_t kMaxVersionText = 20;
 
 std::string UpperCase(std::string text) {
@@ -456,6 +459,7 @@ TTmbrCompress* TCustomInstallFile::ChooseArchive(std::unique_ptr<TTmbrCompress>&
 }
 
 void TCustomInstallFile::HookArchive(TTmbrCompress& archive, bool newDisk) {
+  passedProgress_.reset();
   archive.OnAborted = [this](TObject*) { RaiseUserAbort(); };
   archive.OnStatus = [this](TTmbrCompress* a, const TlzhFileStats& stats) {
     ArchiveStatus(a, stats);
@@ -578,6 +582,18 @@ void TCustomInstallFile::NewDiskPrompt(TTmbrCompress* archive, std::int32_t NewD
 }
 
 void TCustomInstallFile::ArchiveStatus(TTmbrCompress*, const TlzhFileStats& FileStats) {
+  // The archive reports every block it writes, thousands for a large file, and each report
+  // passed on reaches every dialog of the install and repaints the copy window's bars. Its
+  // listeners are given percentages to show: a block is passed on when it moves one, at most
+  // once per interval, and always the first and the last of the file.
+  const TPassedProgress progress{FileStats.FilePercent, FileStats.TotalPercent, FileStats.Done};
+  const DWORD now = GetTickCount();
+  if (passedProgress_ && !progress.done &&
+      (*passedProgress_ == progress || now - passedAt_ < kProgressInterval)) {
+    return;
+  }
+  passedProgress_ = progress;
+  passedAt_ = now;
   TFileStatusParameter status;
   status.FileDone = FileStats.FileDone;
   status.FilePercent = FileStats.FilePercent;

@@ -120,7 +120,7 @@ class TCrowdedFolderCompress : public TTmbrCompress {
 
  protected:
   std::unique_ptr<TStream> CreateOutputFile(const std::string& path, std::uint16_t mode) override {
-    if (mode == fmCreateNew && taken > 0) {
+    if (mode == fmCreateNew && taken > 0 && ExtractFileName(path).rfind("kst", 0) == 0) {
       --taken;
       std::ofstream(path, std::ios::binary) << 'x';
       takenPaths.push_back(path);
@@ -395,6 +395,28 @@ TEST_F(ArchiveTest, RequestsFindEntriesByPathOnlyAndNamesStayInTheirFolder) {
   none.SetCompressedFile(folder_.File("none.1"));
   EXPECT_EQ(Message([&] { none.GetFileCount(); }),
             "Cannot open the compressed file " + folder_.File("none.1"));
+}
+
+// Of two entries stored from one path the first is the one a request finds; entries appended
+// after an extraction are found by the next one.
+TEST_F(ArchiveTest, ARequestFindsTheFirstEntryOfItsPathAndEntriesAddedSince) {
+  const std::string a = Source("a.bin", {1});
+  TTmbrCompress archive(nullptr);
+  archive.SetCompressedFile(folder_.File("files.1"));
+  Add(archive, {a});
+  WriteAll(a, {2});
+  Add(archive, {a}, lzcOnlyAdd);
+  const std::string out = Folder("out");
+  ExtractTo(archive, out, {a});
+  EXPECT_EQ(ReadAll(out + "\\a.bin"), TBytes{1});
+  const std::string c = Source("c.bin", {3});
+  Add(archive, {c}, lzcOnlyAdd);
+  EXPECT_EQ(archive.GetFileCount(), 3);
+  const std::string again = Folder("again");
+  ExtractTo(archive, again, {c, a});
+  EXPECT_FALSE(archive.Abort);
+  EXPECT_EQ(ReadAll(again + "\\c.bin"), TBytes{3});
+  EXPECT_EQ(ReadAll(again + "\\a.bin"), TBytes{1});
 }
 
 TEST_F(ArchiveTest, AppendingKeepsTheOldArchiveReadableWhenItFails) {
@@ -686,6 +708,47 @@ TEST_F(ArchiveTest, FullDiskWhileExtractingLeavesTheOldFile) {
   EXPECT_EQ(Message([&] { ExtractTo(archive, out, {a}); }), "The disk is full");
   EXPECT_TRUE(archive.Abort);
   EXPECT_EQ(ReadAll(out + "\\a.bin"), old);
+  EXPECT_EQ(FilesIn(out), std::vector<std::string>{"a.bin"});
+}
+
+// Where no file was, a failure at any point of the extraction takes away what it had written.
+TEST_F(ArchiveTest, AFailedExtractionToANewDestinationLeavesNoFile) {
+  const std::string a = Source("a.bin", Mixed(100000, 23));
+  TLimitedCompress writer;
+  writer.SetCompressedFile(folder_.File("files.1"));
+  Add(writer, {a});
+  const TBytes good = ReadAll(writer.CompressedFile());
+  const struct {
+    const char* name;
+    std::function<void(TLimitedCompress&, TBytes&)> fail;
+  } cases[] = {
+      {"full disk", [](TLimitedCompress& archive,
+                       TBytes&) { archive.capacity = [](const std::string&) { return 50000; }; }},
+      {"abort after a block",
+       [](TLimitedCompress& archive, TBytes&) {
+         archive.OnStatus = [](TTmbrCompress* self, const TlzhFileStats&) { self->Abort = true; };
+       }},
+      {"damaged data", [](TLimitedCompress&, TBytes& bytes) { bytes[bytes.size() / 2] ^= 0x55; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TBytes bytes = good;
+    TLimitedCompress archive;
+    c.fail(archive, bytes);
+    WriteAll(writer.CompressedFile(), bytes);
+    archive.SetCompressedFile(writer.CompressedFile());
+    const std::string out = Folder(std::string("out-") + c.name);
+    Message([&] { ExtractTo(archive, out, {a}); });
+    EXPECT_TRUE(archive.Abort);
+    EXPECT_TRUE(FilesIn(out).empty());
+  }
+  // The same archive whole lands in an empty folder.
+  WriteAll(writer.CompressedFile(), good);
+  TTmbrCompress archive(nullptr);
+  archive.SetCompressedFile(writer.CompressedFile());
+  const std::string out = Folder("out");
+  ExtractTo(archive, out, {a});
+  EXPECT_EQ(ReadAll(out + "\\a.bin"), Mixed(100000, 23));
   EXPECT_EQ(FilesIn(out), std::vector<std::string>{"a.bin"});
 }
 

@@ -264,6 +264,31 @@ TEST_F(InstallFiles, PercentagesStayWithinTheWalkWhenSizesDoNotAddUp) {
   EXPECT_EQ(percents_, (std::vector<std::int32_t>{62, 250062, 65, 260065}));
 }
 
+// The archive reports each 4 KiB block; the install passes on only the blocks that move a
+// percentage (and the file's end), so that the dialogs are not repainted thousands of times.
+TEST_F(InstallFiles, ProgressIsPassedOnOnlyWhenAPercentageMoves) {
+  constexpr std::int32_t kSize = 2 * 1024 * 1024;  // 512 blocks
+  const std::vector<TStored> files = {{"big.bin", Pattern(kSize, 5), 0}};
+  MakeArchive(files);
+  StreamSetup(files, owAlways);
+  std::vector<std::pair<std::int32_t, std::int32_t>> reports;
+  File(0)->OnStatus = [&](TCustomInstallFile*, std::int32_t file, std::int32_t total) {
+    reports.emplace_back(file, total);
+  };
+  install_->InstallTree();
+  EXPECT_EQ(ReadAll(dest_ + "\\big.bin"), files[0].bytes);
+  ASSERT_GE(reports.size(), 2u);
+  EXPECT_LE(reports.size(), 102u);  // each percentage once at most, and the end
+  EXPECT_EQ(reports.front(), std::make_pair(0, 0));
+  EXPECT_EQ(reports.back(), std::make_pair(100, 100));
+  // Only the end may repeat what was passed on before it.
+  for (std::size_t i = 1; i + 1 < reports.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NE(reports[i], reports[i - 1]);
+    EXPECT_GE(reports[i].first, reports[i - 1].first);
+  }
+}
+
 // Answers the first message box of this process with Cancel and keeps its text.
 class TBoxAnswerer {
  public:
