@@ -168,16 +168,7 @@ TEST_F(ProductInstall, InstallsTheThreeFilesMakesTheSaverActiveAndUninstallRemov
   EXPECT_EQ(setup.ExitCode(kStepMs), 0u);
 
   // The files, as the archive holds them.
-  const std::pair<const char*, std::string> files[] = {{"kestrel.scr", saver_.Path()},
-                                                       {"kestrel.vpk", package_.Path()},
-                                                       {"uninstall.exe", uninstaller_.Path()}};
-  for (const auto& [name, installed] : files) {
-    SCOPED_TRACE(name);
-    ASSERT_TRUE(e2e::FileExists(installed));
-    EXPECT_TRUE(e2e::SameContents(source_.File(name), installed));
-    EXPECT_EQ(Ticks(LastWriteTime(installed)) / 10000000,
-              Ticks(LastWriteTime(source_.File(name))) / 10000000);
-  }
+  ExpectTheProductsFilesInstalled();
   // The uninstall record: the product, its uninstaller's command, the two product files.
   const std::string system = e2e::SystemDirectory();
   EXPECT_EQ(e2e::ReadString(HKEY_LOCAL_MACHINE, kRecord, "DisplayName"), "kestrel");

@@ -18,12 +18,6 @@ namespace {
 
 using namespace setup_test;
 
-std::string Environment(const char* name) {
-  char value[1024] = {};
-  const DWORD length = GetEnvironmentVariableA(name, value, sizeof value);
-  return length > 0 && length < sizeof value ? std::string(value, length) : std::string();
-}
-
 const char kAbortedByUser[] = "Aborted by user";
 
 std::string NameOf(const std::string& path) { return path.substr(path.rfind('\\') + 1); }

@@ -76,6 +76,13 @@ inline std::string PackageBytes(std::size_t size) {
   return bytes;
 }
 
+// The value of an environment variable of this process, empty when it is not set.
+inline std::string Environment(const char* name) {
+  char value[1024] = {};
+  const DWORD length = GetEnvironmentVariableA(name, value, sizeof value);
+  return length > 0 && length < sizeof value ? std::string(value, length) : std::string();
+}
+
 inline FILETIME LastWriteTime(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data = {};
   if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
@@ -288,6 +295,21 @@ class SetupTest : public SetupProgram {
   virtual std::size_t PackageSize() const { return 8u << 20; }
 
   std::string SourceSwitch() const { return "-s" + source_.Path(); }
+
+  // The three files in the system directory as the archive holds them: their bytes and their
+  // dates (to the second).
+  void ExpectTheProductsFilesInstalled() const {
+    const std::pair<const char*, std::string> files[] = {{"kestrel.scr", saver_.Path()},
+                                                         {"kestrel.vpk", package_.Path()},
+                                                         {"uninstall.exe", uninstaller_.Path()}};
+    for (const auto& [name, installed] : files) {
+      SCOPED_TRACE(name);
+      ASSERT_TRUE(e2e::FileExists(installed));
+      EXPECT_TRUE(e2e::SameContents(source_.File(name), installed));
+      EXPECT_EQ(Ticks(LastWriteTime(installed)) / 10000000,
+                Ticks(LastWriteTime(source_.File(name))) / 10000000);
+    }
+  }
 
   void WriteFilesInf() {
     e2e::WriteWholeFile(filesInf_.Path(), std::string(kSaverLine) + "\r\n" + kPackageLine + "\r\n" +

@@ -16,12 +16,6 @@ namespace {
 
 using namespace setup_test;
 
-std::string Environment(const char* name) {
-  char value[1024] = {};
-  const DWORD length = GetEnvironmentVariableA(name, value, sizeof value);
-  return length > 0 && length < sizeof value ? std::string(value, length) : std::string();
-}
-
 class SetupWeb : public SetupTest {
  protected:
   void SetUp() override {
@@ -60,16 +54,7 @@ TEST_F(SetupWeb, TheInstallReadsTheRemoteListAndDownloadsTheArchiveOverHttp) {
   HWND good = WaitForWindow(setup, kGoodCaption);
   Answer(good, "Finish");
   EXPECT_EQ(setup.ExitCode(kStepMs), 0u);
-  const std::pair<const char*, std::string> files[] = {{"kestrel.scr", saver_.Path()},
-                                                       {"kestrel.vpk", package_.Path()},
-                                                       {"uninstall.exe", uninstaller_.Path()}};
-  for (const auto& [name, installed] : files) {
-    SCOPED_TRACE(name);
-    ASSERT_TRUE(e2e::FileExists(installed));
-    EXPECT_TRUE(e2e::SameContents(source_.File(name), installed));
-    EXPECT_EQ(Ticks(LastWriteTime(installed)) / 10000000,
-              Ticks(LastWriteTime(source_.File(name))) / 10000000);
-  }
+  ExpectTheProductsFilesInstalled();
   EXPECT_EQ(e2e::ReadString(HKEY_LOCAL_MACHINE, kRecord, "DisplayName"), "kestrel");
   // Both came from the server, the list first.
   const std::string requests = Requests();

@@ -144,16 +144,7 @@ TEST_F(SetupBuild, TheBuiltSelfExtractingProgramInstallsTheProduct) {
   HWND good = WaitForWindow(setup, kGoodCaption);
   Answer(good, "Finish");
   EXPECT_EQ(setup.ExitCode(kStepMs), 0u);
-  const std::pair<const char*, std::string> files[] = {{"kestrel.scr", saver_.Path()},
-                                                       {"kestrel.vpk", package_.Path()},
-                                                       {"uninstall.exe", uninstaller_.Path()}};
-  for (const auto& [name, installed] : files) {
-    SCOPED_TRACE(name);
-    ASSERT_TRUE(e2e::FileExists(installed));
-    EXPECT_TRUE(e2e::SameContents(source_.File(name), installed));
-    EXPECT_EQ(Ticks(LastWriteTime(installed)) / 10000000,
-              Ticks(LastWriteTime(source_.File(name))) / 10000000);
-  }
+  ExpectTheProductsFilesInstalled();
   EXPECT_EQ(e2e::ReadString(HKEY_LOCAL_MACHINE, kRecord, "DisplayName"), "kestrel");
   // The installed files, the record and the screen saver setting go back with the fixture.
 }
