@@ -25,6 +25,15 @@ HINSTANCE ModuleInstance() { return GetModuleHandleA(nullptr); }
 std::int32_t MouseX(LPARAM lParam) { return static_cast<std::int16_t>(LOWORD(lParam)); }
 std::int32_t MouseY(LPARAM lParam) { return static_cast<std::int16_t>(HIWORD(lParam)); }
 
+// A window without border, caption or scroll bars: its client area is all of it, so its
+// frame has nothing to paint.
+bool HasNoFrame(HWND window) {
+  RECT outer{}, client{};
+  if (!GetWindowRect(window, &outer) || !GetClientRect(window, &client)) return false;
+  MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&client), 2);
+  return EqualRect(&outer, &client) != FALSE;
+}
+
 }  // namespace
 
 TMessageMap::Method TMessageMap::Find(UINT message) const {
@@ -851,6 +860,12 @@ void TWinControl::SetText(const std::string& text) {
 
 void TWinControl::DefaultHandler(TMessage& message) {
   if (handle_ == nullptr) {
+    message.Result = 0;
+    return;
+  }
+  // Showing a form sends every child window a frame repaint at once; the default handling of
+  // each costs a round trip to the window system even where there is no frame.
+  if (message.Msg == WM_NCPAINT && HasNoFrame(handle_)) {
     message.Result = 0;
     return;
   }
