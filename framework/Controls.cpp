@@ -34,6 +34,16 @@ bool HasNoFrame(HWND window) {
   return EqualRect(&outer, &client) != FALSE;
 }
 
+// The children of parent come first in its stacking order, top down, in this order.
+bool InStackingOrder(HWND parent, const std::vector<HWND>& children) {
+  HWND next = GetWindow(parent, GW_CHILD);
+  for (HWND child : children) {
+    if (child != next) return false;
+    next = GetWindow(next, GW_HWNDNEXT);
+  }
+  return true;
+}
+
 }  // namespace
 
 TMessageMap::Method TMessageMap::Find(UINT message) const {
@@ -682,6 +692,11 @@ void TWinControl::ArrangeTabOrder() {
     if (a->TakesTabOrder() != b->TakesTabOrder()) return a->TakesTabOrder();
     return a->tabOrder_ < b->tabOrder_;
   });
+  // Windows made in their order are in it already, and each move is a round trip to the
+  // window system with its messages.
+  std::vector<HWND> handles;
+  for (TWinControl* window : windows) handles.push_back(window->handle_);
+  if (InStackingOrder(handle_, handles)) return;
   HWND after = HWND_TOP;
   for (TWinControl* window : windows) {
     SetWindowPos(window->handle_, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
