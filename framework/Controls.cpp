@@ -25,6 +25,25 @@ HINSTANCE ModuleInstance() { return GetModuleHandleA(nullptr); }
 std::int32_t MouseX(LPARAM lParam) { return static_cast<std::int16_t>(LOWORD(lParam)); }
 std::int32_t MouseY(LPARAM lParam) { return static_cast<std::int16_t>(HIWORD(lParam)); }
 
+// A window without border, caption or scroll bars: its client area is all of it, so its
+// frame has nothing to paint.
+bool HasNoFrame(HWND window) {
+  RECT outer{}, client{};
+  if (!GetWindowRect(window, &outer) || !GetClientRect(window, &client)) return false;
+  MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&client), 2);
+  return EqualRect(&outer, &client) != FALSE;
+}
+
+// The children of parent come first in its stacking order, top down, in this order.
+bool InStackingOrder(HWND parent, const std::vector<HWND>& children) {
+  HWND next = GetWindow(parent, GW_CHILD);
+  for (HWND child : children) {
+    if (child != next) return false;
+    next = GetWindow(next, GW_HWNDNEXT);
+  }
+  return true;
+}
+
 }  // namespace
 
 TMessageMap::Method TMessageMap::Find(UINT message) const {
@@ -673,6 +692,11 @@ void TWinControl::ArrangeTabOrder() {
     if (a->TakesTabOrder() != b->TakesTabOrder()) return a->TakesTabOrder();
     return a->tabOrder_ < b->tabOrder_;
   });
+  // Windows made in their order are in it already, and each move is a round trip to the
+  // window system with its messages.
+  std::vector<HWND> handles;
+  for (TWinControl* window : windows) handles.push_back(window->handle_);
+  if (InStackingOrder(handle_, handles)) return;
   HWND after = HWND_TOP;
   for (TWinControl* window : windows) {
     SetWindowPos(window->handle_, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -851,6 +875,12 @@ void TWinControl::SetText(const std::string& text) {
 
 void TWinControl::DefaultHandler(TMessage& message) {
   if (handle_ == nullptr) {
+    message.Result = 0;
+    return;
+  }
+  // Showing a form sends every child window a frame repaint at once; the default handling of
+  // each costs a round trip to the window system even where there is no frame.
+  if (message.Msg == WM_NCPAINT && HasNoFrame(handle_)) {
     message.Result = 0;
     return;
   }

@@ -44,6 +44,14 @@ std::string TrimmedRight(std::string text) {
   return text;
 }
 
+bool HasLines(const TStrings& list, const std::vector<std::string>& lines) {
+  if (list.Count() != static_cast<int>(lines.size())) return false;
+  for (int i = 0; i < list.Count(); ++i) {
+    if (list.Strings(i) != lines[static_cast<std::size_t>(i)]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void TSetupMainForm::DescribeClass(TClassBuilder<TSetupMainForm>& c) {
@@ -110,9 +118,15 @@ void TSetupMainForm::ReadFilesInf() {
   const TFilesInfReading reading = ::ReadFilesInf(lines);
   if (!reading.files) throw IEInstall(reading.refusal);
   const TFilesInf& files = *reading.files;
+  // Every change of the lines is a round trip to the edit window, and each activation of the
+  // window reads the file again: the lines are replaced only when they differ, in one change.
   TStrings& memo = *FileContentsRead->Lines();
-  memo.Clear();
-  for (const std::string& line : files.lines) memo.Add(line);
+  if (!HasLines(memo, files.lines)) {
+    memo.BeginUpdate();
+    memo.Clear();
+    for (const std::string& line : files.lines) memo.Add(line);
+    memo.EndUpdate();
+  }
   FillEntry(*InstallFile, files.screenSaver);
   FillEntry(*InstallFile2, files.secondFile);
   FillEntry(*UninstallEXE, files.uninstaller);

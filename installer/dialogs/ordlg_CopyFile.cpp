@@ -47,9 +47,17 @@ void TCopyFileForm::UpdateProgress(TFileStatusParameter* fileStatus,
       return;
     }
     TransferBitmap->Hide();
-    ProgressBar2->SetPosition(fileStatus->TotalPercent);
-    ProgressBar1->SetPosition(fileStatus->FilePercent);
-    lblCopyingFile->SetCaption(fileStatus->FileName);
+    // Only what moved: each change is a round trip, and a label given its caption again is
+    // sized and painted again.
+    if (ProgressBar2->Position() != fileStatus->TotalPercent) {
+      ProgressBar2->SetPosition(fileStatus->TotalPercent);
+    }
+    if (ProgressBar1->Position() != fileStatus->FilePercent) {
+      ProgressBar1->SetPosition(fileStatus->FilePercent);
+    }
+    if (lblCopyingFile->Caption() != fileStatus->FileName) {
+      lblCopyingFile->SetCaption(fileStatus->FileName);
+    }
   } else if (downloadStatus != nullptr) {
     TransferBitmap->Show();
     TransferBitmap->BringToFront();
