@@ -532,7 +532,12 @@ TEST_F(FolderBrowserTest, BareBrowserAnswersTheSelectedFolder) {
     std::string directory;
     std::string expected;
   };
-  const std::vector<Case> cases = {{temp_.Path() + "\\Missing\\Deeper", temp_.Path()},
+  // The Windows folder, not the test's own: the shell now and then does not find a folder made
+  // a moment ago, and the bare browser has no path edit to fall back on.
+  char windows[MAX_PATH] = {};
+  ASSERT_GT(GetWindowsDirectoryA(windows, MAX_PATH), 0u);
+  const std::string existing = windows;
+  const std::vector<Case> cases = {{existing + "\\KestrelMissing\\Deeper", existing},
                                    {"C:", "C:\\"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.directory);
@@ -557,7 +562,7 @@ TEST_F(FolderBrowserTest, BareBrowserAnswersTheSelectedFolder) {
     EXPECT_TRUE(user.Done()) << user.Failure();
     EXPECT_TRUE(SameText(dialog_.Directory(), c.expected)) << dialog_.Directory();
   }
-  EXPECT_FALSE(DirectoryExists(temp_.Path() + "\\Missing"));
+  EXPECT_FALSE(DirectoryExists(existing + "\\KestrelMissing"));
 }
 
 TEST(FileSystemRoutinesTest, NearestExistingDirectory) {
