@@ -17,6 +17,22 @@ void Put16(std::uint8_t* p, std::int32_t offset, std::uint16_t v) {
   p[offset + 1] = static_cast<std::uint8_t>(v >> 8);
 }
 
+// The file header and a 40-byte bottom-up info header, pixels at offset, no compression; the
+// caller adds the rest.
+void PutHeaders(TPictureBytes& file, std::int32_t offset, std::int32_t width, std::int32_t height,
+                int bitCount) {
+  std::uint8_t* p = file.data();
+  p[0] = 'B';
+  p[1] = 'M';
+  byte_fields::Put32(p, 2, static_cast<std::int32_t>(file.size()));
+  byte_fields::Put32(p, 10, offset);
+  byte_fields::Put32(p, 14, 40);
+  byte_fields::Put32(p, 18, width);
+  byte_fields::Put32(p, 22, height);
+  Put16(p, 26, 1);
+  Put16(p, 28, static_cast<std::uint16_t>(bitCount));
+}
+
 // Test pictures are small and made by our own code: a libjpeg failure is a bug in the test.
 void JpegFailure(j_common_ptr cinfo) {
   char message[JMSG_LENGTH_MAX];
@@ -35,15 +51,7 @@ TPictureBytes BmpOf(std::int32_t width, std::int32_t height, int bitCount,
   const std::int32_t offset = 14 + 40;
   TPictureBytes file(static_cast<std::size_t>(offset + rowSize * height));
   std::uint8_t* p = file.data();
-  p[0] = 'B';
-  p[1] = 'M';
-  byte_fields::Put32(p, 2, static_cast<std::int32_t>(file.size()));
-  byte_fields::Put32(p, 10, offset);
-  byte_fields::Put32(p, 14, 40);
-  byte_fields::Put32(p, 18, width);
-  byte_fields::Put32(p, 22, height);
-  Put16(p, 26, 1);
-  Put16(p, 28, static_cast<std::uint16_t>(bitCount));
+  PutHeaders(file, offset, width, height, bitCount);
   for (std::int32_t y = 0; y < height; ++y) {
     std::uint8_t* row = p + offset + rowSize * (height - 1 - y);
     for (std::int32_t x = 0; x < width; ++x) {
@@ -70,15 +78,7 @@ TPictureBytes RunLengthBmp(std::int32_t width, std::int32_t height, int bitCount
   const std::int32_t offset = 14 + 40 + paletteSize;
   TPictureBytes file(static_cast<std::size_t>(offset) + stream.size());
   std::uint8_t* p = file.data();
-  p[0] = 'B';
-  p[1] = 'M';
-  byte_fields::Put32(p, 2, static_cast<std::int32_t>(file.size()));
-  byte_fields::Put32(p, 10, offset);
-  byte_fields::Put32(p, 14, 40);
-  byte_fields::Put32(p, 18, width);
-  byte_fields::Put32(p, 22, height);
-  Put16(p, 26, 1);
-  Put16(p, 28, static_cast<std::uint16_t>(bitCount));
+  PutHeaders(file, offset, width, height, bitCount);
   byte_fields::Put32(p, 30, bitCount == 8 ? 1 : 2);
   byte_fields::Put32(p, 34, static_cast<std::int32_t>(stream.size()));
   byte_fields::Put32(p, 46, static_cast<std::int32_t>(palette.size()));
