@@ -17,6 +17,8 @@
 #include "framework/FileStream.h"
 #include "installer/components/cmp_TTmbrCompress.h"
 #include "routines/exceptions_Tamberly.h"
+#include "tests/e2e/driver/Files.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TimeZone.h"
 
@@ -61,40 +63,6 @@ TBytes Mixed(std::size_t size, std::uint32_t seed) {
   }
   return bytes;
 }
-
-std::vector<std::string> FilesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return names;
-  do {
-    const std::string name = found.cFileName;
-    if (name != "." && name != "..") names.push_back(name);
-  } while (FindNextFileA(search, &found));
-  FindClose(search);
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-// A file stream that takes no more than capacity bytes: a disk that fills up.
-class TSmallDisk : public TStream {
- public:
-  TSmallDisk(const std::string& path, std::uint16_t mode, std::int64_t capacity)
-      : file_(path, mode), capacity_(capacity) {}
-  std::int32_t Read(void* buffer, std::int32_t count) override { return file_.Read(buffer, count); }
-  std::int32_t Write(const void* buffer, std::int32_t count) override {
-    const std::int64_t room = std::max<std::int64_t>(capacity_ - file_.Position(), 0);
-    return file_.Write(buffer, static_cast<std::int32_t>(std::min<std::int64_t>(count, room)));
-  }
-  std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override {
-    return file_.Seek(offset, origin);
-  }
-  void SetSize(std::int64_t size) override { file_.SetSize(size); }
-
- private:
-  TFileStream file_;
-  std::int64_t capacity_;
-};
 
 // The component with disks of limited size: capacity(path) gives a file's room, or -1 for none.
 class TLimitedCompress : public TTmbrCompress {
@@ -350,7 +318,7 @@ TEST_F(ArchiveTest, OverwriteModesAgainstVersionedAndDatedFiles) {
     if (!c.replaced) {
       EXPECT_EQ(events, 1);
     }
-    EXPECT_EQ(FilesIn(out).size(), 1u);
+    EXPECT_EQ(e2e::ListDirectory(out).size(), 1u);
   }
 }
 
@@ -372,7 +340,7 @@ TEST_F(ArchiveTest, RequestsFindEntriesByPathOnlyAndNamesStayInTheirFolder) {
   std::string upper = a;
   std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
   ExtractTo(archive, out, {upper + ";anything", b});
-  EXPECT_EQ(FilesIn(out), (std::vector<std::string>{"b.dat", "renamed.exe"}));
+  EXPECT_EQ(e2e::ListDirectory(out), (std::vector<std::string>{"b.dat", "renamed.exe"}));
   EXPECT_TRUE(archive.ExtractName.empty());
   EXPECT_EQ(archive.FilesToProcess()->GetCount(), 0);
 
@@ -385,7 +353,7 @@ TEST_F(ArchiveTest, RequestsFindEntriesByPathOnlyAndNamesStayInTheirFolder) {
       }),
       "The file <" + missing + "> was not found in the archive <" + archive.CompressedFile() + ">");
   EXPECT_TRUE(archive.Abort);
-  EXPECT_EQ(FilesIn(out2), std::vector<std::string>{"b.dat"});
+  EXPECT_EQ(e2e::ListDirectory(out2), std::vector<std::string>{"b.dat"});
 
   TlzhFileStats stats;
   EXPECT_EQ(Message([&] { archive.GetFileStats(2, stats); }),
@@ -507,7 +475,7 @@ TEST_F(ArchiveTest, ArchiveCutAtEveryLengthFailsCleanly) {
     const std::string message = Message([&] { ExtractTo(archive, out, {a, b}); });
     EXPECT_NE(message, "(nothing raised)");
     EXPECT_TRUE(archive.Abort);
-    ASSERT_TRUE(FilesIn(out).empty());
+    ASSERT_TRUE(e2e::ListDirectory(out).empty());
   }
 }
 
@@ -551,7 +519,7 @@ TEST_F(ArchiveTest, DamagedEntryDataIsAnErrorAndLeavesTheDestination) {
       EXPECT_EQ(message, c.message);
     }
     EXPECT_EQ(ReadAll(dest), old);
-    EXPECT_EQ(FilesIn(out).size(), 1u);
+    EXPECT_EQ(e2e::ListDirectory(out).size(), 1u);
   }
 }
 
@@ -574,7 +542,7 @@ TEST_F(ArchiveTest, AbortStopsAfterABlockAndLeavesTheOldFile) {
   EXPECT_EQ(aborted, 1);
   EXPECT_TRUE(archive.Abort);
   EXPECT_EQ(ReadAll(out + "\\a.bin"), old);
-  EXPECT_EQ(FilesIn(out).size(), 1u);
+  EXPECT_EQ(e2e::ListDirectory(out).size(), 1u);
 
   // Without a handler the abort ends the call quietly, the flag left set.
   archive.OnAborted = nullptr;
@@ -614,7 +582,7 @@ TEST_F(ArchiveTest, CancelHandledInTheLastBlocksPumpStopsTheOperation) {
   ExtractTo(archive, out, {a});
   EXPECT_EQ(aborted, 1);
   EXPECT_TRUE(archive.Abort);
-  EXPECT_TRUE(FilesIn(out).empty());
+  EXPECT_TRUE(e2e::ListDirectory(out).empty());
 
   // Adding and plain copies stop the same way.
   cancelSoon();
@@ -625,7 +593,7 @@ TEST_F(ArchiveTest, CancelHandledInTheLastBlocksPumpStopsTheOperation) {
   cancelSoon();
   archive.CopyPlainFile(b, out + "\\copy.bin");
   EXPECT_EQ(aborted, 3);
-  EXPECT_TRUE(FilesIn(out).empty());
+  EXPECT_TRUE(e2e::ListDirectory(out).empty());
 }
 
 TEST_F(ArchiveTest, FullDiskWhileAddingIsReported) {
@@ -671,7 +639,7 @@ TEST_F(ArchiveTest, ExtractionReplacesFilesThroughEitherKindOfStream) {
     EXPECT_EQ(ReadAll(out + "\\b.bin"), Mixed(5000, 21));
     EXPECT_EQ(FileModificationDays(out + "\\a.bin"), kDay);
     EXPECT_EQ(FileModificationDays(out + "\\b.bin"), kDay + 3 * kTwoSeconds);
-    EXPECT_EQ(FilesIn(out), expected);
+    EXPECT_EQ(e2e::ListDirectory(out), expected);
     EXPECT_EQ(ReadAll(out + "\\kst0.tmp"), TBytes{9});
   }
 }
@@ -693,7 +661,7 @@ TEST_F(ArchiveTest, TemporaryNamesTakenMeanwhileAreLeftAndSkipped) {
     expected.push_back(ExtractFileName(path));
   }
   std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(FilesIn(out), expected);
+  EXPECT_EQ(e2e::ListDirectory(out), expected);
 }
 
 TEST_F(ArchiveTest, FullDiskWhileExtractingLeavesTheOldFile) {
@@ -708,7 +676,7 @@ TEST_F(ArchiveTest, FullDiskWhileExtractingLeavesTheOldFile) {
   EXPECT_EQ(Message([&] { ExtractTo(archive, out, {a}); }), "The disk is full");
   EXPECT_TRUE(archive.Abort);
   EXPECT_EQ(ReadAll(out + "\\a.bin"), old);
-  EXPECT_EQ(FilesIn(out), std::vector<std::string>{"a.bin"});
+  EXPECT_EQ(e2e::ListDirectory(out), std::vector<std::string>{"a.bin"});
 }
 
 // Where no file was, a failure at any point of the extraction takes away what it had written.
@@ -740,7 +708,7 @@ TEST_F(ArchiveTest, AFailedExtractionToANewDestinationLeavesNoFile) {
     const std::string out = Folder(std::string("out-") + c.name);
     Message([&] { ExtractTo(archive, out, {a}); });
     EXPECT_TRUE(archive.Abort);
-    EXPECT_TRUE(FilesIn(out).empty());
+    EXPECT_TRUE(e2e::ListDirectory(out).empty());
   }
   // The same archive whole lands in an empty folder.
   WriteAll(writer.CompressedFile(), good);
@@ -749,7 +717,7 @@ TEST_F(ArchiveTest, AFailedExtractionToANewDestinationLeavesNoFile) {
   const std::string out = Folder("out");
   ExtractTo(archive, out, {a});
   EXPECT_EQ(ReadAll(out + "\\a.bin"), Mixed(100000, 23));
-  EXPECT_EQ(FilesIn(out), std::vector<std::string>{"a.bin"});
+  EXPECT_EQ(e2e::ListDirectory(out), std::vector<std::string>{"a.bin"});
 }
 
 class SpanTest : public ArchiveTest {
@@ -819,7 +787,7 @@ TEST_F(SpanTest, EntriesRunOverSeveralDisksInAnotherFolder) {
   EXPECT_EQ(headers[1].FirstDisk, 2);
   EXPECT_EQ(headers[1].EndDisk, 3);
   EXPECT_EQ(headers[2].FirstDisk, 3);
-  EXPECT_EQ(FilesIn(later), (std::vector<std::string>{"files.2", "files.3"}));
+  EXPECT_EQ(e2e::ListDirectory(later), (std::vector<std::string>{"files.2", "files.3"}));
   ExpectExtractsFrom(diskOne, later);
 
   // Without a handler a disk that is not beside disk 1 cannot be asked for.
@@ -827,7 +795,7 @@ TEST_F(SpanTest, EntriesRunOverSeveralDisksInAnotherFolder) {
   reader.SetCompressedFile(diskOne);
   EXPECT_EQ(Message([&] { ExtractTo(reader, Folder("lost"), {sources_[1]}); }),
             "Could not open the correct disk file 2");
-  EXPECT_TRUE(FilesIn(folder_.File("lost")).empty());
+  EXPECT_TRUE(e2e::ListDirectory(folder_.File("lost")).empty());
 }
 
 // A failed span removes only the disk file it was writing: the disks filled before are out of
@@ -842,7 +810,7 @@ TEST_F(SpanTest, FailuresRemoveOnlyTheDiskBeingWritten) {
               "There was no event handler for the OnNewDisk event, therefore no new disk could "
               "be inserted");
     // Disk 1 was full, and so complete, before the next one was asked for.
-    EXPECT_EQ(FilesIn(first), (std::vector<std::string>{"files.1"}));
+    EXPECT_EQ(e2e::ListDirectory(first), (std::vector<std::string>{"files.1"}));
   }
   {
     // One drive for every disk: the second disk is too small for the rest of the chunk. Its
@@ -856,7 +824,7 @@ TEST_F(SpanTest, FailuresRemoveOnlyTheDiskBeingWritten) {
     archive.OnNewDisk = [](TTmbrCompress*, std::int32_t, std::string&) {};
     EXPECT_EQ(Message([&] { archive.SpanToDisks(drive, "files.1"); }),
               "There is too little space on this disk to operate");
-    EXPECT_EQ(FilesIn(drive), (std::vector<std::string>{"files.1"}));
+    EXPECT_EQ(e2e::ListDirectory(drive), (std::vector<std::string>{"files.1"}));
     EXPECT_TRUE(archive.Abort);
   }
   {
@@ -875,7 +843,7 @@ TEST_F(SpanTest, FailuresRemoveOnlyTheDiskBeingWritten) {
     };
     archive.OnNewDisk = [](TTmbrCompress*, std::int32_t, std::string&) {};
     EXPECT_EQ(Message([&] { archive.SpanToDisks(first, "files.1"); }), kTooManyDisksMessage);
-    const std::vector<std::string> left = FilesIn(first);
+    const std::vector<std::string> left = e2e::ListDirectory(first);
     EXPECT_EQ(left.size(), 255u);
     EXPECT_EQ(std::count(left.begin(), left.end(), "files.256"), 0);
   }
@@ -889,7 +857,7 @@ TEST_F(SpanTest, FailuresRemoveOnlyTheDiskBeingWritten) {
     archive.SpanToDisks(first, "files.1");
     EXPECT_EQ(aborted, 1);
     EXPECT_TRUE(archive.Abort);
-    EXPECT_TRUE(FilesIn(first).empty());
+    EXPECT_TRUE(e2e::ListDirectory(first).empty());
   }
 }
 
@@ -923,7 +891,7 @@ TEST_F(ArchiveTest, PlainCopyUnderTheOverwriteMode) {
   archive.CopyPlainFile(Source("big.bin", Mixed(50000, 16)), dest);
   EXPECT_EQ(aborted, 1);
   EXPECT_EQ(ReadAll(dest), TBytes{7});
-  EXPECT_EQ(FilesIn(ExtractFileDir(dest)).size(), 1u);
+  EXPECT_EQ(e2e::ListDirectory(ExtractFileDir(dest)).size(), 1u);
 
   // An empty file: one event with nothing done, then the end.
   events.clear();

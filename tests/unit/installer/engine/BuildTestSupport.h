@@ -16,6 +16,7 @@
 #include "installer/components/cmp_TNetInstallLocation.h"
 #include "installer/components/engine/cmp_TInstallBuild.h"
 #include "tests/e2e/driver/Driver.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TempFolder.h"
 #include "tests/unit/installer/engine/EngineTestSupport.h"
 
@@ -38,40 +39,6 @@ inline std::string Bytes(std::size_t count, int seed) {
   }
   return s;
 }
-inline std::vector<std::string> FilesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return names;
-  do {
-    const std::string name = found.cFileName;
-    if (name != "." && name != "..") names.push_back(name);
-  } while (FindNextFileA(search, &found));
-  FindClose(search);
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-// A file that takes no more than capacity bytes: a floppy that fills up.
-class TSmallDisk : public TStream {
- public:
-  TSmallDisk(const std::string& path, std::uint16_t mode, std::int64_t capacity)
-      : file_(path, mode), capacity_(capacity) {}
-  std::int32_t Read(void* buffer, std::int32_t count) override { return file_.Read(buffer, count); }
-  std::int32_t Write(const void* buffer, std::int32_t count) override {
-    const std::int64_t room = std::max<std::int64_t>(capacity_ - file_.Position(), 0);
-    return file_.Write(buffer, static_cast<std::int32_t>(std::min<std::int64_t>(count, room)));
-  }
-  std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override {
-    return file_.Seek(offset, origin);
-  }
-  void SetSize(std::int64_t size) override { file_.SetSize(size); }
-
- private:
-  TFileStream file_;
-  std::int64_t capacity_;
-};
-
 // The shared archive writing its disk files onto floppies of diskSize bytes.
 class TFloppyArchive : public TTmbrCompress {
  public:
@@ -198,7 +165,7 @@ class Floppies : public Build {
   }
   static void MoveFiles(const std::string& from, const std::string& to) {
     CreateDirectoryA(to.c_str(), nullptr);
-    for (const std::string& name : FilesIn(from)) {
+    for (const std::string& name : e2e::ListDirectory(from)) {
       ASSERT_TRUE(MoveFileExA((from + "\\" + name).c_str(), (to + "\\" + name).c_str(),
                               MOVEFILE_COPY_ALLOWED))
           << name;
@@ -216,7 +183,7 @@ class Floppies : public Build {
     EXPECT_EQ(ReadAll(drive_ + "\\setup.exe"), loader_);
     EXPECT_EQ(ReadAll(drive_ + "\\setup.1"), ReadAll(build_ + "\\setup.1"));
     // The stale "files.1" of disk 2 went before it was written; its owner's file stayed.
-    EXPECT_EQ(FilesIn(Disk(2)), (std::vector<std::string>{"files.2", "owner.txt"}));
+    EXPECT_EQ(e2e::ListDirectory(Disk(2)), (std::vector<std::string>{"files.2", "owner.txt"}));
     TTmbrCompress reader(nullptr);
     reader.SetCompressedFile(drive_ + "\\files.1");
     reader.OnNewDisk = [&](TTmbrCompress*, std::int32_t disk, std::string& path) {
@@ -245,8 +212,9 @@ class Floppies : public Build {
     });
     EXPECT_EQ(message, "Aborted by user");
     EXPECT_EQ(asked_, (std::vector<int>{2, 1}));
-    EXPECT_EQ(FilesIn(drive_), (std::vector<std::string>{"files.2", "owner.txt"}));
-    EXPECT_EQ(FilesIn(Disk(1)), (std::vector<std::string>{"files.1", "setup.1", "setup.exe"}));
+    EXPECT_EQ(e2e::ListDirectory(drive_), (std::vector<std::string>{"files.2", "owner.txt"}));
+    EXPECT_EQ(e2e::ListDirectory(Disk(1)),
+              (std::vector<std::string>{"files.1", "setup.1", "setup.exe"}));
     EXPECT_TRUE(SharedArchive->Abort);
     EXPECT_FALSE(static_cast<bool>(SharedArchive->OnNewDisk));
   }

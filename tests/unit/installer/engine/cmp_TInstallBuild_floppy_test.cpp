@@ -34,8 +34,9 @@ TEST_F(FloppyDrive, TheStartAsksWithItsBoxesAndEndsTheProgram) {
   EXPECT_EQ(user.Answered(), 3);
   EXPECT_TRUE(Application->Terminated());
   Application->ResetTerminated();
-  EXPECT_EQ(FilesIn(drive_), (std::vector<std::string>{"files.2", "owner.txt"}));
-  EXPECT_EQ(FilesIn(Disk(1)), (std::vector<std::string>{"files.1", "setup.1", "setup.exe"}));
+  EXPECT_EQ(e2e::ListDirectory(drive_), (std::vector<std::string>{"files.2", "owner.txt"}));
+  EXPECT_EQ(e2e::ListDirectory(Disk(1)),
+            (std::vector<std::string>{"files.1", "setup.1", "setup.exe"}));
 }
 
 // A real full disk: "setup.1" does not fit after the loading program. Only the incomplete file
@@ -57,7 +58,7 @@ TEST_F(FullFloppy, ALoaderThatDoesNotFitIsRemovedAndNamed) {
     CopyToFloppies(*install_, build_ + "\\setup.exe", "B:", [](std::int32_t) { return true; });
   });
   EXPECT_EQ(message, "Cannot create setup.1 on the A drive. Probably not enough room");
-  EXPECT_EQ(FilesIn("B:"), (std::vector<std::string>{"owner.txt", "setup.exe"}));
+  EXPECT_EQ(e2e::ListDirectory("B:"), (std::vector<std::string>{"owner.txt", "setup.exe"}));
   EXPECT_EQ(ReadAll("B:\\setup.exe"), loader_);
 }
 

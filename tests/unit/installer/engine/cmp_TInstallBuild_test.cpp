@@ -235,7 +235,7 @@ TEST_F(Floppies, OnlyFromTheSelfExtractingProgram) {
       MessageOf([&] { CopyToFloppies(*install_, "", drive_, [](std::int32_t) { return true; }); }),
       "Sorry... You can only transfer this installation to floppies through the "
       "self-extracting file. Usage example: setup.exe *TODISK");
-  EXPECT_TRUE(FilesIn(drive_).empty());
+  EXPECT_TRUE(e2e::ListDirectory(drive_).empty());
 }
 
 }  // namespace
