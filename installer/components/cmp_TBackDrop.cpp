@@ -142,18 +142,25 @@ void TBackdrop::PaintGradient(TCanvas& canvas, TColor from, TColor to, bool vert
   const int db = GetBValue(last) - b0;
   // The whole control, not its client area: a border only clips the outer bands.
   const std::int32_t extent = vertical ? Width() : Height();
-  auto band = [&](int index) {
+  auto bandRect = [&](int index) {
     const std::int32_t start = MulDiv(index, extent, kBands);
     const std::int32_t end = MulDiv(index + 1, extent, kBands);
-    canvas.FillRect(vertical ? Rect(start, 0, end, Height()) : Rect(0, start, Width(), end));
+    return vertical ? Rect(start, 0, end, Height()) : Rect(0, start, Width(), end);
   };
+  // A dialog closing over the backdrop uncovers only its own area: the bands outside it are
+  // not drawn at all (each band drawn is a brush and a fill sent to the window system).
+  const TRect clip = canvas.ClipRect();
+  auto shows = [&](const TRect& band) { return !IntersectRect(band, clip).IsEmpty(); };
   const int steps = mirrored ? kBands / 2 - 1 : kBands - 1;
   canvas.Brush().SetStyle(bsSolid);
   for (int i = 0; i <= steps; ++i) {
+    const TRect band = bandRect(i);
+    const TRect mirror = mirrored ? bandRect(kBands - 1 - i) : TRect{};
+    if (!shows(band) && !(mirrored && shows(mirror))) continue;
     canvas.Brush().SetColor(static_cast<TColor>(
         RGB(r0 + MulDiv(i, dr, steps), g0 + MulDiv(i, dg, steps), b0 + MulDiv(i, db, steps))));
-    band(i);
-    if (mirrored) band(kBands - 1 - i);
+    if (shows(band)) canvas.FillRect(band);
+    if (mirrored && shows(mirror)) canvas.FillRect(mirror);
   }
 }
 

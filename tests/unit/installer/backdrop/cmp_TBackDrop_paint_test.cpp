@@ -143,4 +143,59 @@ TEST_F(BackdropPaintTest, ResizingRepaintsEveryBand) {
   EXPECT_EQ(e2e::ColorText(shown.Pixel(10, 200)), e2e::ColorText(backdrop_test::kFormColor));
 }
 
+// A part of the backdrop uncovered again (a dialog closing over it) is painted with the bands
+// that lie there, the bands cut by its edges included and, when the gradient is mirrored,
+// those whose partner lies outside; what stays covered is left as it was. Each band is two
+// lines (or columns) wide here, and the parts begin and end inside a band.
+TEST_F(BackdropPaintTest, AnUncoveredPartIsPaintedWithTheBandsThatLieThere) {
+  struct Case {
+    const char* name;
+    TDirection direction;
+    TRect bounds;
+    TRect part;  // in the backdrop, inside its bounds
+  };
+  const Case cases[] = {
+      {"rows", bdUp, Bounds(0, 0, 256, 512), Rect(0, 101, 256, 151)},
+      {"columns", bdLeft, Bounds(0, 0, 512, 256), Rect(101, 0, 151, 256)},
+      {"mirrored rows, lower half", bdHorzIn, Bounds(0, 0, 256, 512), Rect(30, 301, 200, 343)},
+      {"mirrored columns, across the middle", bdVertOut, Bounds(0, 0, 512, 256),
+       Rect(241, 20, 271, 230)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TBackdrop* backdrop = AddBackdrop(c.bounds);
+    backdrop->SetStartColor(clRed);
+    backdrop->SetEndColor(clBlue);
+    backdrop->SetDirection(c.direction);
+    const e2e::Image whole = Shown();
+    // Covered over with the form's colour, then the part made invalid and painted.
+    HWND window = backdrop->Handle();
+    HDC dc = GetDC(window);
+    const RECT all{0, 0, c.bounds.Width(), c.bounds.Height()};
+    HBRUSH cover = CreateSolidBrush(backdrop_test::kFormColor);
+    FillRect(dc, &all, cover);
+    DeleteObject(cover);
+    ReleaseDC(window, dc);
+    const RECT part{c.part.Left, c.part.Top, c.part.Right, c.part.Bottom};
+    InvalidateRect(window, &part, FALSE);
+    UpdateWindow(window);
+    Application->ProcessMessages();
+    const e2e::Image shown = e2e::CaptureClient(form_->Handle());
+    int wrong = 0;
+    for (int y = 0; y < c.bounds.Height(); ++y) {
+      for (int x = 0; x < c.bounds.Width(); ++x) {
+        const bool inside =
+            x >= c.part.Left && x < c.part.Right && y >= c.part.Top && y < c.part.Bottom;
+        const COLORREF expected = inside ? whole.Pixel(x, y) : backdrop_test::kFormColor;
+        if (shown.Pixel(x, y) != expected && wrong++ < 3) {
+          ADD_FAILURE() << "at (" << x << ", " << y << "): " << e2e::ColorText(shown.Pixel(x, y))
+                        << ", expected " << e2e::ColorText(expected);
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+    FreeControl(backdrop);
+  }
+}
+
 }  // namespace
