@@ -1,10 +1,11 @@
 // The install of the product's three files, timed from process start until the files are in
 // place, for our setup program beside an NSIS 3 installer of the same files; and the
 // extraction of the same archive entries by the archive component beside a bare zlib inflate.
-//   install_bench PAYLOAD WORK SETUP_EXE
+//   install_bench PAYLOAD WORK SETUP_EXE [SCHEDULING]
 // PAYLOAD holds the three files, "files.inf" naming them (its lines are the entries' source
 // paths), "files.1" holding them and "peer.exe" (the NSIS installer); WORK is made and emptied
-// for every install and extraction.
+// for every install and extraction; SCHEDULING says on which CPUs the bench runs, for the
+// printout.
 #include <windows.h>
 
 #include <zlib.h>
@@ -398,8 +399,9 @@ void ExtractWithZlib(const std::string& archive, const std::string& destination)
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) Fail("usage: install_bench PAYLOAD WORK SETUP_EXE");
+  if (argc != 4 && argc != 5) Fail("usage: install_bench PAYLOAD WORK SETUP_EXE [SCHEDULING]");
   const std::string payload = argv[1], work = argv[2], setup = argv[3];
+  if (argc == 5) std::printf("-- on %s\n", argv[4]);
   const std::string archive = Join(payload, "files.1"), peer = Join(payload, "peer.exe");
   const std::vector<TPayloadFile> files = ReadPayload(payload);
   const double megabytes = Megabytes(files);
@@ -468,5 +470,6 @@ int main(int argc, char** argv) {
       "entries %.1f MB/s (reference); %.2f x the bare time\n",
       megabytes / componentBest, megabytes / zlibBest, componentBest / zlibBest);
   RemoveTree(work);
-  return withinBound ? 0 : 1;
+  // 1 is a failure (Fail), 2 a run that was over its bound.
+  return withinBound ? 0 : 2;
 }
