@@ -11,7 +11,17 @@
 
 namespace {
 
-using BackdropPaintTest = backdrop_test::PaintFixture;
+class BackdropPaintTest : public backdrop_test::PaintFixture {
+ protected:
+  // A backdrop at bounds going from red (StartColor) to blue (EndColor) in direction.
+  TBackdrop* AddRedToBlue(const TRect& bounds, TDirection direction) {
+    TBackdrop* backdrop = AddBackdrop(bounds);
+    backdrop->SetStartColor(clRed);
+    backdrop->SetEndColor(clBlue);
+    backdrop->SetDirection(direction);
+    return backdrop;
+  }
+};
 
 constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kBlue = RGB(0, 0, 255);
@@ -103,10 +113,7 @@ TEST_F(BackdropPaintTest, ALowBackdropEndsItsLastBandAtItsEdge) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TBackdrop* backdrop = AddBackdrop(c.bounds);
-    backdrop->SetStartColor(clRed);
-    backdrop->SetEndColor(clBlue);
-    backdrop->SetDirection(c.direction);
+    TBackdrop* backdrop = AddRedToBlue(c.bounds, c.direction);
     const e2e::Image shown = Shown();
     auto at = [&](int position) {
       return c.vertical ? shown.Pixel(position, 40) : shown.Pixel(40, position);
@@ -163,10 +170,7 @@ TEST_F(BackdropPaintTest, AnUncoveredPartIsPaintedWithTheBandsThatLieThere) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TBackdrop* backdrop = AddBackdrop(c.bounds);
-    backdrop->SetStartColor(clRed);
-    backdrop->SetEndColor(clBlue);
-    backdrop->SetDirection(c.direction);
+    TBackdrop* backdrop = AddRedToBlue(c.bounds, c.direction);
     const e2e::Image whole = Shown();
     // Covered over with the form's colour, then the part made invalid and painted.
     HWND window = backdrop->Handle();
