@@ -15,6 +15,7 @@
 #include "installer/components/cmp_TTmbrCompress.h"
 #include "installer/components/routines_BuildFormats.h"
 #include "tests/e2e/driver/Driver.h"
+#include "tests/support/SystemFileGuard.h"
 #include "tools/Files1Writer.h"
 
 namespace setup_test {
@@ -104,31 +105,6 @@ inline void SetLastWriteTime(const std::string& path, const SYSTEMTIME& local) {
 inline std::uint64_t Ticks(const FILETIME& time) {
   return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
 }
-
-// A file of the system directory as it was, put back when the test ends.
-class SystemFileGuard {
- public:
-  explicit SystemFileGuard(std::string name) : path_(SystemFile(name)) {
-    if (e2e::FileExists(path_)) saved_ = e2e::ReadWholeFile(path_);
-  }
-  ~SystemFileGuard() {
-    try {
-      if (saved_) {
-        e2e::WriteWholeFile(path_, *saved_);
-      } else {
-        e2e::RemoveFile(path_);
-      }
-    } catch (const e2e::DriverError&) {
-    }
-  }
-  SystemFileGuard(const SystemFileGuard&) = delete;
-  SystemFileGuard& operator=(const SystemFileGuard&) = delete;
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-  std::optional<std::string> saved_;
-};
 
 // One key of a profile file ("win.ini" when file is empty), put back when the test ends.
 class ProfileGuard {

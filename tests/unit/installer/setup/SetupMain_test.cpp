@@ -18,34 +18,9 @@
 #include "tests/e2e/driver/Error.h"
 #include "tests/e2e/driver/Files.h"
 #include "tests/support/FormFixture.h"
+#include "tests/support/SystemFileGuard.h"
 
 namespace {
-
-// "files.inf" of the system directory for one test, put back as it was at its end.
-class SystemFilesInf {
- public:
-  SystemFilesInf() : path_(e2e::JoinPath(e2e::SystemDirectory(), "files.inf")) {
-    if (e2e::FileExists(path_)) saved_ = e2e::ReadWholeFile(path_);
-    e2e::RemoveFile(path_);
-  }
-  ~SystemFilesInf() {
-    try {
-      if (saved_) {
-        e2e::WriteWholeFile(path_, *saved_);
-      } else {
-        e2e::RemoveFile(path_);
-      }
-    } catch (const e2e::DriverError&) {
-    }
-  }
-  SystemFilesInf(const SystemFilesInf&) = delete;
-  SystemFilesInf& operator=(const SystemFilesInf&) = delete;
-  void Write(const std::string& text) const { e2e::WriteWholeFile(path_, text); }
-
- private:
-  std::string path_;
-  std::optional<std::string> saved_;
-};
 
 class SetupMainForm : public testing::Test {
  protected:
@@ -60,7 +35,13 @@ class SetupMainForm : public testing::Test {
     EXPECT_EQ(form_->FileContentsRead->Lines()->Text(), "FileContentsRead\r\n");
   }
 
-  SystemFilesInf filesInf_;
+  // "files.inf" of the system directory: none at the start, the test's own lines once written.
+  SetupMainForm() { e2e::RemoveFile(filesInf_.Path()); }
+  void WriteFilesInf(const std::string& text) const {
+    e2e::WriteWholeFile(filesInf_.Path(), text);
+  }
+
+  SystemFileGuard filesInf_{"files.inf"};
   TestForm<TSetupMainForm> form_;
 };
 
@@ -79,7 +60,7 @@ TEST_F(SetupMainForm, IsABorderlessBackdropWithTheBannerAtItsTop) {
 }
 
 TEST_F(SetupMainForm, FirstActivationFillsTheEntriesAndNamesTheProduct) {
-  filesInf_.Write(
+  WriteFilesInf(
       "  C:\\build\\kestrel.scr  \r\n\r\nC:\\build\\kestrel.vpk\r\nC:\\tools\\uninstall.exe\r\n");
   form_->FormActivate(form_.Get());
   const struct {
@@ -121,7 +102,7 @@ TEST_F(SetupMainForm, RefusalsFillInNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.filesInf) {
-      filesInf_.Write(*c.filesInf);
+      WriteFilesInf(*c.filesInf);
     } else {
       e2e::RemoveFile(e2e::JoinPath(e2e::SystemDirectory(), "files.inf"));
     }
@@ -151,7 +132,7 @@ TEST_F(SetupMainForm, SystemIniNamesTheInstalledFileByItsOwnShortName) {
   GetProfileStringA("boot", "SCRNSAVE.EXE", "", savedWinIni, sizeof savedWinIni);
   BOOL wasActive = FALSE;
   SystemParametersInfoA(SPI_GETSCREENSAVEACTIVE, 0, &wasActive, 0);
-  filesInf_.Write(
+  WriteFilesInf(
       "C:\\build\\kestrel.scr\r\nC:\\build\\kestrel.vpk\r\nC:\\build\\uninstall.exe\r\n");
   form_->FormActivate(form_.Get());
   const std::string system = e2e::SystemDirectory();
