@@ -43,7 +43,7 @@ class SetupFloppies : public SetupProgram {
       entries.push_back({id++, line, file});
     }
     WriteFiles1(source_.File("files.1"), entries);
-    e2e::WriteWholeFile(source_.File("setup.bin"), PackageBytes(20000));
+    e2e::WriteWholeFile(source_.File("setup.bin"), NoiseBytes(20000));
     WriteFiles1(source_.File("setup.1"), {{0, "C:\\build\\setup.exe", source_.File("setup.bin")}});
     e2e::WriteWholeFile(program_,
                         SelfExtractingProgram(loader_, e2e::ReadWholeFile(source_.File("setup.1")),
@@ -59,7 +59,7 @@ class SetupFloppies : public SetupProgram {
 
   // Bytes of their own for each file.
   static std::string Contents(const std::string& line, std::size_t size) {
-    return line + PackageBytes(size).substr(line.size());
+    return line + NoiseBytes(size).substr(line.size());
   }
   std::string Disk(int number, const std::string& name) const {
     return e2e::JoinPath(e2e::JoinPath(disks_, "disk" + std::to_string(number)), name);
@@ -114,7 +114,7 @@ class SetupFloppies : public SetupProgram {
   e2e::TempFolder source_{"setupfloppies"};
   std::string disks_;
   std::string program_ = source_.File("kestrel.exe");
-  std::string loader_ = PackageBytes(5000);
+  std::string loader_ = NoiseBytes(5000);
   std::vector<int> asked_;
   std::vector<std::string> messages_;
 };

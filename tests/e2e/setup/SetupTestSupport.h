@@ -15,6 +15,7 @@
 #include "installer/components/cmp_TTmbrCompress.h"
 #include "installer/components/routines_BuildFormats.h"
 #include "tests/e2e/driver/Driver.h"
+#include "tests/support/NoiseBytes.h"
 #include "tests/support/SystemFileGuard.h"
 #include "tools/Files1Writer.h"
 
@@ -61,20 +62,6 @@ inline std::string MessageText(HWND box) {
     if (e2e::ClassOf(child) == "Static" && !e2e::TextOf(child).empty()) return e2e::TextOf(child);
   }
   return std::string();
-}
-
-// Bytes that do not compress, the same every run: a package large enough that its copy takes
-// a while (its contents matter to the screen saver, not to setup).
-inline std::string PackageBytes(std::size_t size) {
-  std::string bytes(size, '\0');
-  std::uint32_t state = 2463534242u;
-  for (char& c : bytes) {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    c = static_cast<char>(state >> 24);
-  }
-  return bytes;
 }
 
 // The value of an environment variable of this process, empty when it is not set.
@@ -250,7 +237,7 @@ class SetupTest : public SetupProgram {
     e2e::MoveMouseTo(1000, 10);
     e2e::CopyFileTo(e2e::UnixToWindowsPath(KESTREL_SCR), source_.File("kestrel.scr"));
     e2e::CopyFileTo(e2e::UnixToWindowsPath(UNINSTALL_EXE), source_.File("uninstall.exe"));
-    e2e::WriteWholeFile(source_.File("kestrel.vpk"), PackageBytes(PackageSize()));
+    e2e::WriteWholeFile(source_.File("kestrel.vpk"), NoiseBytes(PackageSize()));
     // A date of whole even seconds, which the archive keeps exactly.
     const SYSTEMTIME date = {2005, 6, 2, 7, 8, 9, 10, 0};
     for (const char* name : {"kestrel.scr", "kestrel.vpk", "uninstall.exe"}) {
@@ -365,7 +352,7 @@ class BuildFolder {
   std::string Setup() const { return app_.File("setup.exe"); }
   std::string Out() const { return app_.File("out"); }
   std::string Out(const std::string& name) const { return e2e::JoinPath(Out(), name); }
-  static std::string Loader() { return PackageBytes(4096); }
+  static std::string Loader() { return NoiseBytes(4096); }
 
  private:
   e2e::TempFolder app_{"setupbuild"};

@@ -16,6 +16,7 @@
 #include "installer/components/cmp_TNetInstallLocation.h"
 #include "installer/components/engine/cmp_TInstallBuild.h"
 #include "tests/e2e/driver/Driver.h"
+#include "tests/support/NoiseBytes.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TempFolder.h"
 #include "tests/unit/installer/engine/EngineTestSupport.h"
@@ -27,18 +28,7 @@ inline std::string ReadAll(const std::string& path) {
 inline void WriteAll(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
-// Bytes that do not compress.
-inline std::string Bytes(std::size_t count, int seed) {
-  std::string s(count, '\0');
-  std::uint32_t state = 2463534242u + static_cast<std::uint32_t>(seed);
-  for (char& c : s) {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    c = static_cast<char>(state >> 24);
-  }
-  return s;
-}
+
 // The shared archive writing its disk files onto floppies of diskSize bytes.
 class TFloppyArchive : public TTmbrCompress {
  public:
@@ -97,12 +87,12 @@ class Build : public testing::Test {
     CreateDirectoryA(source_.c_str(), nullptr);
     CreateDirectoryA(build_.c_str(), nullptr);
     WriteAll(source_ + "\\readme.txt", "read me first\r\n");
-    WriteAll(source_ + "\\pic.bin", Bytes(20000, 3));
+    WriteAll(source_ + "\\pic.bin", NoiseBytes(20000, 3));
     for (TCustomInstallFile* file : {readme_, picture_}) file->SetIncludeFromDir(source_);
     program_ = source_ + "\\setupprog.exe";
-    WriteAll(program_, Bytes(3000, 5));
-    WriteAll(source_ + "\\helper.dll", Bytes(700, 6));
-    loader_ = Bytes(100, 9);
+    WriteAll(program_, NoiseBytes(3000, 5));
+    WriteAll(source_ + "\\helper.dll", NoiseBytes(700, 6));
+    loader_ = NoiseBytes(100, 9);
     WriteAll(build_ + "\\setup.exe", loader_);
     settings_.PresetupFiles = {source_ + "\\helper.dll"};
   }
@@ -198,7 +188,7 @@ class Floppies : public Build {
     wanted.Add(source_ + "\\pic.bin");
     reader.SetFilesToProcess(wanted);
     reader.Extract();
-    EXPECT_EQ(ReadAll(out + "\\pic.bin"), Bytes(20000, 3));
+    EXPECT_EQ(ReadAll(out + "\\pic.bin"), NoiseBytes(20000, 3));
   }
   // Cancel on the last prompt: every disk keeps what it has.
   void ExpectCancelKeepsTheDisks() {

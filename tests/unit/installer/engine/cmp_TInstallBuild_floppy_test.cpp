@@ -51,7 +51,7 @@ class FullFloppy : public Build {
 };
 
 TEST_F(FullFloppy, ALoaderThatDoesNotFitIsRemovedAndNamed) {
-  WriteAll(program_, Bytes(40000, 8));
+  WriteAll(program_, NoiseBytes(40000, 8));
   BuildInstall(*install_, program_, build_, true, "Kestrel", settings_);
   WriteAll("B:\\owner.txt", "keep");
   const std::string message = MessageOf([&] {

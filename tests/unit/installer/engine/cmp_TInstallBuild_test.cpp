@@ -49,7 +49,7 @@ TEST_F(Build, StandAloneBuildMakesTheSelfExtractingProgram) {
     file->SetState(ifsInstall);
   }
   EXPECT_EQ(ReadAll(out + "\\readme.txt"), "read me first\r\n");
-  EXPECT_EQ(ReadAll(out + "\\pic.bin"), Bytes(20000, 3));
+  EXPECT_EQ(ReadAll(out + "\\pic.bin"), NoiseBytes(20000, 3));
   SharedArchive->Offset = 0;
 }
 
@@ -69,7 +69,7 @@ TEST_F(Build, RefusalsAndAFailedAppend) {
   // ... but the program is copied for a build that is not stand-alone.
   const std::string copyFolder = folder_.File("copy\\deep");
   BuildInstall(*install_, program_, copyFolder, false, "K", settings_);
-  EXPECT_EQ(ReadAll(copyFolder + "\\setupprog.exe"), Bytes(3000, 5));
+  EXPECT_EQ(ReadAll(copyFolder + "\\setupprog.exe"), NoiseBytes(3000, 5));
   settings_.UseLoadingProgram = true;
   EXPECT_EQ(MessageOf([&] { PackLoader(build_, "  ", {}); }),
             "Cannot create setup file. Executable is blank");
@@ -137,12 +137,12 @@ TEST_F(Build, UnusableTrailersAreRefused) {
     t.FilesFirst = ff;
     t.FilesLast = fl;
     const TTrailerBytes bytes = WriteTrailer(t);
-    WriteAll(path, Bytes(front, 1) + std::string(bytes.begin(), bytes.end()));
+    WriteAll(path, NoiseBytes(front, 1) + std::string(bytes.begin(), bytes.end()));
   };
   const std::string message =
       "Could not read the extraction info from the archive file " + path +
       " when trying to find the correct offset into the self extracting file";
-  WriteAll(path, Bytes(135, 2));
+  WriteAll(path, NoiseBytes(135, 2));
   EXPECT_EQ(MessageOf([&] { ReadSelfExtractorTrailer(path); }), message);
   const struct {
     std::int32_t sf, sl, ff, fl;

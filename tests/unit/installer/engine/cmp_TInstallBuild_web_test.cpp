@@ -59,7 +59,7 @@ TEST_F(WebInstall, ListAndArchiveComeOverHttp) {
     file->SetState(ifsInstall);
   }
   EXPECT_EQ(ReadAll(out + "\\readme.txt"), "read me first\r\n");
-  EXPECT_EQ(ReadAll(out + "\\pic.bin"), Bytes(20000, 3));
+  EXPECT_EQ(ReadAll(out + "\\pic.bin"), NoiseBytes(20000, 3));
   // Both came from the server.
   const std::string requests = ReadAll(root_ + "\\..\\requests.log");
   EXPECT_NE(requests.find("filelist.lst"), std::string::npos) << requests;

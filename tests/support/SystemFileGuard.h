@@ -1,0 +1,32 @@
+// A file of the system directory as it was before a test, put back when the test ends.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "tests/e2e/driver/Driver.h"
+
+class SystemFileGuard {
+ public:
+  explicit SystemFileGuard(const std::string& name)
+      : path_(e2e::JoinPath(e2e::SystemDirectory(), name)) {
+    if (e2e::FileExists(path_)) saved_ = e2e::ReadWholeFile(path_);
+  }
+  ~SystemFileGuard() {
+    try {
+      if (saved_) {
+        e2e::WriteWholeFile(path_, *saved_);
+      } else {
+        e2e::RemoveFile(path_);
+      }
+    } catch (const e2e::DriverError&) {
+    }
+  }
+  SystemFileGuard(const SystemFileGuard&) = delete;
+  SystemFileGuard& operator=(const SystemFileGuard&) = delete;
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::optional<std::string> saved_;
+};
