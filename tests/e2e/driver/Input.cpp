@@ -229,4 +229,15 @@ void ClickCenter(HWND window, MouseButton button) {
   ClickAt((client.left + client.right) / 2, (client.top + client.bottom) / 2, button);
 }
 
+bool ClickUntilGone(HWND window, const std::string& button, std::uint32_t timeoutMs) {
+  HWND control = WaitForChild(window, {.caption = button}, timeoutMs);
+  for (int click = 0; click < 4; ++click) {
+    if (!IsWindowVisible(window)) return WaitUntilGone(window, timeoutMs);
+    Activate(window, timeoutMs);
+    ClickCenter(control, MouseButton::Left);
+    if (WaitUntilGone(window, timeoutMs / 4)) return true;
+  }
+  return false;
+}
+
 }  // namespace e2e

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 namespace e2e {
@@ -65,5 +66,10 @@ void ClickInWindow(HWND window, int x, int y, MouseButton button);
 
 // Clicks `button` in the middle of `window`'s client area (a button, a check box).
 void ClickCenter(HWND window, MouseButton button);
+
+// Clicks the button captioned `button` in `window` (a dialog, a message box) and waits up to
+// timeoutMs for the window to go; whether it went. A click that comes while a box is still being
+// shown can be lost under Wine: it is given again, up to four times, while the window stays.
+bool ClickUntilGone(HWND window, const std::string& button, std::uint32_t timeoutMs);
 
 }  // namespace e2e

@@ -195,22 +195,9 @@ class SetupProgram : public testing::Test {
     e2e::WaitUntil([&] { return !(text = MessageText(box)).empty(); }, kStepMs);
     return {box, text};
   }
-  // Clicks the button of that caption in window and waits for the window to go. A click that
-  // comes while a box is still being shown can be lost under Wine: it is given again while the
-  // window stays.
+  // Clicks the button of that caption in window and waits for the window to go.
   void Answer(HWND window, const std::string& button) {
-    HWND control = e2e::WaitForChild(window, {.caption = button}, kStepMs);
-    bool gone = false;
-    for (int click = 0; click < 4 && !gone; ++click) {
-      if (!IsWindowVisible(window)) {
-        gone = e2e::WaitUntilGone(window, kStepMs);
-        break;
-      }
-      e2e::Activate(window, kStepMs);
-      e2e::ClickCenter(control, e2e::MouseButton::Left);
-      gone = e2e::WaitUntilGone(window, kStepMs / 4);
-    }
-    ASSERT_TRUE(gone) << button;
+    ASSERT_TRUE(e2e::ClickUntilGone(window, button, kStepMs)) << button;
   }
   // Whether a message box of the process shows up before it ends.
   bool MessageBoxBeforeExit(const e2e::Process& process) {

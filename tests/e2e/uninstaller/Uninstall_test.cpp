@@ -94,10 +94,7 @@ class Uninstaller : public testing::Test {
   }
   // Answers a box with the button of that caption and waits for the box to go.
   void Answer(HWND box, const char* button) {
-    HWND control = e2e::WaitForChild(box, {.caption = std::string(button)}, kStepMs);
-    e2e::Activate(box, kStepMs);
-    e2e::ClickCenter(control, e2e::MouseButton::Left);
-    ASSERT_TRUE(e2e::WaitUntilGone(box, kStepMs)) << button;
+    ASSERT_TRUE(e2e::ClickUntilGone(box, button, kStepMs)) << button;
   }
 
   const std::string program_ = e2e::UnixToWindowsPath(UNINSTALL_EXE);
