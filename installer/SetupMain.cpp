@@ -9,9 +9,9 @@
 
 #include "framework/FileStream.h"
 #include "framework/StdCtrls.h"
-#include "installer/components/cmp_Rotate3DLabel.h"
-#include "installer/components/cmp_TBackDrop.h"
-#include "installer/components/cmp_TTranslator.h"
+#include "installer/components/backdrop/cmp_Rotate3DLabel.h"
+#include "installer/components/backdrop/cmp_TBackDrop.h"
+#include "installer/components/translator/cmp_TTranslator.h"
 #include "installer/components/engine/cmp_TInstall.h"
 #include "installer/components/engine/cmp_TInstallPaths.h"
 #include "installer/components/engine/cmp_TUninstallEXE.h"

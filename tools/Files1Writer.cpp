@@ -10,7 +10,7 @@
 
 #include "framework/Component.h"
 #include "framework/Stream.h"
-#include "installer/components/cmp_TVersion.h"
+#include "installer/components/version/cmp_TVersion.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "framework/Exception.h"
-#include "installer/components/routines_ArchiveFormat.h"
-#include "installer/components/routines_Compression.h"
+#include "installer/components/archive/routines_ArchiveFormat.h"
+#include "installer/components/archive/routines_Compression.h"
 
 // A request that would give an archive the installer cannot use, or a file that cannot be read
 // or written.

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "framework/FileStream.h"
-#include "installer/components/cmp_TTmbrCompress.h"
+#include "installer/components/archive/cmp_TTmbrCompress.h"
 
 namespace {
 

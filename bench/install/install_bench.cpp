@@ -21,8 +21,8 @@
 
 #include "framework/FileStream.h"
 #include "framework/Strings.h"
-#include "installer/components/cmp_TTmbrCompress.h"
-#include "installer/components/routines_ArchiveFormat.h"
+#include "installer/components/archive/cmp_TTmbrCompress.h"
+#include "installer/components/archive/routines_ArchiveFormat.h"
 
 namespace {
 

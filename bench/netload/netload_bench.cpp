@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "installer/components/cmp_TNetInstallLocation.h"
+#include "installer/components/netlocation/cmp_TNetInstallLocation.h"
 
 namespace {
 

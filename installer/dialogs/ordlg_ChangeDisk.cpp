@@ -1,7 +1,7 @@
 // The change-disk form.
 #include "installer/dialogs/ordlg_ChangeDisk.h"
 
-#include "installer/components/cmp_TTranslator.h"
+#include "installer/components/translator/cmp_TTranslator.h"
 #include "routines/routines_FileSystem.h"
 
 TBCDFEntry* ChangeDiskFormRegistration = nullptr;

@@ -3,7 +3,7 @@
 
 #include "framework/ExtCtrls.h"
 #include "framework/StdCtrls.h"
-#include "installer/components/cmp_TTranslateControls.h"
+#include "installer/components/translator/cmp_TTranslateControls.h"
 #include "installer/dialogs/dlgcmp_TBaseContainer.h"
 
 class TChangeDiskForm : public TBaseChangeDiskForm {

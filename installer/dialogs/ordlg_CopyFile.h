@@ -4,7 +4,7 @@
 
 #include "framework/ComCtrls.h"
 #include "framework/ExtCtrls.h"
-#include "installer/components/cmp_TTranslateControls.h"
+#include "installer/components/translator/cmp_TTranslateControls.h"
 #include "installer/dialogs/dlgcmp_TBaseContainer.h"
 
 class TCopyFileForm : public TBaseDuringCopyForm {

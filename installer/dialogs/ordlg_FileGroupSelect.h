@@ -14,8 +14,8 @@
 #include "framework/ExtCtrls.h"
 #include "framework/ImgList.h"
 #include "framework/StdCtrls.h"
-#include "installer/components/cmp_TTranslateControls.h"
-#include "installer/components/cmp_TTranslator.h"
+#include "installer/components/translator/cmp_TTranslateControls.h"
+#include "installer/components/translator/cmp_TTranslator.h"
 #include "installer/dialogs/dlgcmp_TBaseContainer.h"
 
 DECLARE_EXCEPTION(IEFileGroupSelectForm, IException);

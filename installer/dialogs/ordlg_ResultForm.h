@@ -3,7 +3,7 @@
 #pragma once
 
 #include "framework/ExtCtrls.h"
-#include "installer/components/cmp_TTranslateControls.h"
+#include "installer/components/translator/cmp_TTranslateControls.h"
 #include "installer/dialogs/dlgcmp_TBaseContainer.h"
 
 class TResultInstallForm : public TBaseInstallForm {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "framework/Stream.h"
-#include "installer/components/routines_ArchiveFormat.h"
-#include "installer/components/routines_Compression.h"
+#include "installer/components/archive/routines_ArchiveFormat.h"
+#include "installer/components/archive/routines_Compression.h"
 
 namespace {
 

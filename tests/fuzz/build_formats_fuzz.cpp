@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "installer/components/routines_BuildFormats.h"
+#include "installer/components/buildformats/routines_BuildFormats.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const TRemoteFileListRead list = ReadRemoteFileList(data, size);

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "installer/components/routines_CleanupBatch.h"
-#include "installer/components/routines_TrackingKey.h"
+#include "installer/components/run/routines_CleanupBatch.h"
+#include "installer/components/run/routines_TrackingKey.h"
 #include "installer/dialogs/routines_DialogPlacement.h"
 #include "installer/routines_FilesInf.h"
 #include "routines/routines_CommandLine.h"

@@ -12,7 +12,7 @@
 #include "framework/FileStream.h"
 #include "framework/Scopes.h"
 #include "framework/Strings.h"
-#include "installer/components/cmp_TNetInstallLocation.h"
+#include "installer/components/netlocation/cmp_TNetInstallLocation.h"
 #include "routines/exceptions_Tamberly.h"
 #include "routines/routines_API.h"
 #include "routines/routines_Strings.h"

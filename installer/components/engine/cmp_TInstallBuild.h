@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "installer/components/engine/cmp_TInstall.h"
-#include "installer/components/routines_BuildFormats.h"
+#include "installer/components/buildformats/routines_BuildFormats.h"
 
 // What of the install object a build reads besides its archive settings.
 struct TBuildSettings {

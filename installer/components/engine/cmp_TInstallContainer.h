@@ -16,9 +16,9 @@
 #include "framework/Forms.h"
 #include "framework/List.h"
 #include "framework/Strings.h"
-#include "installer/components/cmp_TTmbrCompress.h"
-#include "installer/components/cmp_TTranslator.h"
-#include "installer/components/cmp_TVersion.h"
+#include "installer/components/archive/cmp_TTmbrCompress.h"
+#include "installer/components/translator/cmp_TTranslator.h"
+#include "installer/components/version/cmp_TVersion.h"
 
 class TCustomPathSpecifier;
 class TCustomNetInstallLocation;
@@ -620,6 +620,20 @@ class TInstallFile : public TCustomInstallFile {
   static void DescribeClass(TClassBuilder<TInstallFile>& c);
 };
 
+// What every published install entry lists first: where its file comes from, which container
+// holds it, where it goes and when it is installed.
+template <class T>
+void DescribeInstallFileSource(TClassBuilder<T>& c) {
+  c.Property("ArchiveFile", &T::ArchiveFile, &T::SetArchiveFile);
+  c.Property("ArchiveFileType", &T::ArchiveFileType, &T::SetArchiveFileType);
+  c.Property("AddToArchive", &T::AddToArchive, &T::AddToArchive);
+  c.Property("Container", &T::Container, &T::SetContainer);
+  c.Property("DestDir", &T::DestDir, &T::SetDestDir);
+  c.Property("DestDirType", &T::DestDirType, &T::SetDestDirType);
+  c.Property("Include", &T::Include, &T::Include);
+  c.Property("InstallTypes", &T::InstallTypes, &T::SetInstallTypes);
+}
+
 // The nine events of an install file, for the published forms.
 template <class T>
 void DescribeInstallFileEvents(TClassBuilder<T>& c) {
@@ -632,6 +646,15 @@ void DescribeInstallFileEvents(TClassBuilder<T>& c) {
   c.Event("OnStatus", &T::OnStatus, &T::OnStatus);
   c.Event("OnNewDisk", &T::OnNewDisk, &T::OnNewDisk);
   c.Event("OnReplacing", &T::OnReplacing, &T::OnReplacing);
+}
+
+// What every published install entry lists last: the shared-library count, the events and the
+// hidden identifier.
+template <class T>
+void DescribeInstallFileEnd(TClassBuilder<T>& c) {
+  c.Property("UpdateDLLCounter", &T::UpdateDLLCounter, &T::UpdateDLLCounter);
+  DescribeInstallFileEvents(c);
+  c.Property("UniqueID", &T::UniqueID, &T::SetUniqueID).Hidden();
 }
 
 // ---- Process-wide state: made when the program starts, before any form is streamed, and

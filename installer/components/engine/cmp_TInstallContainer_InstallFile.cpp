@@ -7,11 +7,11 @@
 #include "framework/Application.h"
 #include "framework/FileStream.h"
 #include "framework/Registry.h"
-#include "installer/components/cmp_TNetInstallLocation.h"
+#include "installer/components/netlocation/cmp_TNetInstallLocation.h"
 #include "installer/components/engine/cmp_TInstall.h"
 #include "installer/components/engine/cmp_TInstallContainer.h"
 #include "installer/components/engine/cmp_TInstallPaths.h"
-#include "installer/components/routines_TrackingKey.h"
+#include "installer/components/run/routines_TrackingKey.h"
 #include "routines/exceptions_Tamberly.h"
 #include "routines/routines_API.h"
 #include "routines/routines_Registry.h"
@@ -802,14 +802,7 @@ bool TCustomInstallFile::IncrementSharedDLLCount() {
 
 void TInstallFile::DescribeClass(TClassBuilder<TInstallFile>& c) {
   using F = TInstallFile;
-  c.Property("ArchiveFile", &F::ArchiveFile, &F::SetArchiveFile);
-  c.Property("ArchiveFileType", &F::ArchiveFileType, &F::SetArchiveFileType);
-  c.Property("AddToArchive", &F::AddToArchive, &F::AddToArchive);
-  c.Property("Container", &F::Container, &F::SetContainer);
-  c.Property("DestDir", &F::DestDir, &F::SetDestDir);
-  c.Property("DestDirType", &F::DestDirType, &F::SetDestDirType);
-  c.Property("Include", &F::Include, &F::Include);
-  c.Property("InstallTypes", &F::InstallTypes, &F::SetInstallTypes);
+  DescribeInstallFileSource(c);
   c.Property("Net", &F::Net, &F::SetNet);
   c.Property("NetLocation", &F::NetLocation, &F::SetNetLocation);
   c.Property("Order", &F::Order, &F::SetOrder);
@@ -821,7 +814,5 @@ void TInstallFile::DescribeClass(TClassBuilder<TInstallFile>& c) {
   c.Property("OverwriteMode", &F::OverwriteMode, &F::OverwriteMode);
   c.Property("RegisterAsHelp", &F::RegisterAsHelp, &F::RegisterAsHelp);
   c.Property("RunAfterInstall", &F::RunAfterInstall, &F::RunAfterInstall);
-  c.Property("UpdateDLLCounter", &F::UpdateDLLCounter, &F::UpdateDLLCounter);
-  DescribeInstallFileEvents(c);
-  c.Property("UniqueID", &F::UniqueID, &F::SetUniqueID).Hidden();
+  DescribeInstallFileEnd(c);
 }

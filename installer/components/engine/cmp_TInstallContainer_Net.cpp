@@ -2,7 +2,7 @@
 // archives and the download of their own archive.
 #include <windows.h>
 
-#include "installer/components/cmp_TNetInstallLocation.h"
+#include "installer/components/netlocation/cmp_TNetInstallLocation.h"
 #include "installer/components/engine/cmp_TInstallContainer.h"
 #include "routines/exceptions_Tamberly.h"
 #include "routines/routines_API.h"

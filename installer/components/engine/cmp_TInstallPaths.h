@@ -8,7 +8,7 @@
 
 #include "framework/Component.h"
 #include "framework/List.h"
-#include "installer/components/cmp_TTranslator.h"
+#include "installer/components/translator/cmp_TTranslator.h"
 
 DECLARE_EXCEPTION(IEPathSpecifier, IException);
 DECLARE_EXCEPTION(IEPathSpecifierList, IException);

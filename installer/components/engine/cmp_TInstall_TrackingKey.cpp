@@ -11,7 +11,7 @@
 #include "framework/Registry.h"
 #include "framework/Scopes.h"
 #include "installer/components/engine/cmp_TInstall.h"
-#include "installer/components/routines_TrackingKey.h"
+#include "installer/components/run/routines_TrackingKey.h"
 #include "routines/routines_Registry.h"
 #include "routines/routines_Strings.h"
 

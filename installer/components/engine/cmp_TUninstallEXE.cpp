@@ -2,7 +2,7 @@
 #include "installer/components/engine/cmp_TUninstallEXE.h"
 
 #include "framework/FileStream.h"
-#include "installer/components/cmp_TNetInstallLocation.h"
+#include "installer/components/netlocation/cmp_TNetInstallLocation.h"
 #include "installer/components/engine/cmp_TInstall.h"
 #include "installer/components/engine/cmp_TInstallPaths.h"
 #include "routines/routines_Registry.h"
@@ -51,14 +51,7 @@ void TUninstallEXE::WriteUninstallInfo(const std::string& UninstallKey) {
 
 void TUninstallEXE::DescribeClass(TClassBuilder<TUninstallEXE>& c) {
   using F = TUninstallEXE;
-  c.Property("ArchiveFile", &F::ArchiveFile, &F::SetArchiveFile);
-  c.Property("ArchiveFileType", &F::ArchiveFileType, &F::SetArchiveFileType);
-  c.Property("AddToArchive", &F::AddToArchive, &F::AddToArchive);
-  c.Property("Container", &F::Container, &F::SetContainer);
-  c.Property("DestDir", &F::DestDir, &F::SetDestDir);
-  c.Property("DestDirType", &F::DestDirType, &F::SetDestDirType);
-  c.Property("Include", &F::Include, &F::Include);
-  c.Property("InstallTypes", &F::InstallTypes, &F::SetInstallTypes);
+  DescribeInstallFileSource(c);
   c.Property("Order", &F::Order, &F::SetOrder);
   c.Property("DestName", &F::DestName, &F::SetDestName);
   c.Property("FileName", &F::FileName, &F::SetFileName);
@@ -68,7 +61,5 @@ void TUninstallEXE::DescribeClass(TClassBuilder<TUninstallEXE>& c) {
   c.Property("NetLocation", &F::NetLocation, &F::SetNetLocation);
   c.Property("OverwriteMode", &F::OverwriteMode, &F::OverwriteMode);
   c.Property("State", &F::State, &F::SetState);
-  c.Property("UpdateDLLCounter", &F::UpdateDLLCounter, &F::UpdateDLLCounter);
-  DescribeInstallFileEvents(c);
-  c.Property("UniqueID", &F::UniqueID, &F::SetUniqueID).Hidden();
+  DescribeInstallFileEnd(c);
 }

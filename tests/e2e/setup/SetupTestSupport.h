@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "installer/components/cmp_TTmbrCompress.h"
-#include "installer/components/routines_BuildFormats.h"
+#include "installer/components/archive/cmp_TTmbrCompress.h"
+#include "installer/components/buildformats/routines_BuildFormats.h"
 #include "tests/e2e/driver/Driver.h"
 #include "tests/support/NoiseBytes.h"
 #include "tests/support/SystemFileGuard.h"

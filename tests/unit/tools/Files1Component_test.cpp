@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "framework/Strings.h"
-#include "installer/components/cmp_TTmbrCompress.h"
-#include "installer/components/cmp_TVersion.h"
+#include "installer/components/archive/cmp_TTmbrCompress.h"
+#include "installer/components/version/cmp_TVersion.h"
 #include "tests/unit/tools/Files1Fixtures.h"
 #include "tools/Files1Writer.h"
 

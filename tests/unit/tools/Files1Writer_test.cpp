@@ -12,7 +12,7 @@
 #include <vector>
 
 #ifdef _WIN32
-#include "installer/components/cmp_TVersion.h"
+#include "installer/components/version/cmp_TVersion.h"
 #else
 #include <utime.h>
 #endif

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "framework/FileStream.h"
-#include "installer/components/cmp_TTmbrCompress.h"
+#include "installer/components/archive/cmp_TTmbrCompress.h"
 #include "routines/exceptions_Tamberly.h"
 #include "tests/e2e/driver/Files.h"
 #include "tests/support/SmallDisk.h"

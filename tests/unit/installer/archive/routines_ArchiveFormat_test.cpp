@@ -1,6 +1,6 @@
 // The archive layout: fields at their offsets, single archives read back from their own file and
 // from inside a larger one, spanned sets over several disks, and damaged directories refused.
-#include "installer/components/routines_ArchiveFormat.h"
+#include "installer/components/archive/routines_ArchiveFormat.h"
 
 #include <gtest/gtest.h>
 

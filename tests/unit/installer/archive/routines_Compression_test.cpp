@@ -1,7 +1,7 @@
 // The deflate stream and the bounded inflate loop: round trips at every level, progress per
 // output buffer, streams cut or damaged, output held to the stored size, and (natively) an
 // archive of deflated entries read back by an independent zlib.
-#include "installer/components/routines_Compression.h"
+#include "installer/components/archive/routines_Compression.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "installer/components/routines_ArchiveFormat.h"
+#include "installer/components/archive/routines_ArchiveFormat.h"
 #include "routines/exceptions_Tamberly.h"
 
 namespace {

@@ -10,8 +10,8 @@
 
 #include "framework/Application.h"
 #include "framework/Forms.h"
-#include "installer/components/cmp_Rotate3DLabel.h"
-#include "installer/components/cmp_TBackDrop.h"
+#include "installer/components/backdrop/cmp_Rotate3DLabel.h"
+#include "installer/components/backdrop/cmp_TBackDrop.h"
 #include "tests/e2e/driver/Driver.h"
 
 namespace backdrop_test {

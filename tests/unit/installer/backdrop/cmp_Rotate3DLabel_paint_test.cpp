@@ -5,7 +5,7 @@
 // comparison: a flat label with the same caption and font beside the styled one gives the
 // text's own pixels, and each copy must show its colour at those pixels moved by its offset,
 // wherever no copy drawn after it lands.
-#include "installer/components/cmp_Rotate3DLabel.h"
+#include "installer/components/backdrop/cmp_Rotate3DLabel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The banner label's style rules, defaults, requested font and assignment, and the
 // backdrop with its banner streamed as the setup window describes them.
-#include "installer/components/cmp_Rotate3DLabel.h"
+#include "installer/components/backdrop/cmp_Rotate3DLabel.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "framework/FormLoader.h"
 #include "framework/ExtCtrls.h"
 #include "framework/Forms.h"
-#include "installer/components/cmp_TBackDrop.h"
+#include "installer/components/backdrop/cmp_TBackDrop.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The backdrop's gradient as the screen shows it: its bands for each direction, and a
 // backdrop lower than the 256 bands.
-#include "installer/components/cmp_TBackDrop.h"
+#include "installer/components/backdrop/cmp_TBackDrop.h"
 
 #include <gtest/gtest.h>
 

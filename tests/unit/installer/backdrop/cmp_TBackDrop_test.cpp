@@ -1,6 +1,6 @@
 // The backdrop's defaults, published properties, tag rule (shared with the banner label)
 // and assignment.
-#include "installer/components/cmp_TBackDrop.h"
+#include "installer/components/backdrop/cmp_TBackDrop.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "framework/Properties.h"
-#include "installer/components/cmp_Rotate3DLabel.h"
+#include "installer/components/backdrop/cmp_Rotate3DLabel.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "installer/components/routines_BuildFormats.h"
+#include "installer/components/buildformats/routines_BuildFormats.h"
 
 namespace {
 

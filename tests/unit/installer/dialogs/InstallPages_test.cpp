@@ -16,7 +16,7 @@
 #include "framework/Exception.h"
 #include "framework/FileStream.h"
 #include "framework/Forms.h"
-#include "installer/components/cmp_TTranslator.h"
+#include "installer/components/translator/cmp_TTranslator.h"
 #include "installer/components/engine/cmp_TInstall.h"
 #include "installer/dialogs/dlg_Startup.h"
 #include "installer/dialogs/ordlg_ChangeDisk.h"

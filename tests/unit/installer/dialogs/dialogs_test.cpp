@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "framework/Application.h"
-#include "installer/components/cmp_TNetInstallLocation.h"
+#include "installer/components/netlocation/cmp_TNetInstallLocation.h"
 #include "installer/components/engine/cmp_TInstall.h"
 #include "installer/dialogs/dlg_Startup.h"
 #include "installer/dialogs/dlgcmp_TBadInstallationDlg.h"

@@ -13,7 +13,7 @@
 
 #include "framework/Application.h"
 #include "framework/FileStream.h"
-#include "installer/components/cmp_TNetInstallLocation.h"
+#include "installer/components/netlocation/cmp_TNetInstallLocation.h"
 #include "installer/components/engine/cmp_TInstallBuild.h"
 #include "tests/e2e/driver/Driver.h"
 #include "tests/support/NoiseBytes.h"

@@ -14,7 +14,7 @@
 
 #include "framework/Application.h"
 #include "framework/FormLoader.h"
-#include "installer/components/cmp_TNetInstallLocation.h"
+#include "installer/components/netlocation/cmp_TNetInstallLocation.h"
 #include "routines/exceptions_Tamberly.h"
 #include "tests/unit/installer/engine/EngineTestSupport.h"
 

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "framework/FileStream.h"
-#include "installer/components/cmp_TNetInstallLocation.h"
+#include "installer/components/netlocation/cmp_TNetInstallLocation.h"
 #include "routines/exceptions_Tamberly.h"
 #include "routines/routines_Strings.h"
 #include "tests/e2e/driver/Registry.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "installer/components/cmp_TNetInstallLocation.h"
+#include "installer/components/netlocation/cmp_TNetInstallLocation.h"
 #include "tests/support/TempFolder.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "installer/components/cmp_TNetInstallLocation.h"
+#include "installer/components/netlocation/cmp_TNetInstallLocation.h"
 
 namespace {
 

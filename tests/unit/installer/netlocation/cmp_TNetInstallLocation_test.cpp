@@ -8,7 +8,7 @@
 #include <string>
 
 #include "framework/Properties.h"
-#include "installer/components/cmp_TNetInstallLocation.h"
+#include "installer/components/netlocation/cmp_TNetInstallLocation.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The clean-up batch: its lines, when the folder may go, and the quoting that keeps every
 // command to its own path; under Windows the batch is also run on a folder with a blank.
-#include "installer/components/routines_CleanupBatch.h"
+#include "installer/components/run/routines_CleanupBatch.h"
 
 #include <gtest/gtest.h>
 

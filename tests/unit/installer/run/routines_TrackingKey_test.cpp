@@ -1,6 +1,6 @@
 // The tracking key's entries and values: unfinished lines split at their last ";", malformed
 // lines reported beside the good ones, the key's match and the stored language's range.
-#include "installer/components/routines_TrackingKey.h"
+#include "installer/components/run/routines_TrackingKey.h"
 
 #include <gtest/gtest.h>
 

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "framework/StdCtrls.h"
-#include "installer/components/cmp_Rotate3DLabel.h"
-#include "installer/components/cmp_TBackDrop.h"
+#include "installer/components/backdrop/cmp_Rotate3DLabel.h"
+#include "installer/components/backdrop/cmp_TBackDrop.h"
 #include "installer/components/engine/cmp_TInstall.h"
 #include "installer/components/engine/cmp_TUninstallEXE.h"
 #include "tests/e2e/driver/Error.h"

@@ -11,8 +11,8 @@
 #include "framework/Forms.h"
 #include "framework/StdCtrls.h"
 #include "framework/Strings.h"
-#include "installer/components/cmp_TTranslateControls.h"
-#include "installer/components/cmp_TTranslator.h"
+#include "installer/components/translator/cmp_TTranslateControls.h"
+#include "installer/components/translator/cmp_TTranslator.h"
 
 namespace {
 

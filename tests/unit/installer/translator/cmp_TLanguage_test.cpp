@@ -1,6 +1,6 @@
 // Language texts: the line parser and its messages, the entries following every change of
 // the lines, the lookups, and the published properties a form sets.
-#include "installer/components/cmp_TTranslator.h"
+#include "installer/components/translator/cmp_TTranslator.h"
 
 #include <gtest/gtest.h>
 

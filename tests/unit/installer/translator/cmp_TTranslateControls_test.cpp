@@ -19,8 +19,8 @@
 #include "framework/Properties.h"
 #include "framework/StdCtrls.h"
 #include "framework/Strings.h"
-#include "installer/components/cmp_TTranslateControls.h"
-#include "installer/components/cmp_TTranslator.h"
+#include "installer/components/translator/cmp_TTranslateControls.h"
+#include "installer/components/translator/cmp_TTranslator.h"
 #include "tests/support/Lists.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "framework/FormLoader.h"
 #include "framework/Properties.h"
 #include "framework/Strings.h"
-#include "installer/components/cmp_TTranslator.h"
+#include "installer/components/translator/cmp_TTranslator.h"
 #include "tests/support/Lists.h"
 
 namespace {

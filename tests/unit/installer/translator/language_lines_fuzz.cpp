@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "framework/Stream.h"
-#include "installer/components/cmp_TTranslator.h"
+#include "installer/components/translator/cmp_TTranslator.h"
 
 namespace {
 

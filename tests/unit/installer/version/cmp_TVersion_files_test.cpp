@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "installer/components/cmp_TVersion.h"
+#include "installer/components/version/cmp_TVersion.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TimeZone.h"
 

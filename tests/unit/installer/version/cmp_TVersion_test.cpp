@@ -1,6 +1,6 @@
 // The portable half of the version unit: the version order, the tables, dates, bounded texts
 // and the overwrite decision of every mode.
-#include "installer/components/cmp_TVersion.h"
+#include "installer/components/version/cmp_TVersion.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // A language's font, on Windows builds.
 #include "framework/Graphics.h"
 #include "framework/Properties.h"
-#include "installer/components/cmp_TLanguage.h"
+#include "installer/components/translator/cmp_TLanguage.h"
 
 TLanguage::TFontHolder TLanguage::MakeFont() {
   return TFontHolder(new TFont, [](TFont* font) { delete font; });

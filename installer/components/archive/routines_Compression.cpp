@@ -1,5 +1,5 @@
 // zlib for the archive: the deflate output stream and the bounded inflate loop.
-#include "installer/components/routines_Compression.h"
+#include "installer/components/archive/routines_Compression.h"
 
 #include <zlib.h>
 
@@ -8,7 +8,7 @@
 
 #include "framework/Exception.h"
 #include "framework/Properties.h"
-#include "installer/components/routines_ArchiveFormat.h"
+#include "installer/components/archive/routines_ArchiveFormat.h"
 #include "routines/exceptions_Tamberly.h"
 
 namespace {

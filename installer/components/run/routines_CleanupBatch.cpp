@@ -1,5 +1,5 @@
 // The clean-up batch's text.
-#include "installer/components/routines_CleanupBatch.h"
+#include "installer/components/run/routines_CleanupBatch.h"
 
 #include <optional>
 

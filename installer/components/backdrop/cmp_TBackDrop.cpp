@@ -1,5 +1,5 @@
 // The installer's full-screen background: a panel painted as a two-colour gradient in bands.
-#include "installer/components/cmp_TBackDrop.h"
+#include "installer/components/backdrop/cmp_TBackDrop.h"
 
 #include "framework/Properties.h"
 

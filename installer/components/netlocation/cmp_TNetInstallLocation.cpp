@@ -1,4 +1,4 @@
-#include "installer/components/cmp_TNetInstallLocation.h"
+#include "installer/components/netlocation/cmp_TNetInstallLocation.h"
 
 #include <algorithm>
 #include <memory>

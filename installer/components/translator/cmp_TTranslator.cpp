@@ -1,7 +1,7 @@
 // The translator: its languages, the choice of the language to show, the translation of
 // texts, string lists and components, the language fonts, the translated exceptions and the
 // process-wide routines over the global translator.
-#include "installer/components/cmp_TTranslator.h"
+#include "installer/components/translator/cmp_TTranslator.h"
 
 #include <algorithm>
 #include <utility>

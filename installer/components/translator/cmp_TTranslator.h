@@ -12,7 +12,7 @@
 
 #include "framework/Component.h"
 #include "framework/Strings.h"
-#include "installer/components/cmp_TLanguage.h"
+#include "installer/components/translator/cmp_TLanguage.h"
 #include "routines/exceptions_Tamberly.h"
 
 class TControl;  // framework/Controls.h, on Windows builds

@@ -1,5 +1,5 @@
 // The archive component: add, extract, span and plain copy over Windows files.
-#include "installer/components/cmp_TTmbrCompress.h"
+#include "installer/components/archive/cmp_TTmbrCompress.h"
 
 #include <windows.h>
 

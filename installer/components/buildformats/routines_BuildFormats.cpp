@@ -1,4 +1,4 @@
-#include "installer/components/routines_BuildFormats.h"
+#include "installer/components/buildformats/routines_BuildFormats.h"
 
 #include <algorithm>
 #include <cmath>

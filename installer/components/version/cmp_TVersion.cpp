@@ -1,6 +1,6 @@
 // Version resources and the overwrite decision: the version order, the resource's texts and
 // tables, file dates, and the reading through the Windows version API.
-#include "installer/components/cmp_TVersion.h"
+#include "installer/components/version/cmp_TVersion.h"
 
 #include <algorithm>
 #include <charconv>

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "installer/components/cmp_TTranslator.h"
+#include "installer/components/translator/cmp_TTranslator.h"
 
 // The kinds of unfinished entry that the after-reboot run handles; others are ignored.
 enum TUnfinishedKind : std::int32_t {

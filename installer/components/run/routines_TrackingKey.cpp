@@ -1,5 +1,5 @@
 // The tracking key's entries and values.
-#include "installer/components/routines_TrackingKey.h"
+#include "installer/components/run/routines_TrackingKey.h"
 
 #include <cmath>
 

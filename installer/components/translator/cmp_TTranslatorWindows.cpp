@@ -11,8 +11,8 @@
 #include "framework/Graphics.h"
 #include "framework/Properties.h"
 #include "framework/StdCtrls.h"
-#include "installer/components/cmp_TTranslateControls.h"
-#include "installer/components/cmp_TTranslator.h"
+#include "installer/components/translator/cmp_TTranslateControls.h"
+#include "installer/components/translator/cmp_TTranslator.h"
 #include "routines/routines_Strings.h"
 
 // ---- Components and fonts

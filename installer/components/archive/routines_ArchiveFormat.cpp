@@ -1,5 +1,5 @@
 // The archive layout, read and written field by field with every position checked first.
-#include "installer/components/routines_ArchiveFormat.h"
+#include "installer/components/archive/routines_ArchiveFormat.h"
 
 #include "framework/ByteFields.h"
 

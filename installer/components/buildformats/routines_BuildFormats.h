@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "framework/ByteFields.h"
-#include "installer/components/cmp_TTranslator.h"
+#include "installer/components/translator/cmp_TTranslator.h"
 
 // ---- Self-extractor trailer
 

@@ -1,6 +1,6 @@
 // The translator's languages: the table of what is fixed for each, the line list that keeps
 // the entries in step, the line parser and the lookups by number and by text.
-#include "installer/components/cmp_TLanguage.h"
+#include "installer/components/translator/cmp_TLanguage.h"
 
 #include <charconv>
 #include <climits>

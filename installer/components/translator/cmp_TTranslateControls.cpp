@@ -1,5 +1,5 @@
 // The translated label and bitmap button: their GLID property.
-#include "installer/components/cmp_TTranslateControls.h"
+#include "installer/components/translator/cmp_TTranslateControls.h"
 
 IMPLEMENT_CLASS(TTranslateLabel)
 

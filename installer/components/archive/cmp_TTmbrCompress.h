@@ -15,9 +15,9 @@
 #include "framework/Component.h"
 #include "framework/Stream.h"
 #include "framework/Strings.h"
-#include "installer/components/cmp_TVersion.h"
-#include "installer/components/routines_ArchiveFormat.h"
-#include "installer/components/routines_Compression.h"
+#include "installer/components/version/cmp_TVersion.h"
+#include "installer/components/archive/routines_ArchiveFormat.h"
+#include "installer/components/archive/routines_Compression.h"
 
 // Whether an add operation makes a new archive or appends to an existing one.
 enum TlzhCommand : std::uint8_t { lzcOverwrite, lzcOnlyAdd };

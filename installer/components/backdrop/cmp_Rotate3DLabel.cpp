@@ -1,6 +1,6 @@
 // A label drawn by its parent that shows its caption at any angle, raised, sunken or
 // shadowed: the product banner over the installer's backdrop.
-#include "installer/components/cmp_Rotate3DLabel.h"
+#include "installer/components/backdrop/cmp_Rotate3DLabel.h"
 
 #include <cmath>
 #include <string>
