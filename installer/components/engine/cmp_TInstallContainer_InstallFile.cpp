@@ -786,8 +786,8 @@ bool TCustomInstallFile::IncrementSharedDLLCount() {
   registry.SetRootKey(HKEY_LOCAL_MACHINE);
   registry.SetLazyWrite(false);
   if (!registry.OpenKey(SharedFileCountsKey, true)) {
-    throw IECustomInstallFile(
-        kCannotOpenCounts, {std::string_view(Name()), static_cast<std::int64_t>(GetLastError())});
+    throw IECustomInstallFile(kCannotOpenCounts,
+                              {std::string_view(Name()), std::int64_t{registry.OpenStatus()}});
   }
   auto raised = [](std::int32_t count) { return count == INT32_MAX ? count : count + 1; };
   const std::string path = GetDestinationPath();

@@ -299,6 +299,31 @@ TEST_F(UninstallRecordWriting, SharedCountsGoUpUnderTheNameTheyHave) {
   EXPECT_EQ(e2e::ReadDword(HKEY_LOCAL_MACHINE, counts_, path), 0x7FFFFFFFu);
 }
 
+// A counts key that cannot be made (below a volatile key only volatile keys can) is reported
+// with the system's own reason, not with whatever error the thread last saw.
+TEST_F(UninstallRecordWriting, ACountsKeyThatCannotBeMadeSaysTheSystemsReason) {
+  StreamProduct(dest_);
+  auto* saver = static_cast<TCustomInstallFile*>(form_->FindComponent("Saver"));
+  HKEY volatileKey = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, counts_.substr(1).c_str(), 0, nullptr,
+                            REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr, &volatileKey, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(volatileKey);
+  const std::string below = counts_ + "\\Stored";
+  HKEY refused = nullptr;
+  const LONG reason =
+      RegCreateKeyExA(HKEY_LOCAL_MACHINE, below.substr(1).c_str(), 0, nullptr,
+                      REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &refused, nullptr);
+  ASSERT_NE(reason, ERROR_SUCCESS);
+  TCustomInstallFile::SharedFileCountsKey = below;
+  SetLastError(ERROR_FILE_NOT_FOUND);
+  ASSERT_NE(reason, ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(MessageOf([&] { saver->IncrementSharedDLLCount(); }),
+            "Could not open the key SharedDLLs key in the registry. File component Saver. "
+            "GetLastError return: " +
+                std::to_string(reason));
+}
+
 TEST_F(UninstallRecordWriting, AnUnusableProductNameIsRefusedBeforeAnythingIsWritten) {
   StreamProduct(dest_);
   const std::vector<std::string> before = e2e::ValueNames(HKEY_LOCAL_MACHINE, kUninstallListKey);
