@@ -456,6 +456,55 @@ TEST_F(InstallObject, ServersRegisterInTheirFolderAndAFailureDuringARunWaits) {
 
 namespace {
 
+// A run that ended stops the downloads under way; the next run in the same process starts with
+// its downloads free to run.
+TEST_F(InstallObject, TheNextRunIsNotStoppedByTheEndOfTheLastOne) {
+  form_ = StreamForm(holder_,
+                     "object F: TForm\nobject Install: TInstall RunAutomatic = False "
+                     "UseLoadingProgram = False end\nend\n");
+  GlobalInstall->OnAfterInitialized = [](TObject*) { throw EAIUserAbort(); };
+  GlobalInstall->Install();
+  ASSERT_TRUE(NetAbort);
+  std::optional<bool> stopWhenInitialized;
+  GlobalInstall->OnAfterInitialized = [&](TObject*) { stopWhenInitialized = NetAbort; };
+  GlobalInstall->Install();
+  EXPECT_EQ(stopWhenInitialized, std::optional<bool>(false));
+  EXPECT_EQ(Application->ExitCode(), kExitInstalled);
+  NetAbort = false;
+}
+
+// Every event of the install object can be bound by a form, those a run raises and those
+// kept for forms written for other engines.
+TEST(InstallObjectClass, PublishesEveryEvent) {
+  const std::vector<std::string> events = {"OnAfterInitialized",
+                                           "OnBeforeReadArchiveInfo",
+                                           "OnAfterReadArchiveInfo",
+                                           "OnBeforeNotifyGoodInstall",
+                                           "OnAfterNotifyGoodInstall",
+                                           "OnBeforeNotifyBadInstall",
+                                           "OnAfterNotifyBadInstall",
+                                           "OnBeforeCleanup",
+                                           "OnBeforeShutdown",
+                                           "OnUserAbort",
+                                           "OnBeforeRunFile",
+                                           "OnBeforeReboot",
+                                           "OnFailedReboot",
+                                           "OnBeforeInstallObjects",
+                                           "OnAfterInstallObjects",
+                                           "OnNewDisk",
+                                           "OnReplacing",
+                                           "OnStatus",
+                                           "OnBeforeBuild"};
+  std::vector<std::string> publishedEvents;
+  for (const TPropInfo* info : GetPropList(TInstall::StaticClassInfo(), {TPropKind::Event})) {
+    publishedEvents.push_back(info->name);
+  }
+  std::vector<std::string> sorted = events;
+  std::sort(sorted.begin(), sorted.end());
+  std::sort(publishedEvents.begin(), publishedEvents.end());
+  EXPECT_EQ(publishedEvents, sorted);
+}
+
 // What a refused start says, word for word.
 TEST_F(InstallObject, ARefusedStartSaysWhy) {
   struct Case {
