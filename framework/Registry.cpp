@@ -74,6 +74,7 @@ bool TRegistry::OpenWith(const std::string& key, bool canCreate, REGSAM access) 
   } else {
     result = RegOpenKeyExA(BaseKey(key), path.c_str(), 0, access, opened.Out());
   }
+  openStatus_ = result;
   if (result != ERROR_SUCCESS) return false;
   std::string fullPath = FullPath(key);
   CloseKey();

@@ -52,6 +52,9 @@ class TRegistry {
   // when it cannot be opened.
   bool OpenKey(const std::string& key, bool canCreate);
   bool OpenKeyReadOnly(const std::string& key);
+  // The status the system gave the last OpenKey or OpenKeyReadOnly (ERROR_SUCCESS when it
+  // opened the key); the registry calls leave the thread's last error alone.
+  LONG OpenStatus() const { return openStatus_; }
   void CloseKey();
   bool KeyExists(const std::string& key);
   bool DeleteKey(const std::string& key);  // false when it could not be deleted
@@ -100,5 +103,6 @@ class TRegistry {
   HKEY currentKey_ = nullptr;
   std::string currentPath_;
   REGSAM access_ = KEY_ALL_ACCESS;
+  LONG openStatus_ = ERROR_SUCCESS;
   bool lazyWrite_ = true;
 };

@@ -366,6 +366,8 @@ void TCustomInstall::Install() {
   RaiseRegistrationErrors = false;
   if (DeferredRegistrationList != nullptr) DeferredRegistrationList->Clear();
   if (SharedArchive != nullptr) SharedArchive->Abort = false;
+  // The stop that ended an earlier run in this process is not this run's.
+  NetAbort = false;
   CleanupBatchWritten = false;
   runEnded_ = false;
   Running = true;
@@ -599,6 +601,7 @@ void TInstall::DescribeClass(TClassBuilder<TInstall>& c) {
   c.Event("OnAfterReadArchiveInfo", &TInstall::OnAfterReadArchiveInfo,
           &TInstall::OnAfterReadArchiveInfo);
   c.Event("OnBeforeBuild", &TInstall::OnBeforeBuild, &TInstall::OnBeforeBuild);
+  c.Event("OnBeforeCleanup", &TInstall::OnBeforeCleanup, &TInstall::OnBeforeCleanup);
   c.Event("OnBeforeInstallObjects", &TInstall::OnBeforeInstallObjects,
           &TInstall::OnBeforeInstallObjects);
   c.Event("OnBeforeNotifyBadInstall", &TInstall::OnBeforeNotifyBadInstall,
@@ -607,8 +610,12 @@ void TInstall::DescribeClass(TClassBuilder<TInstall>& c) {
           &TInstall::OnBeforeNotifyGoodInstall);
   c.Event("OnBeforeReadArchiveInfo", &TInstall::OnBeforeReadArchiveInfo,
           &TInstall::OnBeforeReadArchiveInfo);
+  c.Event("OnBeforeReboot", &TInstall::OnBeforeReboot, &TInstall::OnBeforeReboot);
+  c.Event("OnBeforeRunFile", &TInstall::OnBeforeRunFile, &TInstall::OnBeforeRunFile);
+  c.Event("OnBeforeShutdown", &TInstall::OnBeforeShutdown, &TInstall::OnBeforeShutdown);
   c.Event("OnFailedReboot", &TInstall::OnFailedReboot, &TInstall::OnFailedReboot);
   c.Event("OnNewDisk", &TInstall::OnNewDisk, &TInstall::OnNewDisk);
   c.Event("OnReplacing", &TInstall::OnReplacing, &TInstall::OnReplacing);
   c.Event("OnStatus", &TInstall::OnStatus, &TInstall::OnStatus);
+  c.Event("OnUserAbort", &TInstall::OnUserAbort, &TInstall::OnUserAbort);
 }

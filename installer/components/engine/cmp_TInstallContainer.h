@@ -604,6 +604,8 @@ class TCustomInstallFile : public TFileRelated {
   std::optional<TPassedProgress> passedProgress_;
   std::uint32_t passedAt_ = 0;  // GetTickCount of the last block passed on
   bool ReplacementDeferred = false;
+  // The last install skipped this file (its before-install handler raised the silent abort).
+  bool installSkipped_ = false;
   std::string lockedDestName_;  // DestName before the numbered name, while one is used
   bool renamedForReplacement_ = false;
   bool applyingSettings_ = false;

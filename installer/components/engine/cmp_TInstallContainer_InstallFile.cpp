@@ -401,10 +401,12 @@ void TCustomInstallFile::RaiseUserAbort() { throw EAIUserAbort(); }
 
 void TCustomInstallFile::InstallHelpers() {
   ReplacementDeferred = false;
+  installSkipped_ = false;
   try {
     SendInformation(icInstallStarts, this);
     if (OnBeforeInstall) OnBeforeInstall(this);
   } catch (const EAbort&) {
+    installSkipped_ = true;
     SendInformation(icSkipped, this);
     return;
   }
@@ -748,6 +750,8 @@ void TCustomInstallFile::WriteUninstallInfo(const std::string& UninstallKey) {
   if (!IsProductRecordKey(UninstallKey)) {
     throw IECustomInstallFile(kBadProductName, {std::string_view(Name())});
   }
+  // A skipped file was not written by this install: a file of its name is not the product's.
+  if (installSkipped_) return;
   const std::string path = GetDestinationPath();
   if (activeX_) {
     const std::string key = AddTrailingBackslash(UninstallKey) + "ActiveX";
@@ -759,16 +763,21 @@ void TCustomInstallFile::WriteUninstallInfo(const std::string& UninstallKey) {
   }
   for (int attempt = 0;; ++attempt) {
     const std::string key = AddTrailingBackslash(UninstallKey) + FilesKeyName(attempt);
+    std::int32_t n = 0;
     try {
-      const std::int32_t n = NextEntry(key);
+      n = NextEntry(key);
       WriteRegistryString(rrLocalMachine, key, "File" + std::to_string(n), path);
-      WriteRegistryString(rrLocalMachine, key, "Entries", std::to_string(n));
-      return;
     } catch (const EConvertError&) {
       if (attempt + 1 >= kFilesKeyAttempts) throw;
+      continue;
     } catch (const EIRCannotWriteValue&) {
       if (attempt + 1 >= kFilesKeyAttempts) throw;
+      continue;
     }
+    // The line is in this key now: a count that cannot follow it is the caller's failure, for
+    // the line written again under the next key would appear twice.
+    WriteRegistryString(rrLocalMachine, key, "Entries", std::to_string(n));
+    return;
   }
 }
 
@@ -777,8 +786,8 @@ bool TCustomInstallFile::IncrementSharedDLLCount() {
   registry.SetRootKey(HKEY_LOCAL_MACHINE);
   registry.SetLazyWrite(false);
   if (!registry.OpenKey(SharedFileCountsKey, true)) {
-    throw IECustomInstallFile(
-        kCannotOpenCounts, {std::string_view(Name()), static_cast<std::int64_t>(GetLastError())});
+    throw IECustomInstallFile(kCannotOpenCounts,
+                              {std::string_view(Name()), std::int64_t{registry.OpenStatus()}});
   }
   auto raised = [](std::int32_t count) { return count == INT32_MAX ? count : count + 1; };
   const std::string path = GetDestinationPath();

@@ -2,6 +2,8 @@
 // archives and the download of their own archive.
 #include <windows.h>
 
+#include <deque>
+
 #include "installer/components/netlocation/cmp_TNetInstallLocation.h"
 #include "installer/components/engine/cmp_TInstallContainer.h"
 #include "routines/exceptions_Tamberly.h"
@@ -21,6 +23,11 @@ const char kMainLocationIncomplete[] =
 // The root folder names by protocol, indexed by TInternetProtocol.
 const char* const kRootFolderNames[] = {"FTP Root directory", "HTTP Root directory"};
 
+const char kTempFileFailed[] = "Cannot create a temporary file";
+// Temporary names tried for a download: far more than the archives of earlier downloads that
+// an install ever leaves recorded.
+constexpr int kDownloadNameAttempts = 1000;
+
 // The empty placeholder that reserved the temporary name goes on every path.
 class TPlaceholder {
  public:
@@ -33,6 +40,24 @@ class TPlaceholder {
  private:
   std::string path_;
 };
+
+// A new empty file for a download: a temporary name with the extension ".1", made only where
+// no file of that name exists. The system may hand out a number again once its ".tmp" is gone,
+// while the ".1" of an earlier download under that number is still recorded for a later start;
+// that file is never written over. The placeholders hold the numbers tried until one is found.
+std::string CreateDownloadFile() {
+  std::deque<TPlaceholder> reserved;
+  for (int attempt = 0; attempt < kDownloadNameAttempts; ++attempt) {
+    const std::string path = ChangeFileExt(reserved.emplace_back(GetTempFile(true)).Path(), ".1");
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      CloseHandle(file);
+      return path;
+    }
+  }
+  throw EAPIRoutines(kTempFileFailed);
+}
 
 }  // namespace
 
@@ -71,8 +96,7 @@ void TFileRelated::Download() {
     throw IEFileRelated(NetLocation() != nullptr ? kOwnLocationIncomplete : kMainLocationIncomplete,
                         {std::string_view(Name())});
   }
-  const TPlaceholder placeholder(GetTempFile(true));
-  LocalFile = ChangeFileExt(placeholder.Path(), ".1");
+  LocalFile = CreateDownloadFile();
   // A partial file is never taken for a download: it goes, and LocalFile with it.
   auto discard = [this] {
     DeleteFileA(LocalFile.c_str());

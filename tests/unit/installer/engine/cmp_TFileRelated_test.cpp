@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "framework/FileStream.h"
+#include "framework/Scopes.h"
 #include "installer/components/netlocation/cmp_TNetInstallLocation.h"
 #include "routines/exceptions_Tamberly.h"
 #include "routines/routines_Strings.h"
@@ -143,6 +144,40 @@ TEST_F(FileRelated, AFailedOrStoppedDownloadLeavesNothingBehind) {
     EXPECT_FALSE(group_->IsDownloaded());
     EXPECT_FALSE(static_cast<bool>(location_->DownloadProgressHook));
   }
+}
+
+// The system hands out temporary names by number, starting near its clock, and takes the
+// first number whose ".tmp" is free. The archives of earlier downloads, still recorded under
+// the numbers just ahead, must all survive a new download.
+TEST_F(FileRelated, ADownloadNeverWritesOverTheArchiveOfAnEarlierOne) {
+  const std::string temp = folder_.File("temp");
+  ASSERT_TRUE(CreateDirectoryA(temp.c_str(), nullptr));
+  char savedTemp[MAX_PATH] = {};
+  const bool hadTemp = GetEnvironmentVariableA("TMP", savedTemp, MAX_PATH) != 0;
+  const TScopeExit restoreTemp(
+      [&] { SetEnvironmentVariableA("TMP", hadTemp ? savedTemp : nullptr); });
+  SetEnvironmentVariableA("TMP", temp.c_str());
+  char name[MAX_PATH] = {};
+  const UINT first = GetTempFileNameA(temp.c_str(), "bat", 0, name);
+  ASSERT_NE(first, 0u);
+  DeleteFileA(name);
+  std::vector<std::pair<std::string, std::string>> recorded;
+  for (UINT n = first; recorded.size() < 200; ++n) {
+    if ((n & 0xFFFF) == 0) continue;  // numbers wrap at 16 bits and 0 is never handed out
+    ASSERT_NE(GetTempFileNameA(temp.c_str(), "bat", n & 0xFFFF, name), 0u);
+    recorded.emplace_back(ChangeFileExt(name, ".1"), "recorded " + std::to_string(n));
+    std::ofstream(recorded.back().first, std::ios::binary) << recorded.back().second;
+  }
+  group_->SetNetLocation(location_);
+  group_->Download();
+  for (const auto& [path, contents] : recorded) {
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), contents) << path;
+    EXPECT_FALSE(SameText(path, group_->LocalFile)) << path;
+  }
+  std::ifstream in(group_->LocalFile, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), location_->Contents);
+  EXPECT_FALSE(FileExists(ChangeFileExt(group_->LocalFile, ".tmp")));
 }
 
 TEST_F(FileRelated, DownloadsNeedALocationWithLoginInformation) {

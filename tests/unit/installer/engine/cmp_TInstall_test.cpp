@@ -6,12 +6,17 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "framework/Application.h"
 #include "framework/FileStream.h"
+#include "framework/Properties.h"
+#include "installer/components/netlocation/cmp_TNetInstallLocation.h"
+#include "routines/exceptions_Tamberly.h"
+#include "routines/routines_Strings.h"
 #include "tests/e2e/driver/Process.h"
 #include "tests/e2e/driver/Registry.h"
 #include "tests/support/TempFolder.h"
@@ -331,6 +336,67 @@ TEST_F(InstallObject, ALockedDestinationIsReplacedAtTheNextRestartUnderItsOwnNam
   EXPECT_EQ(ReadText(old), "old bytes");
 }
 
+// Where the system cannot take the delayed move (here its list of pending moves holds a value
+// it cannot add to), a batch run once at the next start moves the new file onto the held one;
+// it takes the first free run-once name and is left for the run after the restart to delete.
+TEST_F(InstallObject, WithoutADelayedMoveABatchReplacesTheHeldFileAtTheNextStart) {
+  const std::string sessionManager = "System\\CurrentControlSet\\Control\\Session Manager";
+  const std::string runOnce = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+  const e2e::ScopedRegistryValue pending(HKEY_LOCAL_MACHINE, sessionManager,
+                                         "PendingFileRenameOperations");
+  const e2e::ScopedRegistryValue taken(HKEY_LOCAL_MACHINE, runOnce, "TamberlyBatFile");
+  const e2e::ScopedRegistryValue nextName(HKEY_LOCAL_MACHINE, runOnce, "TamberlyBatFile1");
+  e2e::WriteDword(HKEY_LOCAL_MACHINE, sessionManager, "PendingFileRenameOperations", 0);
+  e2e::WriteString(HKEY_LOCAL_MACHINE, runOnce, "TamberlyBatFile", "another program's");
+  e2e::DeleteValue(HKEY_LOCAL_MACHINE, runOnce, "TamberlyBatFile1");
+
+  Stream("object App: TInstallFile Container = Install FileName = 'app.exe' end\n");
+  TrackingKeyPath = GlobalInstall->FindOrRegisterInstallKey(true);
+  auto* file = static_cast<TCustomInstallFile*>(form_->FindComponent("App"));
+  file->SetDestDirType(nullptr);
+  file->SetDestDir(folder_.Path());
+  const std::string old = folder_.File("app.exe");
+  WriteText(old, "old bytes");
+  HANDLE held = CreateFileA(old.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  GlobalInstall->Reboot = false;
+  file->ReplaceLockedFile();
+  ASSERT_EQ(file->DestName(), "app.1");
+  WriteText(folder_.File("app.1"), "new bytes");
+  file->AfterExtract();
+  CloseHandle(held);
+  EXPECT_TRUE(GlobalInstall->Reboot);
+  EXPECT_EQ(e2e::ReadValue(HKEY_LOCAL_MACHINE, sessionManager, "PendingFileRenameOperations"),
+            (e2e::RegistryValue{REG_DWORD, std::string(4, '\0')}));
+  EXPECT_EQ(e2e::ReadString(HKEY_LOCAL_MACHINE, runOnce, "TamberlyBatFile"), "another program's");
+
+  const std::optional<std::string> command =
+      e2e::ReadString(HKEY_LOCAL_MACHINE, runOnce, "TamberlyBatFile1");
+  ASSERT_TRUE(command.has_value());
+  ASSERT_GE(command->size(), 2u);
+  ASSERT_EQ(command->front(), '"');
+  ASSERT_EQ(command->back(), '"');
+  const std::string batch = command->substr(1, command->size() - 2);
+  EXPECT_EQ(ExtractFileExt(batch), ".bat");
+  TStringList unfinished;
+  GlobalInstall->ReadUnfinished(unfinished);
+  EXPECT_EQ(unfinished.Text(), batch + ";1\r\n");
+  char shortOld[MAX_PATH] = {};
+  char shortNew[MAX_PATH] = {};
+  ASSERT_NE(GetShortPathNameA(old.c_str(), shortOld, MAX_PATH), 0u);
+  ASSERT_NE(GetShortPathNameA(folder_.File("app.1").c_str(), shortNew, MAX_PATH), 0u);
+  EXPECT_EQ(ReadText(batch), "erase \"" + std::string(shortOld) + "\"\r\nmove \"" + shortNew +
+                                 "\" \"" + shortOld + "\"\r\n");
+
+  // What the next start does: the batch puts the new bytes under the file's own name.
+  char system[MAX_PATH] = {};
+  ASSERT_NE(GetSystemDirectoryA(system, MAX_PATH), 0u);
+  e2e::Process shell = e2e::Process::Start(std::string(system) + "\\cmd.exe", "/c " + *command);
+  ASSERT_EQ(shell.WaitForExit(30000), std::optional<std::uint32_t>(0));
+  EXPECT_EQ(ReadText(old), "new bytes");
+  EXPECT_FALSE(FileExists(folder_.File("app.1")));
+  DeleteFileA(batch.c_str());
+}
 }  // namespace
 
 namespace {
@@ -389,6 +455,55 @@ TEST_F(InstallObject, ServersRegisterInTheirFolderAndAFailureDuringARunWaits) {
 }  // namespace
 
 namespace {
+
+// A run that ended stops the downloads under way; the next run in the same process starts with
+// its downloads free to run.
+TEST_F(InstallObject, TheNextRunIsNotStoppedByTheEndOfTheLastOne) {
+  form_ = StreamForm(holder_,
+                     "object F: TForm\nobject Install: TInstall RunAutomatic = False "
+                     "UseLoadingProgram = False end\nend\n");
+  GlobalInstall->OnAfterInitialized = [](TObject*) { throw EAIUserAbort(); };
+  GlobalInstall->Install();
+  ASSERT_TRUE(NetAbort);
+  std::optional<bool> stopWhenInitialized;
+  GlobalInstall->OnAfterInitialized = [&](TObject*) { stopWhenInitialized = NetAbort; };
+  GlobalInstall->Install();
+  EXPECT_EQ(stopWhenInitialized, std::optional<bool>(false));
+  EXPECT_EQ(Application->ExitCode(), kExitInstalled);
+  NetAbort = false;
+}
+
+// Every event of the install object can be bound by a form, those a run raises and those
+// kept for forms written for other engines.
+TEST(InstallObjectClass, PublishesEveryEvent) {
+  const std::vector<std::string> events = {"OnAfterInitialized",
+                                           "OnBeforeReadArchiveInfo",
+                                           "OnAfterReadArchiveInfo",
+                                           "OnBeforeNotifyGoodInstall",
+                                           "OnAfterNotifyGoodInstall",
+                                           "OnBeforeNotifyBadInstall",
+                                           "OnAfterNotifyBadInstall",
+                                           "OnBeforeCleanup",
+                                           "OnBeforeShutdown",
+                                           "OnUserAbort",
+                                           "OnBeforeRunFile",
+                                           "OnBeforeReboot",
+                                           "OnFailedReboot",
+                                           "OnBeforeInstallObjects",
+                                           "OnAfterInstallObjects",
+                                           "OnNewDisk",
+                                           "OnReplacing",
+                                           "OnStatus",
+                                           "OnBeforeBuild"};
+  std::vector<std::string> publishedEvents;
+  for (const TPropInfo* info : GetPropList(TInstall::StaticClassInfo(), {TPropKind::Event})) {
+    publishedEvents.push_back(info->name);
+  }
+  std::vector<std::string> sorted = events;
+  std::sort(sorted.begin(), sorted.end());
+  std::sort(publishedEvents.begin(), publishedEvents.end());
+  EXPECT_EQ(publishedEvents, sorted);
+}
 
 // What a refused start says, word for word.
 TEST_F(InstallObject, ARefusedStartSaysWhy) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstring>
 #include <fstream>
 
 #include "framework/FileStream.h"
@@ -26,6 +27,73 @@ class AllowEverything : public TRemovalPrompts {
 void WriteText(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
+
+// Refuses the program's next write of one registry value as the system refuses a write: the
+// program's import of RegSetValueExA points at a stand-in while this lives.
+class TRefusedValueWrite {
+ public:
+  explicit TRefusedValueWrite(const std::string& name) {
+    refused_ = name;
+    slot_ = ImportSlot("advapi32.dll", "RegSetValueExA");
+    if (slot_ != nullptr)
+      original_ = reinterpret_cast<TSetValue>(Swap(slot_, reinterpret_cast<void*>(&Refusing)));
+  }
+  ~TRefusedValueWrite() {
+    if (slot_ != nullptr) Swap(slot_, reinterpret_cast<void*>(original_));
+    refused_.clear();
+  }
+  TRefusedValueWrite(const TRefusedValueWrite&) = delete;
+  TRefusedValueWrite& operator=(const TRefusedValueWrite&) = delete;
+  bool Hooked() const { return slot_ != nullptr; }
+
+ private:
+  using TSetValue = LONG(WINAPI*)(HKEY, LPCSTR, DWORD, DWORD, const BYTE*, DWORD);
+  static LONG WINAPI Refusing(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYTE* data,
+                              DWORD size) {
+    if (!refused_.empty() && name != nullptr && refused_ == name) {
+      refused_.clear();
+      return ERROR_ACCESS_DENIED;
+    }
+    return original_(key, name, reserved, type, data, size);
+  }
+  // The program's import address of function from module; null when it imports none.
+  static void** ImportSlot(const char* module, const char* function) {
+    auto* base = reinterpret_cast<BYTE*>(GetModuleHandleA(nullptr));
+    const auto* headers = reinterpret_cast<const IMAGE_NT_HEADERS*>(
+        base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& imports =
+        headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    for (auto* entry =
+             reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+         entry->Name != 0; ++entry) {
+      if (lstrcmpiA(reinterpret_cast<const char*>(base + entry->Name), module) != 0) continue;
+      const auto* names =
+          reinterpret_cast<const IMAGE_THUNK_DATA*>(base + entry->OriginalFirstThunk);
+      auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + entry->FirstThunk);
+      for (; names->u1.AddressOfData != 0; ++names, ++slots) {
+        if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+        const auto* byName =
+            reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+        if (std::strcmp(reinterpret_cast<const char*>(byName->Name), function) == 0) {
+          return reinterpret_cast<void**>(&slots->u1.Function);
+        }
+      }
+    }
+    return nullptr;
+  }
+  static void* Swap(void** slot, void* value) {
+    DWORD protection = 0;
+    VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &protection);
+    void* previous = *slot;
+    *slot = value;
+    VirtualProtect(slot, sizeof *slot, protection, &protection);
+    return previous;
+  }
+
+  void** slot_ = nullptr;
+  static inline TSetValue original_ = nullptr;
+  static inline std::string refused_;
+};
 
 class UninstallRecordWriting : public testing::Test {
  protected:
@@ -129,6 +197,31 @@ TEST_F(UninstallRecordWriting, AReinstallAppendsItsLines) {
   EXPECT_EQ(e2e::ReadDword(HKEY_LOCAL_MACHINE, counts_, dest_ + "\\kestrel.scr"), 2u);
 }
 
+// A file its before-install handler skipped was not written by this install: a file of that
+// name is the user's own, and the uninstaller must not take it for the product's.
+TEST_F(UninstallRecordWriting, ASkippedFileGetsNoLineAndItsNamesakeOutlivesTheUninstaller) {
+  StreamProduct(dest_);
+  WriteText(dest_ + "\\readme.txt", "the user's own notes");
+  auto* readme = static_cast<TCustomInstallFile*>(form_->FindComponent("Readme"));
+  readme->OnBeforeInstall = [](TCustomInstallFile*) { Abort(); };
+  GlobalInstall->InstallTree();
+  EXPECT_EQ(Value("Files", "File1"), dest_ + "\\kestrel.scr");
+  EXPECT_EQ(Value("Files", "File2"), std::nullopt);
+  EXPECT_EQ(Value("Files", "Entries"), "1");
+  EXPECT_EQ(Value("Files1", "File1"), std::nullopt);
+
+  AllowEverything prompts;
+  EXPECT_TRUE(RemoveFiles(record_, prompts, counts_).empty());
+  EXPECT_FALSE(FileExists(dest_ + "\\kestrel.scr"));
+  EXPECT_TRUE(FileExists(dest_ + "\\readme.txt"));
+
+  // Installed again without the handler (the walked key went), the file is the product's.
+  readme->OnBeforeInstall = nullptr;
+  GlobalInstall->InstallTree();
+  EXPECT_EQ(Value("Files", "File1"), dest_ + "\\readme.txt");
+  EXPECT_EQ(Value("Files", "Entries"), "2");
+}
+
 TEST_F(UninstallRecordWriting, ACountThatIsNoNumberSendsTheLineToTheNextKey) {
   StreamProduct(dest_);
   auto* readme = static_cast<TCustomInstallFile*>(form_->FindComponent("Readme"));
@@ -150,6 +243,22 @@ TEST_F(UninstallRecordWriting, ACountThatIsNoNumberSendsTheLineToTheNextKey) {
   EXPECT_EQ(MessageOf([&] { readme->WriteUninstallInfo(record_); }),
             "'x9' is not a valid integer value");
   EXPECT_FALSE(e2e::KeyExists(HKEY_LOCAL_MACHINE, record_ + "\\Files10"));
+}
+
+// The line is in its key once its count cannot be written: the failure is the caller's, and
+// the line is not written again under the next key, where the count would start over.
+TEST_F(UninstallRecordWriting, ACountThatCannotBeWrittenFailsTheLineOnce) {
+  StreamProduct(dest_);
+  auto* readme = static_cast<TCustomInstallFile*>(form_->FindComponent("Readme"));
+  {
+    const TRefusedValueWrite refused("Entries");
+    ASSERT_TRUE(refused.Hooked());
+    EXPECT_EQ(MessageOf([&] { readme->WriteUninstallInfo(record_); }),
+              "Cannot install into registry. Key: " + record_ + "\\Files Ident: Entries Value 1");
+  }
+  EXPECT_EQ(Value("Files", "File1"), dest_ + "\\readme.txt");
+  EXPECT_EQ(Value("Files", "Entries"), std::nullopt);
+  EXPECT_FALSE(e2e::KeyExists(HKEY_LOCAL_MACHINE, record_ + "\\Files1"));
 }
 
 TEST_F(UninstallRecordWriting, ServersAreListedApartWithTheirKind) {
@@ -188,6 +297,31 @@ TEST_F(UninstallRecordWriting, SharedCountsGoUpUnderTheNameTheyHave) {
   e2e::WriteDword(HKEY_LOCAL_MACHINE, counts_, path, 0x7FFFFFFF);
   EXPECT_TRUE(saver->IncrementSharedDLLCount());
   EXPECT_EQ(e2e::ReadDword(HKEY_LOCAL_MACHINE, counts_, path), 0x7FFFFFFFu);
+}
+
+// A counts key that cannot be made (below a volatile key only volatile keys can) is reported
+// with the system's own reason, not with whatever error the thread last saw.
+TEST_F(UninstallRecordWriting, ACountsKeyThatCannotBeMadeSaysTheSystemsReason) {
+  StreamProduct(dest_);
+  auto* saver = static_cast<TCustomInstallFile*>(form_->FindComponent("Saver"));
+  HKEY volatileKey = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, counts_.substr(1).c_str(), 0, nullptr,
+                            REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr, &volatileKey, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(volatileKey);
+  const std::string below = counts_ + "\\Stored";
+  HKEY refused = nullptr;
+  const LONG reason =
+      RegCreateKeyExA(HKEY_LOCAL_MACHINE, below.substr(1).c_str(), 0, nullptr,
+                      REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &refused, nullptr);
+  ASSERT_NE(reason, ERROR_SUCCESS);
+  TCustomInstallFile::SharedFileCountsKey = below;
+  SetLastError(ERROR_FILE_NOT_FOUND);
+  ASSERT_NE(reason, ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(MessageOf([&] { saver->IncrementSharedDLLCount(); }),
+            "Could not open the key SharedDLLs key in the registry. File component Saver. "
+            "GetLastError return: " +
+                std::to_string(reason));
 }
 
 TEST_F(UninstallRecordWriting, AnUnusableProductNameIsRefusedBeforeAnythingIsWritten) {
