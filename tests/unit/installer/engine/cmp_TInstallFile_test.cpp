@@ -367,6 +367,32 @@ TEST_F(InstallFiles, CancelOnTheInsertDiskBoxIsTheUsersAbort) {
   EXPECT_EQ(asked, 1);
 }
 
+// A destination held open by another program gets the new file under a numbered name beside
+// it; when that extraction is cancelled the entry keeps its own name, which the uninstall
+// record and the registrations use, and the held file stays as it was.
+TEST_F(InstallFiles, ACancelledExtractionOverAHeldFileKeepsTheEntrysOwnName) {
+  const std::vector<TStored> files = {{"app.exe", Pattern(20000, 5), 0}};
+  MakeArchive(files);
+  StreamSetup(files, owAlways);
+  const std::string held = dest_ + "\\app.exe";
+  WriteAll(held, Pattern(10, 6));
+  HANDLE holder = CreateFileA(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  TCustomInstallFile* file = File(0);
+  std::string nameWhileExtracting;
+  file->OnStatus = [&](TCustomInstallFile* f, std::int32_t, std::int32_t) {
+    nameWhileExtracting = f->DestName();
+    SharedArchive->Abort = true;
+  };
+  EXPECT_EQ(MessageOf([&] { install_->InstallTree(); }), "Installation aborted by the user");
+  CloseHandle(holder);
+  EXPECT_EQ(nameWhileExtracting, "app.1");
+  EXPECT_EQ(file->DestName(), "app.exe");
+  EXPECT_EQ(file->GetDestinationPath(), held);
+  EXPECT_EQ(ReadAll(held), Pattern(10, 6));
+  EXPECT_FALSE(FileExists(dest_ + "\\app.1"));
+}
+
 TEST_F(InstallFiles, ACancelledCopyIsTheUsersAbort) {
   StreamSetup({{"a.bin", {}, 0}}, owAlways);
   WriteAll(source_ + "\\a.bin", Pattern(20000, 4));

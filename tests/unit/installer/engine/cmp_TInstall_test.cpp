@@ -136,6 +136,15 @@ TEST(InstallRun, TheCleanupRemovesTheUnpackedCopyItsFolderAndItselfAndNothingEls
   const std::string reportPath = parent.File("report.txt");
   SetEnvironmentVariableA("KESTREL_RUN_CASE", "good");
   SetEnvironmentVariableA("KESTREL_RUN_REPORT", reportPath.c_str());
+  // Started from a development environment (-d), where the copy is the program being worked
+  // on, the run writes no batch: the copy and its folder stay.
+  {
+    e2e::Process debugRun = e2e::Process::Start(copy, "-d \"-s" + source.Path() + "\" -c");
+    ASSERT_EQ(debugRun.WaitForExit(30000), std::optional<std::uint32_t>(kExitInstalled));
+    EXPECT_EQ(ReadText(reportPath).find("batch "), std::string::npos) << ReadText(reportPath);
+    Sleep(1000);  // time for a batch, had one been started, to do its work
+    EXPECT_TRUE(FileExists(copy));
+  }
   e2e::Process program = e2e::Process::Start(copy, "\"-s" + source.Path() + "\" -c");
   ASSERT_EQ(program.WaitForExit(30000), std::optional<std::uint32_t>(kExitInstalled));
   const std::string report = ReadText(reportPath);
@@ -165,11 +174,22 @@ class TRebootProbe : public TFileContainer {
 };
 IMPLEMENT_CLASS(TRebootProbe)
 
+// One whose work after the restart fails.
+class TBrokenRebootProbe : public TFileContainer {
+  DECLARE_CLASS(TBrokenRebootProbe, TFileContainer)
+  static void DescribeClass(TClassBuilder<TBrokenRebootProbe>& c) {
+    c.Property("Container", &TBrokenRebootProbe::Container, &TBrokenRebootProbe::SetContainer);
+  }
+  using TFileContainer::TFileContainer;
+  void AfterReboot() override { throw Exception("The server would not register"); }
+};
+IMPLEMENT_CLASS(TBrokenRebootProbe)
+
 class InstallObject : public testing::Test {
  protected:
   InstallObject() {
     RegisterEngineTestClasses();
-    RegisterClasses<TRebootProbe>();
+    RegisterClasses<TRebootProbe, TBrokenRebootProbe>();
     e2e::DeleteKeyTree(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tamberly");
     program_ = folder_.File("setup.exe");
     CopyFileA(TApplication::ExeName().c_str(), program_.c_str(), FALSE);
@@ -295,6 +315,29 @@ TEST_F(InstallObject, TheRunAfterARestartHandlesEveryGoodEntryThenReportsABadOne
   EXPECT_EQ(TRebootProbe::Calls, 1);
   EXPECT_FALSE(e2e::KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tamberly"));
   EXPECT_FALSE(GlobalInstall->Running);
+
+  // An entry whose work fails, listed first in either order the registry keeps: the good
+  // entries behind it are still handled (the registry no longer holds them), then its failure
+  // is reported.
+  FreeTestForm(form_);
+  form_ = nullptr;
+  TRebootProbe::Calls = 0;
+  {
+    const TCommandLineOverride firstRun("setup.exe");
+    Stream();
+    TrackingKeyPath = GlobalInstall->FindOrRegisterInstallKey(true);
+    GlobalInstall->AddUnfinished("Broken", 0);
+    seed(false);
+    FreeTestForm(form_);
+    form_ = nullptr;
+    TrackingKeyPath.clear();
+  }
+  EXPECT_EQ(MessageOf([&] {
+              Stream(extra + "object Broken: TBrokenRebootProbe Container = Install end\n");
+            }),
+            "The server would not register");
+  EXPECT_FALSE(FileExists(batch));
+  EXPECT_EQ(TRebootProbe::Calls, 1);
 }
 
 // ---- A destination held open by another program.
@@ -327,6 +370,19 @@ TEST_F(InstallObject, ALockedDestinationIsReplacedAtTheNextRestartUnderItsOwnNam
                      "PendingFileRenameOperations");
   ASSERT_TRUE(pending.has_value());
   EXPECT_NE(pending->bytes.find("app.2"), std::string::npos);
+  // The value holds pairs of names; the move onto a file that still exists must be asked to
+  // replace it, which the system stores as "!" before the target (without it the old file
+  // would stay after the restart).
+  std::vector<std::string> renames;
+  for (std::size_t at = 0; at < pending->bytes.size();) {
+    const std::size_t end = std::min(pending->bytes.find('\0', at), pending->bytes.size());
+    renames.push_back(pending->bytes.substr(at, end - at));
+    at = end + 1;
+  }
+  const auto move = std::find(renames.rbegin(), renames.rend(), "\\??\\" + folder_.File("app.2"));
+  ASSERT_NE(move, renames.rend()) << pending->bytes;
+  ASSERT_NE(move, renames.rbegin());
+  EXPECT_EQ(*std::prev(move), "!\\??\\" + old);
   EXPECT_EQ(ReadText(old), "old bytes");
 
   // A file that nothing holds is left for the extraction, which replaces it whole.
@@ -442,6 +498,13 @@ TEST_F(InstallObject, ServersRegisterInTheirFolderAndAFailureDuringARunWaits) {
                 ", because the DllRegisterServer function returned a value of 5. The file "
                 "component is Lib");
   DeferredRegistrationList->Clear();
+
+  // Outside a run the failure is raised where it happens, and nothing waits on the list.
+  EXPECT_EQ(MessageOf([&] { lib->AfterExtract(); }),
+            "Could not register the ActiveX component, " + library +
+                ", because the DllRegisterServer function returned a value of 5. The file "
+                "component is Lib");
+  EXPECT_EQ(DeferredRegistrationList->Count(), 0);
 
   // A program is started quoted with /REGSERVER in its own folder.
   prog->AfterExtract();
