@@ -134,7 +134,12 @@ void ExpectBackdrop(HWND backdrop, const std::string& shot) {
   EXPECT_LT(GetBValue(low), 10) << e2e::ColorText(low);
 }
 
-class ProductInstall : public SetupTest {};
+class ProductInstall : public SetupTest {
+ protected:
+  // The copy window of each file closes when the file is written: the first one is caught
+  // while a package this large is.
+  std::size_t PackageSize() const override { return 48u << 20; }
+};
 
 TEST_F(ProductInstall, InstallsTheThreeFilesMakesTheSaverActiveAndUninstallRemovesThem) {
   WriteFilesInf();

@@ -267,7 +267,7 @@ class SetupTest : public SetupProgram {
  protected:
   void SetUp() override {
     e2e::MoveMouseTo(1000, 10);
-    e2e::CopyFileTo(e2e::UnixToWindowsPath(KESTREL_SCR), source_.File("kestrel.scr"));
+    e2e::WriteWholeFile(source_.File("kestrel.scr"), SaverBytes());
     e2e::CopyFileTo(e2e::UnixToWindowsPath(UNINSTALL_EXE), source_.File("uninstall.exe"));
     e2e::WriteWholeFile(source_.File("kestrel.vpk"), NoiseBytes(PackageSize()));
     // A date of whole even seconds, which the archive keeps exactly.
@@ -288,6 +288,10 @@ class SetupTest : public SetupProgram {
   }
 
   virtual std::size_t PackageSize() const { return 8u << 20; }
+  // The screen saver as the archive holds it: the program itself.
+  virtual std::string SaverBytes() const {
+    return e2e::ReadWholeFile(e2e::UnixToWindowsPath(KESTREL_SCR));
+  }
 
   std::string SourceSwitch() const { return "-s" + source_.Path(); }
 
