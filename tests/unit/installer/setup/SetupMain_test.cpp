@@ -122,6 +122,9 @@ TEST_F(SetupMainForm, RefusalsFillInNothing) {
        "There is no files to install"},
       {"no product name", "C:\\b\\.scr\r\nC:\\b\\kestrel.vpk\r\nC:\\b\\uninstall.exe\r\n",
        "The first file in files.inf does not give the product a name"},
+      {"a product name beginning with a blank",
+       "C:\\b\\ kestrel.scr\r\nC:\\b\\kestrel.vpk\r\nC:\\b\\uninstall.exe\r\n",
+       "The first file in files.inf does not give the product a name"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
