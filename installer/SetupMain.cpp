@@ -99,12 +99,17 @@ void TSetupMainForm::DescribeClass(TClassBuilder<TSetupMainForm>& c) {
 }
 
 void TSetupMainForm::FormActivate(TObject*) {
+  // The window is activated again during the run (a click on the backdrop beside the copy
+  // window): the entries then belong to the run, which may have given one a numbered name
+  // to replace a file in use after the restart, and must not be filled in again.
+  if (filesInfRead_) return;
   if (!FileExists(FilesInfPath())) throw IEInstall(FilesInfNotFoundMessage);
   ReadFilesInf();
   const std::string base = ProductBaseName(InstallFile->FileName());
   ProductLabel->SetCaption("  " + base);
   Install1->Information()->ProductName = base;
   ShortName = ShortSaverName(base);
+  filesInfRead_ = true;
 }
 
 void TSetupMainForm::Install1BeforeBuild(TObject* Sender) { FormActivate(Sender); }

@@ -78,6 +78,7 @@ class TSetupMainForm : public TForm {
   // The first activation (through the install object's hook, before the run): raises
   // IEInstall "files.inf file not found" without the file, else reads it (ReadFilesInf) and
   // names the product after the screen saver it names: banner, product name, short name.
+  // Once that has been done, later activations change nothing.
   void FormActivate(TObject* Sender);
   void FormClose(TObject* Sender, TCloseAction& Action);
   // Before a build (-b): the window is prepared as for an install (FormActivate), so that the
@@ -106,4 +107,5 @@ class TSetupMainForm : public TForm {
   std::string InstalledShortName();
 
   std::string ShortName;
+  bool filesInfRead_ = false;
 };

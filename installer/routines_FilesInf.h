@@ -37,8 +37,9 @@ inline constexpr char NoProductNameMessage[] =
 // Reads the lines of "files.inf": each is trimmed of blanks and control characters and blank
 // ones are dropped; fewer than three lines, or one of the first three without a file name after
 // its folder, refuse with NoFilesToInstallMessage; a product name that is blank (a file name of
-// four characters or fewer) or that could not name an uninstall record refuses with
-// NoProductNameMessage. Lines after the third are kept in lines and otherwise not used.
+// four characters or fewer) or that could not name an uninstall record (IsValidProductName: one
+// beginning with a blank, too) refuses with NoProductNameMessage. Lines after the third are
+// kept in lines and otherwise not used.
 TFilesInfReading ReadFilesInf(const std::vector<std::string>& fileLines);
 
 // The screen saver's file name without its last four characters (its extension); empty when

@@ -34,7 +34,8 @@ std::string ProductNameFromCommandLine(std::string_view commandLine) {
 }
 
 bool IsValidProductName(std::string_view name) {
-  return !name.empty() && name.find_first_of("\\\"") == std::string_view::npos && !IsBlank(name);
+  return !name.empty() && !IsBlankChar(name.front()) &&
+         name.find_first_of("\\\"") == std::string_view::npos;
 }
 
 std::string UninstallKeyPathOf(std::string_view name) {

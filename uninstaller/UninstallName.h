@@ -11,9 +11,11 @@
 // program's file name is taken whole.
 std::string ProductNameFromCommandLine(std::string_view commandLine);
 
-// Whether name can name a product's uninstall record: not empty, and without "\" (which would
-// reach another key) or a double quote. Product names are made from file names, which hold
-// neither.
+// Whether name can name a product's uninstall record: not empty, not beginning with a blank or
+// control character (read from the command line, the name starts after the blanks that follow
+// the program's file name, so such a record could not be found again), and without "\" (which
+// would reach another key) or a double quote. Product names are made from file names, which
+// hold neither.
 bool IsValidProductName(std::string_view name);
 
 // The record's key under HKEY_LOCAL_MACHINE, from the root: the uninstall list's key + name.

@@ -134,14 +134,20 @@ void ExpectBackdrop(HWND backdrop, const std::string& shot) {
   EXPECT_LT(GetBValue(low), 10) << e2e::ColorText(low);
 }
 
-class ProductInstall : public SetupTest {};
+class ProductInstall : public SetupTest {
+ protected:
+  // The copy window of each file closes when the file is written: the first one is caught
+  // while a package this large is.
+  std::size_t PackageSize() const override { return 48u << 20; }
+};
 
 TEST_F(ProductInstall, InstallsTheThreeFilesMakesTheSaverActiveAndUninstallRemovesThem) {
   WriteFilesInf();
   const Snapshot registryBefore = RegistryExport();
   const std::vector<std::string> folderBefore = e2e::ListDirectory(e2e::SystemDirectory());
 
-  e2e::Process setup = StartSetup(SourceSwitch());
+  // Wine logs the system settings setup changes, and whose they are.
+  e2e::Process setup = StartSetup(SourceSwitch(), "+pid,trace+system");
   HWND backdrop = WaitForBackdrop(setup);
   HWND copy = WaitForWindow(setup, kCopyCaption);
   ExpectCopyWindow(copy, setup, "setup-copy.bmp");
@@ -180,7 +186,10 @@ TEST_F(ProductInstall, InstallsTheThreeFilesMakesTheSaverActiveAndUninstallRemov
   // The screen saver is the active one, under a name that reaches the file.
   EXPECT_EQ(winIni_.Read(), "kestrel.scr");
   EXPECT_EQ(systemIni_.Read(), system + "\\kestrel.scr");
-  EXPECT_TRUE(ScreenSaverActive());
+  // Switched on at once, without writing the profile. Reading the setting back would show
+  // nothing: a fresh prefix reports it on already, and another process does not reliably see
+  // a change made without the profile flag. So setup's own call is read, as Wine logged it.
+  EXPECT_TRUE(WineWroteFor(setup, "NtUserSystemParametersInfo (17, 1, (nil), 0)"));
   std::string calls;
   e2e::WaitUntil(
       [&] {

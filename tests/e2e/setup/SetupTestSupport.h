@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "installer/components/archive/cmp_TTmbrCompress.h"
@@ -69,6 +71,31 @@ inline std::string Environment(const char* name) {
   char value[1024] = {};
   const DWORD length = GetEnvironmentVariableA(name, value, sizeof value);
   return length > 0 && length < sizeof value ? std::string(value, length) : std::string();
+}
+
+// What Wine wrote to the standard error of this test and of the programs it started, the
+// debug channels a program was given among it: wine-run sends that output to the file it names
+// in KESTREL_STDERR_FILE.
+inline std::string WineOutput() {
+  const std::string file = Environment("KESTREL_STDERR_FILE");
+  if (file.empty()) throw e2e::DriverError("no KESTREL_STDERR_FILE: the test runs under wine-run");
+  return e2e::ReadWholeFile(e2e::UnixToWindowsPath(file));
+}
+
+// Whether Wine wrote a line holding text for the process: its lines begin with its id in hex
+// when its channels hold "+pid" (see SetupProgram::StartSetup).
+inline bool WineWroteFor(const e2e::Process& process, const std::string& text) {
+  char prefix[16];
+  std::snprintf(prefix, sizeof prefix, "%04x:", static_cast<unsigned>(process.Id()));
+  const std::string output = WineOutput();
+  for (std::size_t begin = 0; begin < output.size();) {
+    std::size_t end = output.find('\n', begin);
+    if (end == std::string::npos) end = output.size();
+    const std::string_view line(output.data() + begin, end - begin);
+    if (line.starts_with(prefix) && line.find(text) != std::string_view::npos) return true;
+    begin = end + 1;
+  }
+  return false;
 }
 
 inline FILETIME LastWriteTime(const std::string& path) {
@@ -144,6 +171,24 @@ class SetupProgram : public testing::Test {
  protected:
   e2e::Process StartSetup(const std::string& tail) {
     return e2e::Process::Start(e2e::UnixToWindowsPath(SETUP_EXE), tail);
+  }
+  // setup with Wine's debug channels (WINEDEBUG) set to wineDebug for it and what it starts
+  // alone: the test's own setting is put back once it has started. With "+pid" among them its
+  // lines can be told from others' (WineWroteFor).
+  e2e::Process StartSetup(const std::string& tail, const std::string& wineDebug) {
+    const std::string testsOwn = Environment("WINEDEBUG");
+    SetEnvironmentVariableA("WINEDEBUG", wineDebug.c_str());
+    const auto putBack = [&] {
+      SetEnvironmentVariableA("WINEDEBUG", testsOwn.empty() ? nullptr : testsOwn.c_str());
+    };
+    try {
+      e2e::Process setup = StartSetup(tail);
+      putBack();
+      return setup;
+    } catch (...) {
+      putBack();
+      throw;
+    }
   }
   // program (a setup) started with the command-line tail and left to end by itself: its exit
   // code. A message box on the way fails the test with its text and is answered.
@@ -222,7 +267,7 @@ class SetupTest : public SetupProgram {
  protected:
   void SetUp() override {
     e2e::MoveMouseTo(1000, 10);
-    e2e::CopyFileTo(e2e::UnixToWindowsPath(KESTREL_SCR), source_.File("kestrel.scr"));
+    e2e::WriteWholeFile(source_.File("kestrel.scr"), SaverBytes());
     e2e::CopyFileTo(e2e::UnixToWindowsPath(UNINSTALL_EXE), source_.File("uninstall.exe"));
     e2e::WriteWholeFile(source_.File("kestrel.vpk"), NoiseBytes(PackageSize()));
     // A date of whole even seconds, which the archive keeps exactly.
@@ -243,6 +288,10 @@ class SetupTest : public SetupProgram {
   }
 
   virtual std::size_t PackageSize() const { return 8u << 20; }
+  // The screen saver as the archive holds it: the program itself.
+  virtual std::string SaverBytes() const {
+    return e2e::ReadWholeFile(e2e::UnixToWindowsPath(KESTREL_SCR));
+  }
 
   std::string SourceSwitch() const { return "-s" + source_.Path(); }
 

@@ -27,6 +27,45 @@ TEST_F(SetupFailures, WithoutFilesInfOneMessageAndTheEnd) {
   EXPECT_FALSE(e2e::KeyExists(HKEY_LOCAL_MACHINE, kRecord));
 }
 
+// A first file whose name begins with a blank would name the product " kestrel": a record that
+// the uninstaller, which reads the name after the blanks that follow its own file name, could
+// never find again. The archive holds the file under that name, so only the name stops it.
+TEST_F(SetupFailures, AProductNameBeginningWithABlankIsRefusedBeforeAnythingIsWritten) {
+  const std::string saverLine = "C:\\build\\ kestrel.scr";
+  WriteFiles1(source_.File("files.1"), {{0, kPackageLine, source_.File("kestrel.vpk")},
+                                        {1, saverLine, source_.File("kestrel.scr")},
+                                        {5, kUninstallerLine, source_.File("uninstall.exe")}});
+  e2e::WriteWholeFile(filesInf_.Path(),
+                      saverLine + "\r\n" + kPackageLine + "\r\n" + kUninstallerLine + "\r\n");
+  SystemFileGuard blankSaver{" kestrel.scr"};
+  e2e::ScopedRegistryKey blankRecord{HKEY_LOCAL_MACHINE,
+                                     std::string(kUninstallList) + "\\ kestrel"};
+
+  e2e::Process setup = StartSetup(SourceSwitch());
+  HWND box = nullptr, good = nullptr;
+  e2e::WaitOrThrow(
+      [&] {
+        box = e2e::FindTopLevel(
+            {.className = "#32770", .processId = setup.Id(), .visibleOnly = true});
+        good = e2e::FindTopLevel(
+            {.caption = std::string(kGoodCaption), .processId = setup.Id(), .visibleOnly = true});
+        return box != nullptr || good != nullptr;
+      },
+      kRunMs, "setup's refusal or its result");
+  ASSERT_EQ(good, nullptr) << "installed as \" kestrel\"";
+  auto [shown, text] = NextMessage(setup);
+  EXPECT_EQ(text, "The first file in files.inf does not give the product a name");
+  Answer(shown, "OK");
+  EXPECT_FALSE(MessageBoxBeforeExit(setup));
+  EXPECT_EQ(setup.ExitCode(kStepMs), 1u);
+  for (const std::string& path :
+       {blankSaver.Path(), saver_.Path(), package_.Path(), uninstaller_.Path()}) {
+    EXPECT_FALSE(e2e::FileExists(path)) << path;
+  }
+  EXPECT_FALSE(e2e::KeyExists(HKEY_LOCAL_MACHINE, std::string(kUninstallList) + "\\ kestrel"));
+  EXPECT_FALSE(e2e::KeyExists(HKEY_LOCAL_MACHINE, kRecord));
+}
+
 TEST_F(SetupFailures, WithoutTheSourceFolderTheIncompletePageThenTheLoadingProgramMessage) {
   WriteFilesInf();
   e2e::Process setup = StartSetup("");

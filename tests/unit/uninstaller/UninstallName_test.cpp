@@ -34,14 +34,18 @@ TEST(UninstallName, FollowsTheProgramsFileName) {
   }
 }
 
+// A name that begins with a blank or a control character is refused too: read from the command
+// line, the name begins after the blanks that follow the program's own, so its record could
+// never be found again.
 TEST(UninstallName, RefusesNamesThatReachOtherKeys) {
   const struct {
     const char* name;
     bool valid;
   } cases[] = {
-      {"Demo", true},  {"My Saver", true},  {"Demo ", true},  {"x", true},     {"", false},
-      {" ", false},    {"\t\r\n", false},   {"\\", false},    {"A\\B", false}, {"Demo\\", false},
-      {"\"\"", false}, {"\"Demo\"", false}, {"..\\X", false},
+      {"Demo", true},   {"My Saver", true}, {"Demo ", true},   {"x", true},
+      {"", false},      {" ", false},       {"\t\r\n", false}, {"\\", false},
+      {"A\\B", false},  {"Demo\\", false},  {"\"\"", false},   {"\"Demo\"", false},
+      {"..\\X", false}, {" Demo", false},   {"\tDemo", false}, {"\001Demo", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("'") + c.name + "'");

@@ -83,6 +83,30 @@ TEST_F(SetupMainForm, FirstActivationFillsTheEntriesAndNamesTheProduct) {
             "C:\\build\\kestrel.scr\r\nC:\\build\\kestrel.vpk\r\nC:\\tools\\uninstall.exe\r\n");
 }
 
+// The window is activated again during the run (a click on the backdrop beside the copy
+// window): what the run has made of the entries and of Reboot by then stays, even with another
+// "files.inf".
+TEST_F(SetupMainForm, LaterActivationsChangeNothing) {
+  WriteFilesInf("C:\\build\\kestrel.scr\r\nC:\\build\\kestrel.vpk\r\nC:\\build\\uninstall.exe\r\n");
+  form_->FormActivate(form_.Get());
+  // A file in use: the run writes the new one under a numbered name for the restart.
+  form_->InstallFile->SetDestName("kestrel.1");
+  form_->Install1->Reboot = true;
+  WriteFilesInf("C:\\other\\waves.scr\r\nC:\\other\\waves.vpk\r\nC:\\other\\uninstall.exe\r\n");
+  form_->FormActivate(form_.Get());
+  EXPECT_EQ(form_->InstallFile->DestName(), "kestrel.1");
+  EXPECT_EQ(form_->InstallFile->FileName(), "kestrel.scr");
+  EXPECT_EQ(form_->InstallFile2->IncludeFromDir(), "C:\\build\\");
+  EXPECT_TRUE(form_->Install1->Reboot);
+  EXPECT_EQ(form_->Install1->Information()->ProductName, "kestrel");
+  EXPECT_EQ(form_->ProductLabel->Caption(), "  kestrel");
+  EXPECT_EQ(form_->MadeShortName(), "kestre~1.scr");
+  // Nor does one gone since.
+  e2e::RemoveFile(filesInf_.Path());
+  EXPECT_NO_THROW(form_->FormActivate(form_.Get()));
+  EXPECT_EQ(form_->InstallFile->DestName(), "kestrel.1");
+}
+
 // Each refusal comes before any entry is touched.
 TEST_F(SetupMainForm, RefusalsFillInNothing) {
   const struct {
@@ -97,6 +121,9 @@ TEST_F(SetupMainForm, RefusalsFillInNothing) {
       {"a folder", "C:\\b\\kestrel.scr\r\nC:\\b\\\r\nC:\\b\\uninstall.exe\r\n",
        "There is no files to install"},
       {"no product name", "C:\\b\\.scr\r\nC:\\b\\kestrel.vpk\r\nC:\\b\\uninstall.exe\r\n",
+       "The first file in files.inf does not give the product a name"},
+      {"a product name beginning with a blank",
+       "C:\\b\\ kestrel.scr\r\nC:\\b\\kestrel.vpk\r\nC:\\b\\uninstall.exe\r\n",
        "The first file in files.inf does not give the product a name"},
   };
   for (const auto& c : cases) {
