@@ -262,6 +262,36 @@ TEST_F(PasswordCheck, ARefusedPasswordKeepsTheRunGoingAnAcceptedOneEndsIt) {
   EXPECT_EQ(Calls(), 2u);
 }
 
+TEST_F(PasswordCheck, AfterARefusalTheMouseHasItsWholeAllowanceAgain) {
+  WriteSamplePackage();
+  e2e::WriteDword(HKEY_CURRENT_USER, "Control Panel\\desktop", "ScreenSaveUsePassword", 1);
+  Answer(0);
+  e2e::Process saver = Start("/s");
+  HWND window = WaitForSlideshow(saver);
+  e2e::Activate(window, 3000);
+
+  int moves = 0;
+  const auto quickMoves = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      e2e::MoveMouseTo(500 + (++moves % 2) * 20, 400);
+      e2e::Pause(40);
+    }
+  };
+  // Seven quick movements raise the check; a timer tick inside the burst grants a fresh
+  // allowance, so the burst is tried again after a quiet period.
+  for (int attempt = 0; attempt < 4 && Calls() == 0; ++attempt) {
+    LetAllowanceReset();
+    quickMoves(7);
+    e2e::WaitUntil([&] { return Calls() == 1; }, 1500);
+  }
+  ASSERT_EQ(Calls(), 1u);
+  // Refused: six more at once are tolerated again, as at the start.
+  quickMoves(6);
+  e2e::Pause(500);
+  EXPECT_EQ(Calls(), 1u) << "a movement right after the refusal asked again";
+  EXPECT_TRUE(saver.IsRunning());
+}
+
 TEST_F(PasswordCheck, WithoutThePasswordFlagTheLibraryIsNotAsked) {
   WriteSamplePackage();
   e2e::WriteDword(HKEY_CURRENT_USER, "Control Panel\\desktop", "ScreenSaveUsePassword", 0);

@@ -121,6 +121,16 @@ TEST(BmpFormat, PalettesAndBitFieldsGiveTheirColours) {
   Decoded sixteen = DecodeBmp(fields);
   EXPECT_EQ(sixteen.At(0, 0), 0xFF0000u);
   EXPECT_EQ(sixteen.At(1, 0), 0x00FFFFu);
+
+  // 16 bits without bit fields: five bits each of red, green and blue.
+  TPictureBytes plain = InfoHeaderFile(3, 1, 16, 0, 0, 8);
+  Put16(plain, 54, 0x7C00);
+  Put16(plain, 56, 0x03E0);
+  Put16(plain, 58, 0x001F);
+  Decoded fiveFiveFive = DecodeBmp(plain);
+  EXPECT_EQ(fiveFiveFive.At(0, 0), 0xFF0000u);
+  EXPECT_EQ(fiveFiveFive.At(1, 0), 0x00FF00u);
+  EXPECT_EQ(fiveFiveFive.At(2, 0), 0x0000FFu);
 }
 
 TEST(BmpFormat, HeadersThatLieAreErrorsNotReadsOutsideTheFile) {
@@ -162,6 +172,23 @@ TEST(BmpFormat, HeadersThatLieAreErrorsNotReadsOutsideTheFile) {
     } else {
       EXPECT_THROW(DecodeBmp(file), EInvalidGraphic);
     }
+  }
+  // A palette picture that claims more colours than its depth can index, every claimed entry
+  // present in the file: it decodes, with only the first 2^bits entries taken as its palette.
+  for (std::uint16_t bits : {1, 4, 8}) {
+    SCOPED_TRACE(testing::Message() << bits << " bits, 300 colours");
+    const std::int32_t claimed = 300;
+    const std::uint32_t top = (1u << bits) - 1;
+    TPictureBytes file = InfoHeaderFile(2, 1, bits, 0, claimed * 4, 4);
+    byte_fields::Put32(file.data(), 46, claimed);
+    for (std::int32_t i = 0; i < claimed; ++i)
+      byte_fields::Put32(file.data(), 54 + i * 4, 0x400000 | i);
+    // Pixel 0 has index 0, pixel 1 (bits on from the row's first bit) the largest index.
+    const std::size_t row = 54 + std::size_t{claimed} * 4;
+    file[row + bits / 8] = static_cast<std::uint8_t>(top << (8 - bits - bits % 8));
+    const Decoded decoded = DecodeBmp(file);
+    EXPECT_EQ(decoded.At(0, 0), 0x400000u);
+    EXPECT_EQ(decoded.At(1, 0), 0x400000u | top);
   }
   // Cut at every length up to the pixel rows, and one byte short of them.
   for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{13}, std::size_t{17},

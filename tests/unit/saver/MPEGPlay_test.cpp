@@ -337,6 +337,20 @@ TEST_F(MPEGPlayerTest, TheTimerReportsPositionsAndTheEnd) {
   EXPECT_EQ(ends, 1);
 }
 
+TEST_F(MPEGPlayerTest, WithoutAnEndHandlerARestartedStreamStillPlays) {
+  // Nobody clears the ended byte when the timer sees the end: the restart does.
+  player_.SetUseTimer(true);
+  player_.SetTimerFreq(20);
+  LoadAndOpen();
+  player_.Play();
+  EndOfStream();
+  ASSERT_TRUE(e2e::WaitUntil([&] { return !player_.Playing(); }, 3000));
+  player_.Restart();
+  EXPECT_TRUE(player_.Playing());
+  PumpMessages(150);
+  EXPECT_TRUE(player_.Playing()) << "the earlier end was taken for the restarted stream's";
+}
+
 TEST_F(MPEGPlayerTest, TimerFreqZeroTurnsTheTimerOffSoNoEndIsReported) {
   player_.SetUseTimer(true);
   player_.SetTimerFreq(0);

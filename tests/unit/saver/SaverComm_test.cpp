@@ -296,7 +296,12 @@ TEST(SaverCommDecoder, OnlyTheProgramsOwnBytesCountAsTheCurrentDecoderLibrary) {
   const bool whenMissing = DecoderLibraryIsCurrent();
   ExtractDecoderLibrary();
   const bool whenOurs = DecoderLibraryIsCurrent();
-  TFileBytes changed = ReadFileBytes(library);
+  const TFileBytes ours = ReadFileBytes(library);
+  TFileBytes longer = ours;
+  longer.push_back(0);
+  WriteFileBytes(library, longer);
+  const bool whenLonger = DecoderLibraryIsCurrent();
+  TFileBytes changed = ours;
   changed.back() ^= 1;
   WriteFileBytes(library, changed);
   const bool whenChanged = DecoderLibraryIsCurrent();
@@ -307,6 +312,7 @@ TEST(SaverCommDecoder, OnlyTheProgramsOwnBytesCountAsTheCurrentDecoderLibrary) {
   if (hadOne) MoveFileExA(saved.c_str(), library.c_str(), MOVEFILE_REPLACE_EXISTING);
   EXPECT_FALSE(whenMissing);
   EXPECT_TRUE(whenOurs);
+  EXPECT_FALSE(whenLonger);  // our bytes with more behind them
   EXPECT_FALSE(whenChanged);
   EXPECT_FALSE(whenShorter);
 }

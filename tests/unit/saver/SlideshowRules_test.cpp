@@ -247,23 +247,41 @@ TEST(SlideshowWipes, OtherWidthsAndTinyAreasStillStepByAtLeastOnePixel) {
 }
 
 TEST(SlideshowWipes, EachStepRevealsTheWholePartFromItsEdge) {
-  const TWipeSteps s{20, 20};
+  // Equal steps, and steps down larger than across: each effect moves by its own axis's step.
+  const TWipeSteps even{20, 20}, uneven{20, 30};
   struct Case {
+    TWipeSteps steps;
     TWipeEffect effect;
     std::int32_t u;
     TRect rect;
   } cases[] = {
-      {weWipeLeft, 0, Rect(0, 0, 0, 480)},      {weWipeLeft, 5, Rect(0, 0, 100, 480)},
-      {weWipeLeft, 32, Rect(0, 0, 640, 480)},   {weWipeRight, 0, Rect(640, 0, 640, 480)},
-      {weWipeRight, 3, Rect(580, 0, 640, 480)}, {weWipeRight, 32, Rect(0, 0, 640, 480)},
-      {weWipeUp, 0, Rect(0, 480, 640, 480)},    {weWipeUp, 4, Rect(0, 400, 640, 480)},
-      {weWipeUp, 24, Rect(0, 0, 640, 480)},     {weWipeDown, 0, Rect(0, 0, 640, 0)},
-      {weWipeDown, 2, Rect(0, 0, 640, 40)},     {weWipeDown, 24, Rect(0, 0, 640, 480)},
-      {weWipeDown, 99, Rect(0, 0, 640, 480)},  // beyond the last step: the last step's part
+      {even, weWipeLeft, 0, Rect(0, 0, 0, 480)},
+      {even, weWipeLeft, 5, Rect(0, 0, 100, 480)},
+      {even, weWipeLeft, 32, Rect(0, 0, 640, 480)},
+      {even, weWipeRight, 0, Rect(640, 0, 640, 480)},
+      {even, weWipeRight, 3, Rect(580, 0, 640, 480)},
+      {even, weWipeRight, 32, Rect(0, 0, 640, 480)},
+      {even, weWipeUp, 0, Rect(0, 480, 640, 480)},
+      {even, weWipeUp, 4, Rect(0, 400, 640, 480)},
+      {even, weWipeUp, 24, Rect(0, 0, 640, 480)},
+      {even, weWipeDown, 0, Rect(0, 0, 640, 0)},
+      {even, weWipeDown, 2, Rect(0, 0, 640, 40)},
+      {even, weWipeDown, 24, Rect(0, 0, 640, 480)},
+      {even, weWipeDown, 99, Rect(0, 0, 640, 480)},  // beyond the last step: the last step's part
+      {uneven, weWipeLeft, 5, Rect(0, 0, 100, 480)},
+      {uneven, weWipeLeft, 32, Rect(0, 0, 640, 480)},
+      {uneven, weWipeRight, 3, Rect(580, 0, 640, 480)},
+      {uneven, weWipeRight, 32, Rect(0, 0, 640, 480)},
+      {uneven, weWipeUp, 4, Rect(0, 360, 640, 480)},
+      {uneven, weWipeUp, 16, Rect(0, 0, 640, 480)},
+      {uneven, weWipeDown, 2, Rect(0, 0, 640, 60)},
+      {uneven, weWipeDown, 16, Rect(0, 0, 640, 480)},
+      {uneven, weWipeDown, 24, Rect(0, 0, 640, 480)},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.effect) + " step " + std::to_string(c.u));
-    EXPECT_EQ(WipeRect(c.effect, c.u, 640, 480, s), c.rect);
+    SCOPED_TRACE(std::to_string(c.effect) + " step " + std::to_string(c.u) + " of " +
+                 std::to_string(c.steps.m) + " x " + std::to_string(c.steps.o));
+    EXPECT_EQ(WipeRect(c.effect, c.u, 640, 480, c.steps), c.rect);
   }
 }
 

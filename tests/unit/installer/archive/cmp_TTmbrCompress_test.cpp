@@ -610,6 +610,15 @@ TEST_F(ArchiveTest, FullDiskWhileAddingIsReported) {
   TTmbrCompress reader(nullptr);
   reader.SetCompressedFile(archive.CompressedFile());
   EXPECT_EQ(reader.GetFileCount(), 0);  // nothing counted that is not stored whole
+
+  // A later, smaller append leaves no bytes of the failed entry behind its own.
+  const std::string b = Source("b.bin", Mixed(100, 12));
+  Add(archive, {b}, lzcOnlyAdd);
+  TTmbrCompress appended(nullptr);
+  appended.SetCompressedFile(archive.CompressedFile());
+  ASSERT_EQ(appended.GetFileCount(), 1);
+  EXPECT_EQ(static_cast<std::int64_t>(ReadAll(archive.CompressedFile()).size()),
+            appended.Headers().Directory().Headers[0].NextHeader);
 }
 
 // Extraction replaces existing files with the stored ones, dated, through file streams (dated
@@ -796,6 +805,20 @@ TEST_F(SpanTest, EntriesRunOverSeveralDisksInAnotherFolder) {
   EXPECT_EQ(Message([&] { ExtractTo(reader, Folder("lost"), {sources_[1]}); }),
             "Could not open the correct disk file 2");
   EXPECT_TRUE(e2e::ListDirectory(folder_.File("lost")).empty());
+
+  // A Cancel on the prompt for disk 2 stops the extraction quietly, asking no more.
+  int prompts = 0, aborted = 0;
+  reader.OnNewDisk = [&](TTmbrCompress* self, std::int32_t, std::string&) {
+    ++prompts;
+    self->Abort = true;
+  };
+  reader.OnAborted = [&](TObject*) { ++aborted; };
+  EXPECT_EQ(Message([&] { ExtractTo(reader, Folder("cancelled"), {sources_[1]}); }),
+            "(nothing raised)");
+  EXPECT_EQ(prompts, 1);
+  EXPECT_EQ(aborted, 1);
+  EXPECT_TRUE(reader.Abort);
+  EXPECT_TRUE(e2e::ListDirectory(folder_.File("cancelled")).empty());
 }
 
 // A failed span removes only the disk file it was writing: the disks filled before are out of

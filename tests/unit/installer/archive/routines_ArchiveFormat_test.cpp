@@ -527,6 +527,19 @@ TEST(ArchiveFormatTest, DamagedSpannedSetsAreRefused) {
     TMemoryStream stream(bytes);
     ExpectArchiveError([&] { ReadArchiveDirectory(stream, 0); }, kCorruptArchiveMessage);
   }
+  // The last entry ends on disk 1's last byte: read whole, that disk is good; one byte short, the
+  // entry would end beyond it.
+  const std::vector<TBytes> exact = Span(SingleArchive({kEntries[0]}), 5 + 172 + 300);
+  ASSERT_EQ(exact.size(), 1u);
+  {
+    TMemoryStream whole(exact[0]);
+    const TArchiveDirectory directory = ReadArchiveDirectory(whole, 0);
+    ASSERT_EQ(directory.Headers.size(), 1u);
+    EXPECT_EQ(directory.Headers[0].EndDisk, 1);
+    EXPECT_EQ(directory.Headers[0].EndPosition, 5 + 172 + 300 - 1);
+    TMemoryStream cut(TBytes(exact[0].begin(), exact[0].end() - 1));
+    ExpectArchiveError([&] { ReadArchiveDirectory(cut, 0); }, kCorruptArchiveMessage);
+  }
   // A spanned directory never lies inside a larger file.
   TBytes embedded(10, 0);
   embedded.insert(embedded.end(), good[0].begin(), good[0].end());

@@ -77,10 +77,18 @@ std::string MessageOf(const std::function<void()>& action) {
 
 TEST(CompressionStream, RoundTripsAtEveryLevel) {
   const TBytes data = Mixed(300000, 1);
-  for (TCompressionLevel level : {colNone, colFastest, colDefault, colMax}) {
+  // The zlib header's level bits (the top two of its second byte) tell the level deflate used:
+  // 0 for the fastest and for none, 2 for zlib's default, 3 for its maximum.
+  const struct {
+    TCompressionLevel level;
+    int headerLevel;
+  } levels[] = {{colNone, 0}, {colFastest, 0}, {colDefault, 2}, {colMax, 3}};
+  for (const auto [level, headerLevel] : levels) {
     SCOPED_TRACE(static_cast<int>(level));
     int progress = 0;
     const TBytes stored = Deflate(data, level, &progress);
+    ASSERT_GE(stored.size(), 2u);
+    EXPECT_EQ(stored[1] >> 6, headerLevel);
     // One progress step per full 64 KiB output buffer.
     EXPECT_EQ(progress, static_cast<int>(stored.size() / 65536));
     std::size_t largest = 0;
@@ -93,6 +101,26 @@ TEST(CompressionStream, RoundTripsAtEveryLevel) {
     }
   }
   EXPECT_EQ(Inflate(Deflate({}, colMax), 0), TBytes{});
+}
+
+TEST(CompressionStream, OutputGoesOnFromItsOwnPositionWhereverTheDestinationWasMoved) {
+  // Stored as it is: each write of 70000 bytes fills the 64 KiB output buffer once more.
+  const TBytes data = Mixed(140000, 5);
+  const TBytes lead = {'l', 'e', 'a', 'd'};
+  TMemoryStream out;
+  out.WriteBuffer(lead.data(), static_cast<std::int32_t>(lead.size()));
+  TCompressionStream zlib(colNone, out);
+  zlib.WriteBuffer(data.data(), 70000);
+  ASSERT_GT(out.Size(), 4) << "the first buffer went out";
+  // Others move the destination between writes: the stream's bytes still follow each other.
+  out.SetPosition(0);
+  zlib.WriteBuffer(data.data() + 70000, 70000);
+  out.SetPosition(1);
+  zlib.Finish();
+  const TBytes bytes = out.Bytes();
+  EXPECT_EQ(TBytes(bytes.begin(), bytes.begin() + 4), lead);
+  EXPECT_EQ(Inflate(TBytes(bytes.begin() + 4, bytes.end()), static_cast<std::int64_t>(data.size())),
+            data);
 }
 
 TEST(CompressionStream, ReadingAndSeekingAreRefused) {
