@@ -143,7 +143,8 @@ std::string ReadBuildFolder(const std::string& programFolder) {
   if (!FileExists(path)) throw IEInstall(kNoBuildInf);
   TStringList lines;
   lines.LoadFromFile(path);
-  if (lines.Count() == 0) throw IEInstall(kEmptyBuildInf);
+  // A first line without a folder would build into whatever folder setup runs in.
+  if (lines.Count() == 0 || IsBlank(lines.Get(0))) throw IEInstall(kEmptyBuildInf);
   return lines.Get(0);
 }
 

@@ -24,7 +24,8 @@ TBuildSettings BuildSettingsOf(const TCustomInstall& install);
 
 // ---- The build
 
-// The build folder: the first line of "BUILD.INF" in programFolder, unchanged.
+// The build folder: the first line of "BUILD.INF" in programFolder, unchanged; a file without
+// lines or with a blank first line raises IEInstall "Must be 1 line in BUILD.INF. ...".
 std::string ReadBuildFolder(const std::string& programFolder);
 // The -b start: the build folder from "BUILD.INF" beside program, the install's
 // OnBeforeBuild, then a stand-alone build with the saver name "SaverName". An Exception is

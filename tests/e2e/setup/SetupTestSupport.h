@@ -334,9 +334,10 @@ class BuildFolder {
     e2e::CopyFileTo(program, Setup());
     e2e::MakeDirectories(Out());
     e2e::WriteWholeFile(Out("setup.exe"), Loader());
-    e2e::WriteWholeFile(app_.File("BUILD.INF"), Out() + "\r\n");
+    e2e::WriteWholeFile(BuildInf(), Out() + "\r\n");
   }
   std::string Setup() const { return app_.File("setup.exe"); }
+  std::string BuildInf() const { return app_.File("BUILD.INF"); }
   std::string Out() const { return app_.File("out"); }
   std::string Out(const std::string& name) const { return e2e::JoinPath(Out(), name); }
   static std::string Loader() { return NoiseBytes(4096); }

@@ -162,4 +162,26 @@ TEST_F(SetupBuild, WithoutFilesInfTheBuildSaysSoAndEndsWithOne) {
   EXPECT_EQ(e2e::ReadWholeFile(folder.Out("setup.exe")), BuildFolder::Loader());
 }
 
+// A first line of "BUILD.INF" with no folder on it is refused as a missing one: said in a box,
+// the failure's exit code, and nothing built, neither in the folder setup runs in nor in the
+// build folder named on the next line.
+TEST_F(SetupBuild, ABlankFirstLineOfBuildInfIsRefusedAndNothingIsBuilt) {
+  WriteFilesInf();
+  const BuildMachineFiles machine(source_);
+  for (const char* line : {"", "   "}) {
+    SCOPED_TRACE("first line '" + std::string(line) + "'");
+    const BuildFolder folder;
+    const e2e::TempFolder current{"setupbuild-current"};
+    e2e::WriteWholeFile(folder.BuildInf(), std::string(line) + "\r\n" + folder.Out() + "\r\n");
+    e2e::Process build = e2e::Process::Start(folder.Setup(), "-b", current.Path());
+    auto [box, text] = NextMessage(build);
+    EXPECT_EQ(text, "Must be 1 line in BUILD.INF. This line should specify the build directory");
+    Answer(box, "OK");
+    EXPECT_EQ(build.ExitCode(kRunMs), 1u);
+    EXPECT_EQ(e2e::ListDirectory(current.Path()), std::vector<std::string>{});
+    EXPECT_EQ(e2e::ListDirectory(folder.Out()), std::vector<std::string>{"setup.exe"});
+    EXPECT_EQ(e2e::ReadWholeFile(folder.Out("setup.exe")), BuildFolder::Loader());
+  }
+}
+
 }  // namespace

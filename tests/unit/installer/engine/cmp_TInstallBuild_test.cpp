@@ -93,9 +93,13 @@ TEST_F(Build, BuildFolderFromBuildInf) {
   EXPECT_EQ(MessageOf([&] { ReadBuildFolder(source_); }),
             "Need to have a BUILD.INF file in this directory with the first line specifying the "
             "build directory");
-  WriteAll(source_ + "\\BUILD.INF", "");
-  EXPECT_EQ(MessageOf([&] { ReadBuildFolder(source_); }),
-            "Must be 1 line in BUILD.INF. This line should specify the build directory");
+  // No line, or a first line with no folder on it: a folder of "" would be the current one.
+  for (const char* text : {"", "\r\nC:\\later", " \t \r\n"}) {
+    SCOPED_TRACE(text);
+    WriteAll(source_ + "\\BUILD.INF", text);
+    EXPECT_EQ(MessageOf([&] { ReadBuildFolder(source_); }),
+              "Must be 1 line in BUILD.INF. This line should specify the build directory");
+  }
   WriteAll(source_ + "\\BUILD.INF", " C:\\out folder \r\nignored\r\n");
   EXPECT_EQ(ReadBuildFolder(source_ + "\\"), " C:\\out folder ");
 }
