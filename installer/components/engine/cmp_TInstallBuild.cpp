@@ -307,7 +307,10 @@ TSelfExtractorTrailer ReadSelfExtractorTrailer(const std::string& path) {
 }
 
 void ApplyTrailerOffset(TFileRelated& install) {
-  const TSelfExtractorTrailer trailer = ReadSelfExtractorTrailer(install.GetArchiveFile());
+  const std::string program = install.GetArchiveFile();
+  const TSelfExtractorTrailer trailer = ReadSelfExtractorTrailer(program);
+  // Without "files.1" the archive would be read from the loading program's first byte.
+  if (!trailer.HasFilesArchive()) throw IEInstall(kCannotReadTrailer, {program});
   if (SharedArchive != nullptr) SharedArchive->Offset = trailer.FilesFirst;
 }
 

@@ -65,7 +65,8 @@ void AppendSelfExtractor(const std::string& setupExe, const std::string& setupAr
 // raises IEInstall "Could not read the extraction info ..." when the file cannot be read or
 // carries no usable trailer.
 TSelfExtractorTrailer ReadSelfExtractorTrailer(const std::string& path);
-// The shared archive reads "files.1" inside the install's self-extracting program.
+// The shared archive reads "files.1" inside the install's self-extracting program; a trailer
+// that names no "files.1" raises the message of a trailer that cannot be used.
 void ApplyTrailerOffset(TFileRelated& install);
 
 // ---- The remote file list

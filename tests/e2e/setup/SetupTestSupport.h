@@ -311,7 +311,7 @@ inline TSelfExtractorTrailer TrailerOf(const std::string& bytes) {
 }
 
 // A self-extracting program as a build lays it out: the loading program, "setup.1",
-// "files.1", then the trailer naming where both archives lie.
+// "files.1" (none when empty), then the trailer naming where the archives lie.
 inline std::string SelfExtractingProgram(const std::string& loader, const std::string& setupArchive,
                                          const std::string& filesArchive) {
   TSelfExtractorTrailer trailer = TSelfExtractorTrailer::ForSaver("kestrel");
@@ -320,8 +320,11 @@ inline std::string SelfExtractingProgram(const std::string& loader, const std::s
   const auto f1 = static_cast<std::int32_t>(filesArchive.size());
   trailer.SetupFirst = l;
   trailer.SetupLast = l + s1 - 1;
-  trailer.FilesFirst = l + s1;
-  trailer.FilesLast = l + s1 + f1 - 1;
+  // A build that made no "files.1" leaves both of its positions 0.
+  if (f1 > 0) {
+    trailer.FilesFirst = l + s1;
+    trailer.FilesLast = l + s1 + f1 - 1;
+  }
   const TTrailerBytes bytes = WriteTrailer(trailer);
   return loader + setupArchive + filesArchive + std::string(bytes.begin(), bytes.end());
 }

@@ -41,6 +41,25 @@ TEST_F(SetupFailures, WithoutTheSourceFolderTheIncompletePageThenTheLoadingProgr
   EXPECT_FALSE(e2e::KeyExists(HKEY_LOCAL_MACHINE, kRecord));
 }
 
+// A self-extracting program whose trailer says it holds no "files.1": the install says that it
+// cannot find the archive in the program, instead of reading the loading program as one.
+TEST_F(SetupFailures, ASelfExtractingProgramWithoutFilesArchiveSaysItsTrailerIsNoUse) {
+  WriteFilesInf();
+  e2e::WriteWholeFile(source_.File("kestrel.exe"),
+                      SelfExtractingProgram(NoiseBytes(5000), NoiseBytes(3000), ""));
+  e2e::Process setup = StartSetup(SourceSwitch() + " -ekestrel.exe");
+  HWND bad = WaitForWindow(setup, kBadCaption);
+  Answer(bad, "Finish");
+  auto [box, text] = NextMessage(setup);
+  EXPECT_EQ(text, "Could not read the extraction info from the archive file " +
+                      source_.File("kestrel.exe") +
+                      " when trying to find the correct offset into the self extracting file");
+  Answer(box, "OK");
+  EXPECT_EQ(setup.ExitCode(kStepMs), 1u);
+  EXPECT_FALSE(e2e::FileExists(saver_.Path()));
+  EXPECT_FALSE(e2e::KeyExists(HKEY_LOCAL_MACHINE, kRecord));
+}
+
 // A package large enough to be stopped half-way; the system directory holds older copies.
 class CancelledInstall : public SetupTest {
  protected:
