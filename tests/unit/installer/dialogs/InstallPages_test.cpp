@@ -341,6 +341,59 @@ TEST_F(PagesTest, ProceedOnTheChangeDiskFormHandsThePathOn) {
   EXPECT_EQ(request.parameter.Path, "D:\\disks");
 }
 
+// Closing the form in any way but Proceed is the user's cancel: the abort question is asked;
+// No keeps the form, Yes ends the request as the user's abort.
+TEST_F(PagesTest, ClosingTheChangeDiskFormAsksAsCancelDoes) {
+  diskEntry_ = RegisterChangeDiskForm(TChangeDiskForm::StaticClassInfo());
+  int questions = 0;
+  bool answer = false;
+  install_->OnUserAbort = [&](TCustomInstall*, bool& quitOut) {
+    ++questions;
+    quitOut = answer;
+  };
+  const struct {
+    const char* name;
+    void (*close)(HWND);
+  } ways[] = {
+      {"Alt+F4", [](HWND form) { SendMessageA(form, WM_SYSKEYDOWN, VK_F4, 1 << 29); }},
+      {"the system close", [](HWND form) { SendMessageA(form, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+      {"a close request", [](HWND form) { SendMessageA(form, WM_CLOSE, 0, 0); }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    questions = 0;
+    answer = false;
+    TDiskRequest request(*form_, 2, "A:\\");
+    bool stayedAfterNo = false;
+    TTimerScript script({[&] {
+                           auto* form = ShownForm<TChangeDiskForm>();
+                           if (form == nullptr) return false;
+                           way.close(form->Handle());
+                           return true;
+                         },
+                         [&] {
+                           auto* form = ShownForm<TChangeDiskForm>();
+                           stayedAfterNo = form != nullptr && questions == 1;
+                           if (form == nullptr) return true;
+                           answer = true;
+                           way.close(form->Handle());
+                           return true;
+                         }});
+    bool aborted = false;
+    try {
+      disk_->ShowChangeDisk(&request.list);
+    } catch (const EAIUserAbort&) {
+      aborted = true;
+    }
+    EXPECT_TRUE(script.Finished());
+    EXPECT_TRUE(stayedAfterNo);
+    EXPECT_EQ(questions, 2);
+    EXPECT_TRUE(aborted);
+    EXPECT_EQ(CurrentDialogManager, nullptr);
+  }
+  install_->OnUserAbort = nullptr;
+}
+
 BOOL CALLBACK FindShownDialog(HWND window, LPARAM found) {
   char name[32] = {};
   GetClassNameA(window, name, sizeof name);
