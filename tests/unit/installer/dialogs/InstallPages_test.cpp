@@ -478,6 +478,59 @@ TEST(DiskPromptTest, ATranslationWhosePlaceholdersDoNotFitFallsBackToEnglish) {
   }
 }
 
+// The change-disk request is checked before the form shows, in this order; the first three
+// texts go through the translator, the last two do not. The form made for the request goes,
+// and the install file is not told that the request was answered.
+TEST_F(PagesTest, AChangeDiskRequestThatIsNotAFileAndADiskIsRefusedWithItsMessage) {
+  diskEntry_ = RegisterChangeDiskForm(TChangeDiskForm::StaticClassInfo());
+  TTranslator translator(nullptr);
+  SetLines(
+      *translator.FindLanguage(qlEnglish),
+      {"901;The ParameterObject is Nil in the TDialogManager. Cannot show the change disk form",
+       "902;TChangeDiskDlg--PO is not a TList object",
+       "903;TChangeDiskDlg--Not engouh parameters for status event",
+       "904;TChangeDiskDlg says bad first parameter",
+       "905;TChangeDiskDlg says bad second parameter"});
+  SetLines(*translator.FindLanguage(qlGerman),
+           {"901;Kein Parameter", "902;Keine Liste", "903;Zu wenige Parameter",
+            "904;Erster Parameter falsch", "905;Zweiter Parameter falsch"});
+  translator.SetTranslateIntoLanguage(qlGerman);
+  TDiskRequest request(*form_, 2, "A:\\");
+  TObject* file = request.file;
+  TObject* disk = &request.parameter;
+  TList notAList, one, diskFirst, fileTwice;
+  one.Add(file);
+  diskFirst.Add(disk);
+  diskFirst.Add(file);
+  fileTwice.Add(file);
+  fileTwice.Add(file);
+  const struct {
+    const char* name;
+    TObject* parameter;
+    const char* message;
+  } cases[] = {
+      {"nil", nullptr, "Kein Parameter"},
+      {"not a list", disk, "Keine Liste"},
+      {"one item", &one, "Zu wenige Parameter"},
+      {"a disk first", &diskFirst, "TChangeDiskDlg says bad first parameter"},
+      {"no disk second", &fileTwice, "TChangeDiskDlg says bad second parameter"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int forms = Screen->FormCount();
+    std::string message;
+    try {
+      disk_->ShowChangeDisk(c.parameter);
+    } catch (const Exception& e) {
+      message = e.Message();
+    }
+    EXPECT_EQ(message, c.message);
+    EXPECT_EQ(Screen->FormCount(), forms);
+    EXPECT_EQ(CurrentDialogManager, nullptr);
+    EXPECT_EQ(request.file->Tag(), 0);
+  }
+}
+
 // ---- The file-group page.
 
 // Free space by drive, for exact figures.
