@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <tuple>
 
 #include "framework/Application.h"
@@ -12,6 +13,7 @@
 #include "framework/FileStream.h"
 #include "framework/Scopes.h"
 #include "framework/Strings.h"
+#include "installer/components/archive/routines_ArchiveFormat.h"
 #include "installer/components/netlocation/cmp_TNetInstallLocation.h"
 #include "routines/exceptions_Tamberly.h"
 #include "routines/routines_API.h"
@@ -51,6 +53,7 @@ const char kNoRoomForSetupArchive[] =
 const char kAbortedByUser[] = "Aborted by user";
 const char kInsertDisk[] = "Please insert disk %d";
 const char kSaverName[] = "SaverName";
+const char kFilesArchive[] = "files.1";
 const char kNoNetLocation[] = "Could not find a net install location for %s";
 
 constexpr std::int32_t kCopyBlock = 8192;
@@ -382,6 +385,39 @@ void CopyOntoDisk(TStream& source, std::int64_t first, std::int64_t count, const
   }
 }
 
+// A disk file of the set as it lay on its disk once the disk was full: its name, its size and
+// its first bytes, which on disk 1 are the set's directory and on a later disk the set's data.
+struct TSetDiskFile {
+  std::string Name;
+  std::int64_t Size = 0;
+  std::vector<std::uint8_t> Head;
+};
+
+// The disk file at path, as far as the transfer recognises it again; nothing when it cannot
+// be read.
+std::optional<TSetDiskFile> ReadSetDiskFile(const std::string& path) {
+  if (!FileExists(path)) return std::nullopt;
+  try {
+    const std::unique_ptr<TFileStream> file = OpenForReading(path);
+    TSetDiskFile disk{ExtractFileName(path), file->Size(), {}};
+    const auto count = static_cast<std::int32_t>(std::min<std::int64_t>(disk.Size, kCopyBlock));
+    disk.Head.resize(static_cast<std::size_t>(count));
+    if (file->Read(disk.Head.data(), count) != count) return std::nullopt;
+    return disk;
+  } catch (const EFileStreamError&) {
+    return std::nullopt;
+  }
+}
+
+// Whether the disk in folder still holds one of the set's disk files written before it.
+bool HoldsPartOfTheSet(const std::string& folder, const std::vector<TSetDiskFile>& written) {
+  for (const TSetDiskFile& disk : written) {
+    const std::optional<TSetDiskFile> found = ReadSetDiskFile(WithBackslash(folder) + disk.Name);
+    if (found && found->Size == disk.Size && found->Head == disk.Head) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void CopyToFloppies(TFileRelated& install, const std::string& selfExtractor,
@@ -407,16 +443,29 @@ void CopyToFloppies(TFileRelated& install, const std::string& selfExtractor,
     archive.OnNewDisk = nullptr;
     archive.OnStatus = nullptr;
   });
+  std::vector<TSetDiskFile> written;
   archive.OnNewDisk = [&](TTmbrCompress*, std::int32_t diskNumber, std::string& folder) {
-    if (!prompt(diskNumber)) throw IEInstall(kAbortedByUser);
+    if (diskNumber < 2) {
+      if (!prompt(diskNumber)) throw IEInstall(kAbortedByUser);
+      return;
+    }
+    // The disk in the drive is the one just filled.
+    const std::optional<TSetDiskFile> full =
+        ReadSetDiskFile(WithBackslash(folder) + DiskFileName(kFilesArchive, diskNumber - 1));
+    if (full) written.push_back(*full);
+    // A disk that still holds its part of the set (not changed, or an earlier one put back)
+    // is left as it is, and the disk wanted is asked for again.
+    do {
+      if (!prompt(diskNumber)) throw IEInstall(kAbortedByUser);
+    } while (HoldsPartOfTheSet(folder, written));
     // A "files.1" left on a later disk would be taken for disk 1 when the directory is
-    // written at the end; the disk in the drive now is not disk 1.
-    if (diskNumber >= 2) DeleteFileA((WithBackslash(folder) + "files.1").c_str());
+    // written at the end; this one is not the set's.
+    DeleteFileA((WithBackslash(folder) + kFilesArchive).c_str());
   };
   archive.OnStatus = [](TTmbrCompress*, const TlzhFileStats&) { Application->ProcessMessages(); };
   archive.Offset = trailer.FilesFirst;
   archive.SetCompressedFile(selfExtractor);
-  archive.SpanToDisks(WithBackslash(drive), "files.1");
+  archive.SpanToDisks(WithBackslash(drive), kFilesArchive);
 }
 
 void TransferToFloppies(TFileRelated& install, const std::string& selfExtractor,
