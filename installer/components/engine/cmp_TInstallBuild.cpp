@@ -425,13 +425,21 @@ void CopyToFloppies(TFileRelated& install, const std::string& selfExtractor,
   if (selfExtractor.empty()) throw IEInstall(kFloppiesNeedSelfExtractor);
   const TSelfExtractorTrailer trailer = ReadSelfExtractorTrailer(selfExtractor);
   install.ShowStatusMessage(kTransferring);
-  {
+  try {
     const std::unique_ptr<TFileStream> source = OpenForReading(selfExtractor);
     const std::string root = WithBackslash(drive);
     CopyOntoDisk(*source, 0, trailer.SetupFirst, root + "setup.exe", kNoRoomForLoader);
     CopyOntoDisk(*source, trailer.SetupFirst,
                  std::int64_t{trailer.SetupLast} - trailer.SetupFirst + 1, root + "setup.1",
                  kNoRoomForSetupArchive);
+  } catch (...) {
+    // The failure's box is not to stand behind the "Please wait".
+    try {
+      install.HideStatusMessage();
+    } catch (const Exception&) {
+      // The failure under way is the one to report.
+    }
+    throw;
   }
   install.HideStatusMessage();
   if (!trailer.HasFilesArchive()) return;

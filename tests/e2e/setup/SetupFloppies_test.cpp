@@ -110,6 +110,10 @@ class SetupFloppies : public SetupProgram {
       int disk = 0;
       if (std::sscanf(text.c_str(), "Please insert disk %d", &disk) != 1) {
         messages_.push_back(text);
+        if (e2e::FindTopLevel(
+                {.caption = "InstallStatusForm", .processId = setup.Id(), .visibleOnly = true}) !=
+            nullptr)
+          pleaseWaitBehindAMessage_ = true;
         Answer(shown, "OK");
         continue;
       }
@@ -159,6 +163,7 @@ class SetupFloppies : public SetupProgram {
   std::string loader_ = NoiseBytes(5000);
   std::vector<int> asked_;
   std::vector<std::string> messages_;
+  bool pleaseWaitBehindAMessage_ = false;
 };
 
 TEST_F(SetupFloppies, TheSetGoesOntoThreeDisksAskedForInTurnThenDiskOneAgain) {
@@ -217,6 +222,19 @@ TEST_F(SetupFloppies, CancelStopsWithAbortedByUserAndLeavesTheDisksAsTheyAre) {
   EXPECT_EQ(FilesOnDisk(2), (std::vector<std::string>{"files.2", "owner.txt"}));
   EXPECT_EQ(e2e::ReadWholeFile(Disk(2, "owner.txt")), "keep");
   EXPECT_EQ(FilesOnDisk(3), (std::vector<std::string>{"files.1", "owner.txt"}));
+}
+
+// A disk 1 with too little room: the transfer says so with nothing behind its box, ends with
+// the failure's exit code and leaves nothing half-written.
+TEST_F(SetupFloppies, AFullFirstDiskSaysSoWithoutThePleaseWaitWindowBehind) {
+  // Three pages left free: room for the loading program but not for "setup.1".
+  e2e::WriteWholeFile(Disk(1, "owner.txt"), std::string((1440u << 10) - 3 * 4096, 'k'));
+  EXPECT_EQ(Transfer(), 1u);
+  EXPECT_EQ(asked_, std::vector<int>{});
+  EXPECT_EQ(messages_, std::vector<std::string>{
+                           "Cannot create setup.1 on the A drive. Probably not enough room"});
+  EXPECT_FALSE(pleaseWaitBehindAMessage_);
+  EXPECT_EQ(FilesOnDisk(1), (std::vector<std::string>{"owner.txt", "setup.exe"}));
 }
 
 }  // namespace
