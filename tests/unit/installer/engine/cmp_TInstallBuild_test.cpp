@@ -234,6 +234,19 @@ TEST_F(Floppies, TheSpannedSetAndTheLoaderGoOntoTheDisks) { ExpectSpannedSetOnTh
 
 TEST_F(Floppies, CancelKeepsWhatIsOnTheDisks) { ExpectCancelKeepsTheDisks(); }
 
+// OK at the prompt for disk 2 with disk 1 still in the drive: disk 1 keeps its part of the set
+// and disk 2 is asked for again; the set then reads back.
+TEST_F(Floppies, DiskOneLeftInTheDriveIsNotClearedButDiskTwoAskedForAgain) {
+  CopyToFloppies(*install_, exe_, drive_, [&](std::int32_t disk) {
+    asked_.push_back(disk);
+    if (asked_.size() > 1) Swap(disk);
+    return true;
+  });
+  EXPECT_EQ(asked_, (std::vector<int>{2, 2, 1}));
+  EXPECT_EQ(e2e::ListDirectory(Disk(2)), (std::vector<std::string>{"files.2", "owner.txt"}));
+  ExpectTheSetReadsBack();
+}
+
 TEST_F(Floppies, OnlyFromTheSelfExtractingProgram) {
   EXPECT_EQ(
       MessageOf([&] { CopyToFloppies(*install_, "", drive_, [](std::int32_t) { return true; }); }),
