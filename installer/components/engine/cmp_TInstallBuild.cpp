@@ -409,13 +409,16 @@ std::optional<TSetDiskFile> ReadSetDiskFile(const std::string& path) {
   }
 }
 
+// Whether the disk in folder holds that disk file of the set.
+bool Holds(const std::string& folder, const TSetDiskFile& disk) {
+  const std::optional<TSetDiskFile> found = ReadSetDiskFile(WithBackslash(folder) + disk.Name);
+  return found && found->Size == disk.Size && found->Head == disk.Head;
+}
+
 // Whether the disk in folder still holds one of the set's disk files written before it.
 bool HoldsPartOfTheSet(const std::string& folder, const std::vector<TSetDiskFile>& written) {
-  for (const TSetDiskFile& disk : written) {
-    const std::optional<TSetDiskFile> found = ReadSetDiskFile(WithBackslash(folder) + disk.Name);
-    if (found && found->Size == disk.Size && found->Head == disk.Head) return true;
-  }
-  return false;
+  return std::any_of(written.begin(), written.end(),
+                     [&](const TSetDiskFile& disk) { return Holds(folder, disk); });
 }
 
 }  // namespace
@@ -453,8 +456,13 @@ void CopyToFloppies(TFileRelated& install, const std::string& selfExtractor,
   });
   std::vector<TSetDiskFile> written;
   archive.OnNewDisk = [&](TTmbrCompress*, std::int32_t diskNumber, std::string& folder) {
+    const std::string filesOne = WithBackslash(folder) + kFilesArchive;  // on the disk in the drive
     if (diskNumber < 2) {
-      if (!prompt(diskNumber)) throw IEInstall(kAbortedByUser);
+      // Disk 1 again, for the set's directory: another disk's "files.1" is not written over.
+      const bool known = !written.empty() && written.front().Name == kFilesArchive;
+      do {
+        if (!prompt(diskNumber)) throw IEInstall(kAbortedByUser);
+      } while (known && FileExists(filesOne) && !Holds(folder, written.front()));
       return;
     }
     // The disk in the drive is the one just filled.
@@ -468,7 +476,7 @@ void CopyToFloppies(TFileRelated& install, const std::string& selfExtractor,
     } while (HoldsPartOfTheSet(folder, written));
     // A "files.1" left on a later disk would be taken for disk 1 when the directory is
     // written at the end; this one is not the set's.
-    DeleteFileA((WithBackslash(folder) + kFilesArchive).c_str());
+    DeleteFileA(filesOne.c_str());
   };
   archive.OnStatus = [](TTmbrCompress*, const TlzhFileStats&) { Application->ProcessMessages(); };
   archive.Offset = trailer.FilesFirst;

@@ -91,7 +91,8 @@ bool AskForDisk(std::int32_t diskNumber);
 // without -e) onto drive, then "files.1" spanned over as many disks as it takes, asking for each
 // through prompt. A disk that still holds the set's file of an earlier disk (its name, size and
 // first bytes) is left as it is and the disk asked for again; another "files.1" on a later disk
-// is removed once the disk is in the drive. Raises.
+// is removed once the disk is in the drive; when disk 1 is asked for again at the end, a disk
+// with another "files.1" is not written over but asked for again. Raises.
 void CopyToFloppies(TFileRelated& install, const std::string& selfExtractor,
                     const std::string& drive, const TDiskPrompt& prompt);
 // The -f start: the loading program and "setup.1" of the self-extracting program

@@ -55,7 +55,7 @@ class SetupFloppies : public SetupProgram {
   // is in the drive, and nothing is asked or said yet.
   void FreshDisks() {
     Insert(1);
-    for (int disk = 1; disk <= 3; ++disk) {
+    for (int disk = 1; disk <= 4; ++disk) {
       for (const std::string& name : FilesOnDisk(disk)) e2e::RemoveFile(Disk(disk, name));
       e2e::WriteWholeFile(Disk(disk, "owner.txt"), "keep");
       if (disk > 1) e2e::WriteWholeFile(Disk(disk, "files.1"), "an old set");
@@ -185,8 +185,9 @@ TEST_F(SetupFloppies, TheSetGoesOntoThreeDisksAskedForInTurnThenDiskOneAgain) {
 }
 
 // OK at a prompt with a disk of the set still in the drive (the one just written, or disk 1
-// put back): that disk is left as it is and the same disk is asked for again; the right disk
-// then goes on with the set, which reads back whole.
+// put back), or with another set's disk 1 when disk 1 is asked for at the end: that disk is left
+// as it is and the same disk is asked for again; the right disk then goes on with the set, which
+// reads back whole.
 TEST_F(SetupFloppies, ADiskThatHoldsPartOfTheSetIsNotWrittenOverButAskedForAgain) {
   const struct {
     WrongDisk wrong;
@@ -195,6 +196,7 @@ TEST_F(SetupFloppies, ADiskThatHoldsPartOfTheSetIsNotWrittenOverButAskedForAgain
       {{2, 0}, {2, 2, 3, 1}},
       {{3, 0}, {2, 3, 3, 1}},
       {{3, 1}, {2, 3, 3, 1}},
+      {{1, 4}, {2, 3, 1, 1}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("disk " + std::to_string(c.wrong.inserted) + " at the prompt for disk " +
@@ -207,6 +209,7 @@ TEST_F(SetupFloppies, ADiskThatHoldsPartOfTheSetIsNotWrittenOverButAskedForAgain
               (std::vector<std::string>{"files.1", "owner.txt", "setup.1", "setup.exe"}));
     EXPECT_EQ(FilesOnDisk(2), (std::vector<std::string>{"files.2", "owner.txt"}));
     EXPECT_EQ(FilesOnDisk(3), (std::vector<std::string>{"files.3", "owner.txt"}));
+    EXPECT_EQ(e2e::ReadWholeFile(Disk(4, "files.1")), "an old set");
     ExpectTheSetReadsBackWhole();
   }
 }
