@@ -309,11 +309,29 @@ TSelfExtractorTrailer ReadSelfExtractorTrailer(const std::string& path) {
   return trailer;
 }
 
+namespace {
+
+// Whether some install file is read from the install's own archive rather than downloaded.
+bool ReadsLocalArchive() {
+  const TDistributeType type = CurrentDistributeType();
+  if (type == dtTraditional) return true;
+  if (type == dtWeb || GlobalInstallFileList == nullptr) return false;
+  for (int i = 0; i < GlobalInstallFileList->Count(); ++i) {
+    if (!GlobalInstallFileList->Items(i)->Net()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void ApplyTrailerOffset(TFileRelated& install) {
   const std::string program = install.GetArchiveFile();
   const TSelfExtractorTrailer trailer = ReadSelfExtractorTrailer(program);
-  // Without "files.1" the archive would be read from the loading program's first byte.
-  if (!trailer.HasFilesArchive()) throw IEInstall(kCannotReadTrailer, {program});
+  // Without "files.1" the archive would be read from the loading program's first byte; an
+  // install whose files all come over the net has no need of it.
+  if (!trailer.HasFilesArchive() && ReadsLocalArchive()) {
+    throw IEInstall(kCannotReadTrailer, {program});
+  }
   if (SharedArchive != nullptr) SharedArchive->Offset = trailer.FilesFirst;
 }
 
