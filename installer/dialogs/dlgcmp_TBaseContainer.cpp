@@ -123,6 +123,13 @@ void TBaseChangeDiskForm::CancelChangeDisk() {
   if (InstallQueryUserAbort()) SetModalResult(mrAbort);
 }
 
+void TBaseChangeDiskForm::DoClose(TCloseAction& action) {
+  TBaseTamberlyForm::DoClose(action);
+  if (action == caNone || ModalResult() == mrOk || ModalResult() == mrAbort) return;
+  CancelChangeDisk();
+  if (ModalResult() != mrAbort) action = caNone;
+}
+
 // ---- TBaseFormContainer
 
 IMPLEMENT_FORM_CLASS(TBaseFormContainer)

@@ -78,6 +78,11 @@ class TBaseChangeDiskForm : public TBaseTamberlyForm {
 
   // Abort when the install object agrees that the user's cancel stands.
   virtual void CancelChangeDisk();
+
+ protected:
+  // Closing the form other than with Proceed (OK) or a confirmed cancel (Abort), by Alt+F4 or
+  // a close request, is the user's cancel: asked as such, and the form stays unless confirmed.
+  void DoClose(TCloseAction& action) override;
 };
 
 // The wizard: loads the pages of CurrentDialogManager from the install-form registry, sorted

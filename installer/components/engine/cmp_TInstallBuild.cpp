@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <tuple>
 
 #include "framework/Application.h"
@@ -12,6 +13,7 @@
 #include "framework/FileStream.h"
 #include "framework/Scopes.h"
 #include "framework/Strings.h"
+#include "installer/components/archive/routines_ArchiveFormat.h"
 #include "installer/components/netlocation/cmp_TNetInstallLocation.h"
 #include "routines/exceptions_Tamberly.h"
 #include "routines/routines_API.h"
@@ -51,6 +53,7 @@ const char kNoRoomForSetupArchive[] =
 const char kAbortedByUser[] = "Aborted by user";
 const char kInsertDisk[] = "Please insert disk %d";
 const char kSaverName[] = "SaverName";
+const char kFilesArchive[] = "files.1";
 const char kNoNetLocation[] = "Could not find a net install location for %s";
 
 constexpr std::int32_t kCopyBlock = 8192;
@@ -143,7 +146,8 @@ std::string ReadBuildFolder(const std::string& programFolder) {
   if (!FileExists(path)) throw IEInstall(kNoBuildInf);
   TStringList lines;
   lines.LoadFromFile(path);
-  if (lines.Count() == 0) throw IEInstall(kEmptyBuildInf);
+  // A first line without a folder would build into whatever folder setup runs in.
+  if (lines.Count() == 0 || IsBlank(lines.Get(0))) throw IEInstall(kEmptyBuildInf);
   return lines.Get(0);
 }
 
@@ -305,8 +309,29 @@ TSelfExtractorTrailer ReadSelfExtractorTrailer(const std::string& path) {
   return trailer;
 }
 
+namespace {
+
+// Whether some install file is read from the install's own archive rather than downloaded.
+bool ReadsLocalArchive() {
+  const TDistributeType type = CurrentDistributeType();
+  if (type == dtTraditional) return true;
+  if (type == dtWeb || GlobalInstallFileList == nullptr) return false;
+  for (int i = 0; i < GlobalInstallFileList->Count(); ++i) {
+    if (!GlobalInstallFileList->Items(i)->Net()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void ApplyTrailerOffset(TFileRelated& install) {
-  const TSelfExtractorTrailer trailer = ReadSelfExtractorTrailer(install.GetArchiveFile());
+  const std::string program = install.GetArchiveFile();
+  const TSelfExtractorTrailer trailer = ReadSelfExtractorTrailer(program);
+  // Without "files.1" the archive would be read from the loading program's first byte; an
+  // install whose files all come over the net has no need of it.
+  if (!trailer.HasFilesArchive() && ReadsLocalArchive()) {
+    throw IEInstall(kCannotReadTrailer, {program});
+  }
   if (SharedArchive != nullptr) SharedArchive->Offset = trailer.FilesFirst;
 }
 
@@ -378,6 +403,42 @@ void CopyOntoDisk(TStream& source, std::int64_t first, std::int64_t count, const
   }
 }
 
+// A disk file of the set as it lay on its disk once the disk was full: its name, its size and
+// its first bytes, which on disk 1 are the set's directory and on a later disk the set's data.
+struct TSetDiskFile {
+  std::string Name;
+  std::int64_t Size = 0;
+  std::vector<std::uint8_t> Head;
+};
+
+// The disk file at path, as far as the transfer recognises it again; nothing when it cannot
+// be read.
+std::optional<TSetDiskFile> ReadSetDiskFile(const std::string& path) {
+  if (!FileExists(path)) return std::nullopt;
+  try {
+    const std::unique_ptr<TFileStream> file = OpenForReading(path);
+    TSetDiskFile disk{ExtractFileName(path), file->Size(), {}};
+    const auto count = static_cast<std::int32_t>(std::min<std::int64_t>(disk.Size, kCopyBlock));
+    disk.Head.resize(static_cast<std::size_t>(count));
+    if (file->Read(disk.Head.data(), count) != count) return std::nullopt;
+    return disk;
+  } catch (const EFileStreamError&) {
+    return std::nullopt;
+  }
+}
+
+// Whether the disk in folder holds that disk file of the set.
+bool Holds(const std::string& folder, const TSetDiskFile& disk) {
+  const std::optional<TSetDiskFile> found = ReadSetDiskFile(WithBackslash(folder) + disk.Name);
+  return found && found->Size == disk.Size && found->Head == disk.Head;
+}
+
+// Whether the disk in folder still holds one of the set's disk files written before it.
+bool HoldsPartOfTheSet(const std::string& folder, const std::vector<TSetDiskFile>& written) {
+  return std::any_of(written.begin(), written.end(),
+                     [&](const TSetDiskFile& disk) { return Holds(folder, disk); });
+}
+
 }  // namespace
 
 void CopyToFloppies(TFileRelated& install, const std::string& selfExtractor,
@@ -385,13 +446,21 @@ void CopyToFloppies(TFileRelated& install, const std::string& selfExtractor,
   if (selfExtractor.empty()) throw IEInstall(kFloppiesNeedSelfExtractor);
   const TSelfExtractorTrailer trailer = ReadSelfExtractorTrailer(selfExtractor);
   install.ShowStatusMessage(kTransferring);
-  {
+  try {
     const std::unique_ptr<TFileStream> source = OpenForReading(selfExtractor);
     const std::string root = WithBackslash(drive);
     CopyOntoDisk(*source, 0, trailer.SetupFirst, root + "setup.exe", kNoRoomForLoader);
     CopyOntoDisk(*source, trailer.SetupFirst,
                  std::int64_t{trailer.SetupLast} - trailer.SetupFirst + 1, root + "setup.1",
                  kNoRoomForSetupArchive);
+  } catch (...) {
+    // The failure's box is not to stand behind the "Please wait".
+    try {
+      install.HideStatusMessage();
+    } catch (const Exception&) {
+      // The failure under way is the one to report.
+    }
+    throw;
   }
   install.HideStatusMessage();
   if (!trailer.HasFilesArchive()) return;
@@ -403,16 +472,34 @@ void CopyToFloppies(TFileRelated& install, const std::string& selfExtractor,
     archive.OnNewDisk = nullptr;
     archive.OnStatus = nullptr;
   });
+  std::vector<TSetDiskFile> written;
   archive.OnNewDisk = [&](TTmbrCompress*, std::int32_t diskNumber, std::string& folder) {
-    if (!prompt(diskNumber)) throw IEInstall(kAbortedByUser);
+    const std::string filesOne = WithBackslash(folder) + kFilesArchive;  // on the disk in the drive
+    if (diskNumber < 2) {
+      // Disk 1 again, for the set's directory: another disk's "files.1" is not written over.
+      const bool known = !written.empty() && written.front().Name == kFilesArchive;
+      do {
+        if (!prompt(diskNumber)) throw IEInstall(kAbortedByUser);
+      } while (known && FileExists(filesOne) && !Holds(folder, written.front()));
+      return;
+    }
+    // The disk in the drive is the one just filled.
+    const std::optional<TSetDiskFile> full =
+        ReadSetDiskFile(WithBackslash(folder) + DiskFileName(kFilesArchive, diskNumber - 1));
+    if (full) written.push_back(*full);
+    // A disk that still holds its part of the set (not changed, or an earlier one put back)
+    // is left as it is, and the disk wanted is asked for again.
+    do {
+      if (!prompt(diskNumber)) throw IEInstall(kAbortedByUser);
+    } while (HoldsPartOfTheSet(folder, written));
     // A "files.1" left on a later disk would be taken for disk 1 when the directory is
-    // written at the end; the disk in the drive now is not disk 1.
-    if (diskNumber >= 2) DeleteFileA((WithBackslash(folder) + "files.1").c_str());
+    // written at the end; this one is not the set's.
+    DeleteFileA(filesOne.c_str());
   };
   archive.OnStatus = [](TTmbrCompress*, const TlzhFileStats&) { Application->ProcessMessages(); };
   archive.Offset = trailer.FilesFirst;
   archive.SetCompressedFile(selfExtractor);
-  archive.SpanToDisks(WithBackslash(drive), "files.1");
+  archive.SpanToDisks(WithBackslash(drive), kFilesArchive);
 }
 
 void TransferToFloppies(TFileRelated& install, const std::string& selfExtractor,

@@ -24,7 +24,8 @@ TBuildSettings BuildSettingsOf(const TCustomInstall& install);
 
 // ---- The build
 
-// The build folder: the first line of "BUILD.INF" in programFolder, unchanged.
+// The build folder: the first line of "BUILD.INF" in programFolder, unchanged; a file without
+// lines or with a blank first line raises IEInstall "Must be 1 line in BUILD.INF. ...".
 std::string ReadBuildFolder(const std::string& programFolder);
 // The -b start: the build folder from "BUILD.INF" beside program, the install's
 // OnBeforeBuild, then a stand-alone build with the saver name "SaverName". An Exception is
@@ -64,7 +65,9 @@ void AppendSelfExtractor(const std::string& setupExe, const std::string& setupAr
 // raises IEInstall "Could not read the extraction info ..." when the file cannot be read or
 // carries no usable trailer.
 TSelfExtractorTrailer ReadSelfExtractorTrailer(const std::string& path);
-// The shared archive reads "files.1" inside the install's self-extracting program.
+// The shared archive reads "files.1" inside the install's self-extracting program; a trailer
+// that names no "files.1" raises the message of a trailer that cannot be used, unless every
+// install file is downloaded.
 void ApplyTrailerOffset(TFileRelated& install);
 
 // ---- The remote file list
@@ -87,7 +90,10 @@ bool AskForDisk(std::int32_t diskNumber);
 
 // The loading program and "setup.1" of the self-extracting program selfExtractor (empty
 // without -e) onto drive, then "files.1" spanned over as many disks as it takes, asking for each
-// through prompt; a later disk's "files.1" is removed once it is in the drive. Raises.
+// through prompt. A disk that still holds the set's file of an earlier disk (its name, size and
+// first bytes) is left as it is and the disk asked for again; another "files.1" on a later disk
+// is removed once the disk is in the drive; when disk 1 is asked for again at the end, a disk
+// with another "files.1" is not written over but asked for again. Raises.
 void CopyToFloppies(TFileRelated& install, const std::string& selfExtractor,
                     const std::string& drive, const TDiskPrompt& prompt);
 // The -f start: the loading program and "setup.1" of the self-extracting program

@@ -48,13 +48,20 @@ class SetupFloppies : public SetupProgram {
     e2e::WriteWholeFile(program_,
                         SelfExtractingProgram(loader_, e2e::ReadWholeFile(source_.File("setup.1")),
                                               e2e::ReadWholeFile(source_.File("files.1"))));
-    // Each disk belongs to someone; those never used before carry an old set's "files.1".
+    FreshDisks();
+  }
+
+  // Each disk belongs to someone; those never used before carry an old set's "files.1". Disk 1
+  // is in the drive, and nothing is asked or said yet.
+  void FreshDisks() {
     Insert(1);
-    for (int disk = 1; disk <= 3; ++disk) {
+    for (int disk = 1; disk <= 4; ++disk) {
       for (const std::string& name : FilesOnDisk(disk)) e2e::RemoveFile(Disk(disk, name));
       e2e::WriteWholeFile(Disk(disk, "owner.txt"), "keep");
       if (disk > 1) e2e::WriteWholeFile(Disk(disk, "files.1"), "an old set");
     }
+    asked_.clear();
+    messages_.clear();
   }
 
   // Bytes of their own for each file.
@@ -77,9 +84,17 @@ class SetupFloppies : public SetupProgram {
     e2e::WaitOrThrow([&] { return !e2e::FileExists(request); }, kStepMs, "the disk changer");
   }
 
+  // A wrong answer to the first prompt for disk at: the disk inserted instead (0: the disk in
+  // the drive stays), then OK.
+  struct WrongDisk {
+    int at;
+    int inserted;
+  };
+
   // Starts the transfer and answers its boxes until it ends: each disk asked for is put in and
-  // confirmed, but cancelAt, which is cancelled. The other boxes' texts are kept in messages.
-  std::uint32_t Transfer(int cancelAt = 0) {
+  // confirmed, but cancelAt, which is cancelled, and the wrong answer given once. The other
+  // boxes' texts are kept in messages.
+  std::uint32_t Transfer(int cancelAt = 0, WrongDisk wrong = {0, 0}) {
     e2e::Process setup = StartSetup("-s" + source_.Path() + " -ekestrel.exe -f");
     for (int boxes = 0; boxes < 10; ++boxes) {
       HWND box = nullptr;
@@ -95,6 +110,10 @@ class SetupFloppies : public SetupProgram {
       int disk = 0;
       if (std::sscanf(text.c_str(), "Please insert disk %d", &disk) != 1) {
         messages_.push_back(text);
+        if (e2e::FindTopLevel(
+                {.caption = "InstallStatusForm", .processId = setup.Id(), .visibleOnly = true}) !=
+            nullptr)
+          pleaseWaitBehindAMessage_ = true;
         Answer(shown, "OK");
         continue;
       }
@@ -105,10 +124,37 @@ class SetupFloppies : public SetupProgram {
         Answer(shown, "Cancel");
         continue;
       }
+      if (disk == wrong.at) {
+        wrong.at = 0;
+        if (wrong.inserted != 0) Insert(wrong.inserted);
+        Answer(shown, "OK");
+        continue;
+      }
       Insert(disk);
       Answer(shown, "OK");
     }
     return setup.ExitCode(kStepMs);
+  }
+
+  // The set on the disks reads back whole, each disk found where it lies.
+  void ExpectTheSetReadsBackWhole() {
+    TTmbrCompress reader(nullptr);
+    reader.SetCompressedFile(Disk(1, "files.1"));
+    reader.OnNewDisk = [&](TTmbrCompress*, std::int32_t disk, std::string& folder) {
+      folder = e2e::JoinPath(disks_, "disk" + std::to_string(disk));
+    };
+    ASSERT_EQ(reader.GetFileCount(), 3);
+    EXPECT_TRUE(reader.Headers().Spanned);
+    const e2e::TempFolder out{"setupfloppies-out"};
+    reader.ExtractDirectory = out.Path();
+    TStringList wanted;
+    for (const auto& [line, size] : kProduct) wanted.Add(line);
+    reader.SetFilesToProcess(wanted);
+    reader.Extract();
+    for (const auto& [line, size] : kProduct) {
+      SCOPED_TRACE(line);
+      EXPECT_EQ(e2e::ReadWholeFile(out.File(NameOf(line))), Contents(line, size));
+    }
   }
 
   e2e::TempFolder source_{"setupfloppies"};
@@ -117,6 +163,7 @@ class SetupFloppies : public SetupProgram {
   std::string loader_ = NoiseBytes(5000);
   std::vector<int> asked_;
   std::vector<std::string> messages_;
+  bool pleaseWaitBehindAMessage_ = false;
 };
 
 TEST_F(SetupFloppies, TheSetGoesOntoThreeDisksAskedForInTurnThenDiskOneAgain) {
@@ -134,23 +181,36 @@ TEST_F(SetupFloppies, TheSetGoesOntoThreeDisksAskedForInTurnThenDiskOneAgain) {
   for (int disk = 1; disk <= 3; ++disk)
     EXPECT_EQ(e2e::ReadWholeFile(Disk(disk, "owner.txt")), "keep");
 
-  // The set reads back whole, each disk found where it lies.
-  TTmbrCompress reader(nullptr);
-  reader.SetCompressedFile(Disk(1, "files.1"));
-  reader.OnNewDisk = [&](TTmbrCompress*, std::int32_t disk, std::string& folder) {
-    folder = e2e::JoinPath(disks_, "disk" + std::to_string(disk));
+  ExpectTheSetReadsBackWhole();
+}
+
+// OK at a prompt with a disk of the set still in the drive (the one just written, or disk 1
+// put back), or with another set's disk 1 when disk 1 is asked for at the end: that disk is left
+// as it is and the same disk is asked for again; the right disk then goes on with the set, which
+// reads back whole.
+TEST_F(SetupFloppies, ADiskThatHoldsPartOfTheSetIsNotWrittenOverButAskedForAgain) {
+  const struct {
+    WrongDisk wrong;
+    std::vector<int> asked;
+  } cases[] = {
+      {{2, 0}, {2, 2, 3, 1}},
+      {{3, 0}, {2, 3, 3, 1}},
+      {{3, 1}, {2, 3, 3, 1}},
+      {{1, 4}, {2, 3, 1, 1}},
   };
-  ASSERT_EQ(reader.GetFileCount(), 3);
-  EXPECT_TRUE(reader.Headers().Spanned);
-  const e2e::TempFolder out{"setupfloppies-out"};
-  reader.ExtractDirectory = out.Path();
-  TStringList wanted;
-  for (const auto& [line, size] : kProduct) wanted.Add(line);
-  reader.SetFilesToProcess(wanted);
-  reader.Extract();
-  for (const auto& [line, size] : kProduct) {
-    SCOPED_TRACE(line);
-    EXPECT_EQ(e2e::ReadWholeFile(out.File(NameOf(line))), Contents(line, size));
+  for (const auto& c : cases) {
+    SCOPED_TRACE("disk " + std::to_string(c.wrong.inserted) + " at the prompt for disk " +
+                 std::to_string(c.wrong.at));
+    if (&c != cases) FreshDisks();
+    EXPECT_EQ(Transfer(0, c.wrong), 0u);
+    EXPECT_EQ(asked_, c.asked);
+    EXPECT_EQ(messages_, std::vector<std::string>{});
+    EXPECT_EQ(FilesOnDisk(1),
+              (std::vector<std::string>{"files.1", "owner.txt", "setup.1", "setup.exe"}));
+    EXPECT_EQ(FilesOnDisk(2), (std::vector<std::string>{"files.2", "owner.txt"}));
+    EXPECT_EQ(FilesOnDisk(3), (std::vector<std::string>{"files.3", "owner.txt"}));
+    EXPECT_EQ(e2e::ReadWholeFile(Disk(4, "files.1")), "an old set");
+    ExpectTheSetReadsBackWhole();
   }
 }
 
@@ -165,6 +225,19 @@ TEST_F(SetupFloppies, CancelStopsWithAbortedByUserAndLeavesTheDisksAsTheyAre) {
   EXPECT_EQ(FilesOnDisk(2), (std::vector<std::string>{"files.2", "owner.txt"}));
   EXPECT_EQ(e2e::ReadWholeFile(Disk(2, "owner.txt")), "keep");
   EXPECT_EQ(FilesOnDisk(3), (std::vector<std::string>{"files.1", "owner.txt"}));
+}
+
+// A disk 1 with too little room: the transfer says so with nothing behind its box, ends with
+// the failure's exit code and leaves nothing half-written.
+TEST_F(SetupFloppies, AFullFirstDiskSaysSoWithoutThePleaseWaitWindowBehind) {
+  // Three pages left free: room for the loading program but not for "setup.1".
+  e2e::WriteWholeFile(Disk(1, "owner.txt"), std::string((1440u << 10) - 3 * 4096, 'k'));
+  EXPECT_EQ(Transfer(), 1u);
+  EXPECT_EQ(asked_, std::vector<int>{});
+  EXPECT_EQ(messages_, std::vector<std::string>{
+                           "Cannot create setup.1 on the A drive. Probably not enough room"});
+  EXPECT_FALSE(pleaseWaitBehindAMessage_);
+  EXPECT_EQ(FilesOnDisk(1), (std::vector<std::string>{"owner.txt", "setup.exe"}));
 }
 
 }  // namespace

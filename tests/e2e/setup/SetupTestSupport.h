@@ -360,7 +360,7 @@ inline TSelfExtractorTrailer TrailerOf(const std::string& bytes) {
 }
 
 // A self-extracting program as a build lays it out: the loading program, "setup.1",
-// "files.1", then the trailer naming where both archives lie.
+// "files.1" (none when empty), then the trailer naming where the archives lie.
 inline std::string SelfExtractingProgram(const std::string& loader, const std::string& setupArchive,
                                          const std::string& filesArchive) {
   TSelfExtractorTrailer trailer = TSelfExtractorTrailer::ForSaver("kestrel");
@@ -369,8 +369,11 @@ inline std::string SelfExtractingProgram(const std::string& loader, const std::s
   const auto f1 = static_cast<std::int32_t>(filesArchive.size());
   trailer.SetupFirst = l;
   trailer.SetupLast = l + s1 - 1;
-  trailer.FilesFirst = l + s1;
-  trailer.FilesLast = l + s1 + f1 - 1;
+  // A build that made no "files.1" leaves both of its positions 0.
+  if (f1 > 0) {
+    trailer.FilesFirst = l + s1;
+    trailer.FilesLast = l + s1 + f1 - 1;
+  }
   const TTrailerBytes bytes = WriteTrailer(trailer);
   return loader + setupArchive + filesArchive + std::string(bytes.begin(), bytes.end());
 }
@@ -383,9 +386,10 @@ class BuildFolder {
     e2e::CopyFileTo(program, Setup());
     e2e::MakeDirectories(Out());
     e2e::WriteWholeFile(Out("setup.exe"), Loader());
-    e2e::WriteWholeFile(app_.File("BUILD.INF"), Out() + "\r\n");
+    e2e::WriteWholeFile(BuildInf(), Out() + "\r\n");
   }
   std::string Setup() const { return app_.File("setup.exe"); }
+  std::string BuildInf() const { return app_.File("BUILD.INF"); }
   std::string Out() const { return app_.File("out"); }
   std::string Out(const std::string& name) const { return e2e::JoinPath(Out(), name); }
   static std::string Loader() { return NoiseBytes(4096); }

@@ -65,6 +65,29 @@ TEST_F(SetupWeb, TheInstallReadsTheRemoteListAndDownloadsTheArchiveOverHttp) {
   EXPECT_LT(list, archive) << requests;
 }
 
+// What a user of a web distribution runs is the self-extracting program the build made, which
+// holds no "files.1" (everything is on the server): started with -e on it, the install
+// downloads as without it.
+TEST_F(SetupWeb, TheSelfExtractingProgramWithoutFilesArchiveInstallsOverHttp) {
+  WriteFilesInf();
+  const BuildFolder folder;
+  {
+    const BuildMachineFiles machine(source_);
+    ASSERT_EQ(RunToItsEnd(folder.Setup(), "-b"), 0u);
+  }
+  for (const std::string& name : e2e::ListDirectory(Served(folder))) {
+    e2e::CopyFileTo(e2e::JoinPath(Served(folder), name), e2e::JoinPath(root_, name));
+  }
+  const e2e::TempFolder user{"setupweb"};
+  e2e::CopyFileTo(folder.Out("setup.exe"), user.File("setup.exe"));
+  ASSERT_FALSE(TrailerOf(e2e::ReadWholeFile(user.File("setup.exe"))).HasFilesArchive());
+  e2e::Process setup = StartSetup("-s" + user.Path() + " -esetup.exe");
+  HWND good = WaitForWindow(setup, kGoodCaption);
+  Answer(good, "Finish");
+  EXPECT_EQ(setup.ExitCode(kStepMs), 0u);
+  ExpectTheProductsFilesInstalled();
+}
+
 // A server without the list: "Setup incomplete", then the location's missing-file message;
 // nothing is installed.
 TEST_F(SetupWeb, WithoutTheRemoteListNothingIsInstalled) {

@@ -80,6 +80,25 @@ TEST_F(SetupFailures, WithoutTheSourceFolderTheIncompletePageThenTheLoadingProgr
   EXPECT_FALSE(e2e::KeyExists(HKEY_LOCAL_MACHINE, kRecord));
 }
 
+// A self-extracting program whose trailer says it holds no "files.1": the install says that it
+// cannot find the archive in the program, instead of reading the loading program as one.
+TEST_F(SetupFailures, ASelfExtractingProgramWithoutFilesArchiveSaysItsTrailerIsNoUse) {
+  WriteFilesInf();
+  e2e::WriteWholeFile(source_.File("kestrel.exe"),
+                      SelfExtractingProgram(NoiseBytes(5000), NoiseBytes(3000), ""));
+  e2e::Process setup = StartSetup(SourceSwitch() + " -ekestrel.exe");
+  HWND bad = WaitForWindow(setup, kBadCaption);
+  Answer(bad, "Finish");
+  auto [box, text] = NextMessage(setup);
+  EXPECT_EQ(text, "Could not read the extraction info from the archive file " +
+                      source_.File("kestrel.exe") +
+                      " when trying to find the correct offset into the self extracting file");
+  Answer(box, "OK");
+  EXPECT_EQ(setup.ExitCode(kStepMs), 1u);
+  EXPECT_FALSE(e2e::FileExists(saver_.Path()));
+  EXPECT_FALSE(e2e::KeyExists(HKEY_LOCAL_MACHINE, kRecord));
+}
+
 // A package large enough to be stopped half-way; the system directory holds older copies.
 class CancelledInstall : public SetupTest {
  protected:
@@ -199,6 +218,28 @@ TEST_F(SetupBuild, WithoutFilesInfTheBuildSaysSoAndEndsWithOne) {
   EXPECT_EQ(build.ExitCode(kStepMs), 1u);
   EXPECT_FALSE(e2e::FileExists(folder.Out("files.1")));
   EXPECT_EQ(e2e::ReadWholeFile(folder.Out("setup.exe")), BuildFolder::Loader());
+}
+
+// A first line of "BUILD.INF" with no folder on it is refused as a missing one: said in a box,
+// the failure's exit code, and nothing built, neither in the folder setup runs in nor in the
+// build folder named on the next line.
+TEST_F(SetupBuild, ABlankFirstLineOfBuildInfIsRefusedAndNothingIsBuilt) {
+  WriteFilesInf();
+  const BuildMachineFiles machine(source_);
+  for (const char* line : {"", "   "}) {
+    SCOPED_TRACE("first line '" + std::string(line) + "'");
+    const BuildFolder folder;
+    const e2e::TempFolder current{"setupbuild-current"};
+    e2e::WriteWholeFile(folder.BuildInf(), std::string(line) + "\r\n" + folder.Out() + "\r\n");
+    e2e::Process build = e2e::Process::Start(folder.Setup(), "-b", current.Path());
+    auto [box, text] = NextMessage(build);
+    EXPECT_EQ(text, "Must be 1 line in BUILD.INF. This line should specify the build directory");
+    Answer(box, "OK");
+    EXPECT_EQ(build.ExitCode(kRunMs), 1u);
+    EXPECT_EQ(e2e::ListDirectory(current.Path()), std::vector<std::string>{});
+    EXPECT_EQ(e2e::ListDirectory(folder.Out()), std::vector<std::string>{"setup.exe"});
+    EXPECT_EQ(e2e::ReadWholeFile(folder.Out("setup.exe")), BuildFolder::Loader());
+  }
 }
 
 }  // namespace

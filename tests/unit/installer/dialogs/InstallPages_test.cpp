@@ -341,6 +341,59 @@ TEST_F(PagesTest, ProceedOnTheChangeDiskFormHandsThePathOn) {
   EXPECT_EQ(request.parameter.Path, "D:\\disks");
 }
 
+// Closing the form in any way but Proceed is the user's cancel: the abort question is asked;
+// No keeps the form, Yes ends the request as the user's abort.
+TEST_F(PagesTest, ClosingTheChangeDiskFormAsksAsCancelDoes) {
+  diskEntry_ = RegisterChangeDiskForm(TChangeDiskForm::StaticClassInfo());
+  int questions = 0;
+  bool answer = false;
+  install_->OnUserAbort = [&](TCustomInstall*, bool& quitOut) {
+    ++questions;
+    quitOut = answer;
+  };
+  const struct {
+    const char* name;
+    void (*close)(HWND);
+  } ways[] = {
+      {"Alt+F4", [](HWND form) { SendMessageA(form, WM_SYSKEYDOWN, VK_F4, 1 << 29); }},
+      {"the system close", [](HWND form) { SendMessageA(form, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+      {"a close request", [](HWND form) { SendMessageA(form, WM_CLOSE, 0, 0); }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    questions = 0;
+    answer = false;
+    TDiskRequest request(*form_, 2, "A:\\");
+    bool stayedAfterNo = false;
+    TTimerScript script({[&] {
+                           auto* form = ShownForm<TChangeDiskForm>();
+                           if (form == nullptr) return false;
+                           way.close(form->Handle());
+                           return true;
+                         },
+                         [&] {
+                           auto* form = ShownForm<TChangeDiskForm>();
+                           stayedAfterNo = form != nullptr && questions == 1;
+                           if (form == nullptr) return true;
+                           answer = true;
+                           way.close(form->Handle());
+                           return true;
+                         }});
+    bool aborted = false;
+    try {
+      disk_->ShowChangeDisk(&request.list);
+    } catch (const EAIUserAbort&) {
+      aborted = true;
+    }
+    EXPECT_TRUE(script.Finished());
+    EXPECT_TRUE(stayedAfterNo);
+    EXPECT_EQ(questions, 2);
+    EXPECT_TRUE(aborted);
+    EXPECT_EQ(CurrentDialogManager, nullptr);
+  }
+  install_->OnUserAbort = nullptr;
+}
+
 BOOL CALLBACK FindShownDialog(HWND window, LPARAM found) {
   char name[32] = {};
   GetClassNameA(window, name, sizeof name);
@@ -422,6 +475,59 @@ TEST(DiskPromptTest, ATranslationWhosePlaceholdersDoNotFitFallsBackToEnglish) {
     SCOPED_TRACE(c.german);
     SetLines(*translator.FindLanguage(qlGerman), {c.german});
     EXPECT_EQ(DiskPrompt(3), c.expected);
+  }
+}
+
+// The change-disk request is checked before the form shows, in this order; the first three
+// texts go through the translator, the last two do not. The form made for the request goes,
+// and the install file is not told that the request was answered.
+TEST_F(PagesTest, AChangeDiskRequestThatIsNotAFileAndADiskIsRefusedWithItsMessage) {
+  diskEntry_ = RegisterChangeDiskForm(TChangeDiskForm::StaticClassInfo());
+  TTranslator translator(nullptr);
+  SetLines(
+      *translator.FindLanguage(qlEnglish),
+      {"901;The ParameterObject is Nil in the TDialogManager. Cannot show the change disk form",
+       "902;TChangeDiskDlg--PO is not a TList object",
+       "903;TChangeDiskDlg--Not engouh parameters for status event",
+       "904;TChangeDiskDlg says bad first parameter",
+       "905;TChangeDiskDlg says bad second parameter"});
+  SetLines(*translator.FindLanguage(qlGerman),
+           {"901;Kein Parameter", "902;Keine Liste", "903;Zu wenige Parameter",
+            "904;Erster Parameter falsch", "905;Zweiter Parameter falsch"});
+  translator.SetTranslateIntoLanguage(qlGerman);
+  TDiskRequest request(*form_, 2, "A:\\");
+  TObject* file = request.file;
+  TObject* disk = &request.parameter;
+  TList notAList, one, diskFirst, fileTwice;
+  one.Add(file);
+  diskFirst.Add(disk);
+  diskFirst.Add(file);
+  fileTwice.Add(file);
+  fileTwice.Add(file);
+  const struct {
+    const char* name;
+    TObject* parameter;
+    const char* message;
+  } cases[] = {
+      {"nil", nullptr, "Kein Parameter"},
+      {"not a list", disk, "Keine Liste"},
+      {"one item", &one, "Zu wenige Parameter"},
+      {"a disk first", &diskFirst, "TChangeDiskDlg says bad first parameter"},
+      {"no disk second", &fileTwice, "TChangeDiskDlg says bad second parameter"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int forms = Screen->FormCount();
+    std::string message;
+    try {
+      disk_->ShowChangeDisk(c.parameter);
+    } catch (const Exception& e) {
+      message = e.Message();
+    }
+    EXPECT_EQ(message, c.message);
+    EXPECT_EQ(Screen->FormCount(), forms);
+    EXPECT_EQ(CurrentDialogManager, nullptr);
+    EXPECT_EQ(request.file->Tag(), 0);
   }
 }
 

@@ -174,6 +174,10 @@ class Floppies : public Build {
     EXPECT_EQ(ReadAll(drive_ + "\\setup.1"), ReadAll(build_ + "\\setup.1"));
     // The stale "files.1" of disk 2 went before it was written; its owner's file stayed.
     EXPECT_EQ(e2e::ListDirectory(Disk(2)), (std::vector<std::string>{"files.2", "owner.txt"}));
+    ExpectTheSetReadsBack();
+  }
+  // The spanned set, disk 1 in the drive and disk 2 aside, reads back.
+  void ExpectTheSetReadsBack() {
     TTmbrCompress reader(nullptr);
     reader.SetCompressedFile(drive_ + "\\files.1");
     reader.OnNewDisk = [&](TTmbrCompress*, std::int32_t disk, std::string& path) {

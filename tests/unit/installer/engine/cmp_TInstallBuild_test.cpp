@@ -93,9 +93,13 @@ TEST_F(Build, BuildFolderFromBuildInf) {
   EXPECT_EQ(MessageOf([&] { ReadBuildFolder(source_); }),
             "Need to have a BUILD.INF file in this directory with the first line specifying the "
             "build directory");
-  WriteAll(source_ + "\\BUILD.INF", "");
-  EXPECT_EQ(MessageOf([&] { ReadBuildFolder(source_); }),
-            "Must be 1 line in BUILD.INF. This line should specify the build directory");
+  // No line, or a first line with no folder on it: a folder of "" would be the current one.
+  for (const char* text : {"", "\r\nC:\\later", " \t \r\n"}) {
+    SCOPED_TRACE(text);
+    WriteAll(source_ + "\\BUILD.INF", text);
+    EXPECT_EQ(MessageOf([&] { ReadBuildFolder(source_); }),
+              "Must be 1 line in BUILD.INF. This line should specify the build directory");
+  }
   WriteAll(source_ + "\\BUILD.INF", " C:\\out folder \r\nignored\r\n");
   EXPECT_EQ(ReadBuildFolder(source_ + "\\"), " C:\\out folder ");
 }
@@ -229,6 +233,19 @@ TEST_F(Build, RemoteFileListAppliedToTheFiles) {
 TEST_F(Floppies, TheSpannedSetAndTheLoaderGoOntoTheDisks) { ExpectSpannedSetOnTheDisks(); }
 
 TEST_F(Floppies, CancelKeepsWhatIsOnTheDisks) { ExpectCancelKeepsTheDisks(); }
+
+// OK at the prompt for disk 2 with disk 1 still in the drive: disk 1 keeps its part of the set
+// and disk 2 is asked for again; the set then reads back.
+TEST_F(Floppies, DiskOneLeftInTheDriveIsNotClearedButDiskTwoAskedForAgain) {
+  CopyToFloppies(*install_, exe_, drive_, [&](std::int32_t disk) {
+    asked_.push_back(disk);
+    if (asked_.size() > 1) Swap(disk);
+    return true;
+  });
+  EXPECT_EQ(asked_, (std::vector<int>{2, 2, 1}));
+  EXPECT_EQ(e2e::ListDirectory(Disk(2)), (std::vector<std::string>{"files.2", "owner.txt"}));
+  ExpectTheSetReadsBack();
+}
 
 TEST_F(Floppies, OnlyFromTheSelfExtractingProgram) {
   EXPECT_EQ(
