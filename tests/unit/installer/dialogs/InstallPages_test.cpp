@@ -572,9 +572,9 @@ TEST_F(FileGroupPageTest, RowsColumnsAndDrivesFollowTheCheckedGroups) {
     ASSERT_EQ(nodes.Count(), 5);
     EXPECT_TRUE(nodes.Item(0)->Expanded());
     EXPECT_FALSE(nodes.Item(3)->IsVisible());
-    // A group's size is held at the 32-bit limit by the engine; the drive's sum is not.
+    // Groups and drives beyond 2 GiB count every byte.
     EXPECT_EQ(columns(),
-              (Strings{"Everything [x] 2,147,483,647 Bytes", "Pictures [x] 2,147,483,647 Bytes",
+              (Strings{"Everything [x] 5,000,006,796 Bytes", "Pictures [x] 3,000,000,000 Bytes",
                        "Music [x] 4,796 Bytes", "Extras [x] 2,000,000,000 Bytes"}));
     EXPECT_TRUE(e2e::StyleOf(tree.Handle()) & TVS_SHOWSELALWAYS);
     EXPECT_TRUE(e2e::StyleOf(list.Handle()) & LVS_NOSORTHEADER);
@@ -587,7 +587,7 @@ TEST_F(FileGroupPageTest, RowsColumnsAndDrivesFollowTheCheckedGroups) {
     EXPECT_EQ(list.Columns()->Items(2)->Caption(), "Space Available:");
     // C: holds the install object's, Pictures', Songs' and Extras' files; the unmapped
     // drive cannot be read and warns.
-    EXPECT_EQ(ListRows(list), (Strings{"C|4,147,486,347 Bytes|53,687,091,200 Bytes|-1",
+    EXPECT_EQ(ListRows(list), (Strings{"C|5,000,002,700 Bytes|53,687,091,200 Bytes|-1",
                                        u + "|4,096 Bytes|-1 Bytes|1"}));
     EXPECT_EQ(page.pnlDriveSpace->Height(), 25 + 18 * 2);
     Shot(wizard, "filegroups");
@@ -599,8 +599,8 @@ TEST_F(FileGroupPageTest, RowsColumnsAndDrivesFollowTheCheckedGroups) {
     e2e::PressKey(VK_RIGHT);
     ASSERT_TRUE(e2e::WaitUntil([&] { return nodes.Item(3)->IsVisible(); }, 3000));
     Application->ProcessMessages();
-    EXPECT_EQ(columns(), (Strings{"Everything [x] 2,147,483,647 Bytes",
-                                  "Pictures [x] 2,147,483,647 Bytes", "Music [x] 4,796 Bytes",
+    EXPECT_EQ(columns(), (Strings{"Everything [x] 5,000,006,796 Bytes",
+                                  "Pictures [x] 3,000,000,000 Bytes", "Music [x] 4,796 Bytes",
                                   "Songs [x] 700 Bytes", "Extras [x] 2,000,000,000 Bytes"}));
 
     // Clearing Songs lowers its parent's size and its drive's bytes.
@@ -608,7 +608,7 @@ TEST_F(FileGroupPageTest, RowsColumnsAndDrivesFollowTheCheckedGroups) {
     ASSERT_TRUE(e2e::WaitUntil([&] { return !songs->Include; }, 3000));
     Application->ProcessMessages();
     EXPECT_EQ(columns()[2], "Music [x] 4,096 Bytes");
-    EXPECT_EQ(ListRows(list)[0], "C|4,147,485,647 Bytes|53,687,091,200 Bytes|-1");
+    EXPECT_EQ(ListRows(list)[0], "C|5,000,002,000 Bytes|53,687,091,200 Bytes|-1");
 
     // Clearing Music keeps its drive listed with 0 bytes; a sub-group of an excluded group
     // is not counted even when it is checked again.
@@ -617,7 +617,7 @@ TEST_F(FileGroupPageTest, RowsColumnsAndDrivesFollowTheCheckedGroups) {
     e2e::ClickCenter(page.IncludeList()->Items(3)->Handle(), e2e::MouseButton::Left);
     ASSERT_TRUE(e2e::WaitUntil([&] { return songs->Include; }, 3000));
     Application->ProcessMessages();
-    EXPECT_EQ(ListRows(list), (Strings{"C|4,147,485,647 Bytes|53,687,091,200 Bytes|-1",
+    EXPECT_EQ(ListRows(list), (Strings{"C|5,000,002,000 Bytes|53,687,091,200 Bytes|-1",
                                        u + "|0 Bytes|-1 Bytes|1"}));
     EXPECT_EQ(nodes.Count(), 5) << "cleared groups stay in the tree";
     Shot(wizard, "filegroups-cleared");
@@ -698,6 +698,16 @@ TEST_F(FileGroupPageTest, BrowseOnAMissingFolderRemovesWhatItMadeWhenTheUserBack
   EXPECT_FALSE(DirectoryExists(deepest));
   EXPECT_FALSE(DirectoryExists(top)) << "every folder it made, not only the deepest";
   EXPECT_TRUE(DirectoryExists(temp.Path()));
+}
+
+TEST_F(FileGroupPageTest, ADriveShortOfRoomForAGroupBeyond2GiBWarns) {
+  Group(install_, "Pictures", "C:\\Kestrel\\Pictures", {1500000000, 1500000000});
+  FreeSpaceSeam seam([](char) -> std::int64_t { return 2500000000; });
+  OnPage([&](TFileGroupSelectForm& page) {
+    EXPECT_EQ(page.SizeList()->Items(1)->Caption(), "3,000,000,000 Bytes");
+    EXPECT_EQ(ListRows(*page.DriveList()),
+              (Strings{"C|3,000,002,000 Bytes|2,500,000,000 Bytes|1"}));
+  });
 }
 
 TEST_F(PagesTest, TheGroupPageRefusesAMissingOrAPlainContainer) {
