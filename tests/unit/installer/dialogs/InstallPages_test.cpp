@@ -710,6 +710,122 @@ TEST_F(FileGroupPageTest, ADriveShortOfRoomForAGroupBeyond2GiBWarns) {
   });
 }
 
+// The tree moves its rows without a scroll message on a wheel notch, End, Home or a typed
+// name: each box and size stays with its row, and a click on a box includes or excludes the
+// group that the row beside it names.
+TEST_F(FileGroupPageTest, TheColumnsStayWithTheRowsHoweverTheTreeMoves) {
+  const char* names[] = {"Alder", "Birch", "Cedar", "Elm",   "Fir",  "Hazel",
+                         "Larch", "Maple", "Oak",   "Rowan", "Sorb", "Willow"};
+  std::vector<TFileContainer*> groups;
+  for (std::size_t i = 0; i < std::size(names); ++i) {
+    groups.push_back(Group(install_, names[i], "C:\\Kestrel\\Trees",
+                           {static_cast<std::int32_t>(1000 * (i + 1))}));
+  }
+  FreeSpaceSeam seam([](char) -> std::int64_t { return 1000000000; });
+
+  OnPage([&](TFileGroupSelectForm& page) {
+    TTreeView& tree = *page.GroupTree();
+    HWND treeWindow = tree.Handle();
+    HWND wizard = static_cast<TForm*>(page.Owner())->Handle();
+    // The node whose row lies level with the middle of a control of a column.
+    auto rowBeside = [&](TPanel& column, const TControl& control) -> TTreeNode* {
+      POINT point{0, control.Top() + control.Height() / 2};
+      MapWindowPoints(column.Handle(), treeWindow, &point, 1);
+      TVHITTESTINFO hit{};
+      hit.pt = {4, point.y};
+      const auto item = reinterpret_cast<HTREEITEM>(
+          SendMessageA(treeWindow, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+      for (int i = 0; i < tree.Items()->Count(); ++i) {
+        if (tree.Items()->Item(i)->ItemId() == item) return tree.Items()->Item(i);
+      }
+      return nullptr;
+    };
+    auto nameOf = [](const void* group) {
+      return group ? static_cast<const TFileContainer*>(group)->GroupName : std::string("none");
+    };
+    // Every shown box and size beside a row of another group.
+    auto strayColumns = [&] {
+      Strings stray;
+      for (int i = 0; i < page.IncludeList()->Count(); ++i) {
+        TIncludeCheckBox* box = page.IncludeList()->Items(i);
+        if (!box->Visible()) continue;
+        TTreeNode* row = rowBeside(*page.pnlInclude, *box);
+        const void* group = row ? row->Data() : nullptr;
+        if (box->Group != group)
+          stray.push_back("box of " + nameOf(box->Group) + " beside " + nameOf(group));
+      }
+      for (int i = 0; i < page.SizeList()->Count(); ++i) {
+        TSizeLabel* label = page.SizeList()->Items(i);
+        if (!label->Visible()) continue;
+        TTreeNode* row = rowBeside(*page.pnlSize, *label);
+        auto* group = row ? static_cast<TFileContainer*>(row->Data()) : nullptr;
+        if (label->FileContainer != group ||
+            (group &&
+             label->Caption() != TFileGroupSelectForm::BytesText(group->AllFilesSize(false)))) {
+          stray.push_back("size " + label->Caption() + " beside " + nameOf(group));
+        }
+      }
+      return stray;
+    };
+    auto included = [&] {
+      std::vector<bool> shown;
+      for (TFileContainer* group : groups) shown.push_back(group->Include);
+      return shown;
+    };
+
+    struct Move {
+      const char* what;
+      std::function<void()> act;
+    };
+    const Move moves[] = {
+        {"a wheel notch down",
+         [&] {
+           const RECT r = e2e::ClientRectOnScreen(treeWindow);
+           e2e::MoveMouseTo((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+           e2e::TurnWheel(-1);
+         }},
+        {"End", [] { e2e::PressKey(VK_END); }},
+        {"a typed name", [] { e2e::TypeText("Ced"); }},
+        {"Home", [] { e2e::PressKey(VK_HOME); }},
+    };
+    e2e::Activate(wizard, 3000);
+    for (const Move& move : moves) {
+      SCOPED_TRACE(move.what);
+      tree.SetFocus();
+      const HTREEITEM topBefore = TreeView_GetFirstVisible(treeWindow);
+      move.act();
+      ASSERT_TRUE(e2e::WaitUntil(
+          [&] {
+            Application->ProcessMessages();
+            return TreeView_GetFirstVisible(treeWindow) != topBefore;
+          },
+          3000))
+          << "the tree's rows did not move";
+      Application->ProcessMessages();
+      EXPECT_EQ(strayColumns(), Strings{});
+
+      // The box on the second row shown: the row names the group it includes or excludes.
+      TIncludeCheckBox* box = page.IncludeList()->Items(1);
+      TTreeNode* row = rowBeside(*page.pnlInclude, *box);
+      ASSERT_NE(row, nullptr);
+      const std::vector<bool> before = included();
+      e2e::ClickCenter(box->Handle(), e2e::MouseButton::Left);
+      ASSERT_TRUE(e2e::WaitUntil(
+          [&] {
+            Application->ProcessMessages();
+            return included() != before;
+          },
+          3000));
+      std::vector<bool> expected = before;
+      for (std::size_t i = 0; i < groups.size(); ++i) {
+        if (groups[i] == row->Data()) expected[i] = !expected[i];
+      }
+      EXPECT_EQ(included(), expected) << "the click's row is " << row->Text();
+    }
+    Shot(wizard, "filegroups-moved");
+  });
+}
+
 TEST_F(PagesTest, TheGroupPageRefusesAMissingOrAPlainContainer) {
   TFileGroupSelectForm* page = NewForm<TFileGroupSelectForm>(*form_);
   EXPECT_EQ(page->Container(), install_);
