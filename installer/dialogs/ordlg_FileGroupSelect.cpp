@@ -96,14 +96,16 @@ void RemoveFolders(const std::vector<std::string>& folders) {
 }
 
 // Makes every missing folder of path, for the time the browser is open; returns them
-// deepest first. Raises EInOutError when one cannot be made, after removing those it made.
+// deepest first. None when path is no full path or one cannot be made (a drive that is not
+// there), after removing those it made.
 std::vector<std::string> MakeMissingFolders(const std::string& path) {
+  if (!IsFullPath(path)) return {};
   std::vector<std::string> missing = MissingFolders(path);
   try {
     ForceDirectories(path);
-  } catch (...) {
+  } catch (const EInOutError&) {
     RemoveFolders(missing);
-    throw;
+    return {};
   }
   return missing;
 }
@@ -569,10 +571,12 @@ void TFileGroupSelectForm::BrowseBtnClick(TObject*) {
   TOpenFolderDialog browser(nullptr);
   const std::string folder = group->GetDestDir();
   // The browser opens on an existing folder only: a missing destination is made for the
-  // while and removed again, deepest first, unless something was put in it.
+  // while and removed again, deepest first, unless something was put in it. A destination
+  // that cannot be made (blank, or on a drive that is not there) is left as it is, and the
+  // browser opens on its nearest existing folder.
   const std::string trimmed(Trimmed(folder));
   std::vector<std::string> madeFolders;
-  if (IsBlank(trimmed) || !DirectoryExists(trimmed)) madeFolders = MakeMissingFolders(trimmed);
+  if (!DirectoryExists(trimmed)) madeFolders = MakeMissingFolders(trimmed);
   try {
     browser.SetDirectory(folder);
     if (browser.Execute()) {

@@ -207,7 +207,8 @@ class TFileGroupSelectForm : public TBaseInstallForm {
   void BackBtnClick(TObject* Sender);
   void ProceedBtnClick(TObject* Sender);
   void CancelBtnClick(TObject* Sender);
-  // Opens the folder browser on the group's folder (made for the while when missing).
+  // Opens the folder browser on the group's folder (made for the while when missing and it
+  // can be made; otherwise the browser opens on its nearest existing folder).
   void BrowseBtnClick(TObject* Sender);
   // What the user types is the group's folder.
   void DirectoryLabelChange(TObject* Sender);

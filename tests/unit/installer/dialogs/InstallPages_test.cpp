@@ -710,6 +710,73 @@ TEST_F(FileGroupPageTest, ADriveShortOfRoomForAGroupBeyond2GiBWarns) {
   });
 }
 
+// Browse on each kind of destination: the browser opens, Browse raises nothing, and the group
+// takes the folder chosen in the browser or keeps its own when the user backs out.
+TEST_F(FileGroupPageTest, BrowseOpensOnAnyDestinationAndTheGroupTakesTheFolderChosen) {
+  TempFolder temp("browse");
+  const std::string chosen = temp.Path() + "\\chosen";
+  ASSERT_TRUE(CreateDirectoryA(chosen.c_str(), nullptr));
+  const char unmapped = UnmappedDrive();
+  ASSERT_NE(unmapped, 0);
+  const std::string u(1, unmapped);
+  const std::string made = temp.Path() + "\\made";
+  struct Case {
+    const char* what;
+    std::string destination;
+    bool choose;
+    Strings drivesKept;  // the drive rows when the user backs out
+  };
+  const std::string kestrelOnly = "C|2,000 Bytes|1,000,000 Bytes|-1";
+  const Case cases[] = {
+      {"blank", "", false, {kestrelOnly}},
+      {"blank", "", true, {}},
+      {"on a missing drive", u + ":\\Extras", false, {kestrelOnly, u + "|10 Bytes|-1 Bytes|1"}},
+      {"on a missing drive", u + ":\\Extras", true, {}},
+      {"missing", made + "\\for\\browse", true, {}},
+  };
+  TFileContainer* group = Group(install_, "Pictures", "", {10});
+  FreeSpaceSeam seam([](char drive) -> std::int64_t { return drive == 'C' ? 1000000 : -1; });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + (c.choose ? ", chosen" : ", backed out"));
+    group->SetDestDir(c.destination);
+    std::string raised;
+    bool browserShown = false;
+    OnPage([&](TFileGroupSelectForm& page) {
+      page.GroupTree()->SetSelected(page.GroupTree()->Items()->Item(1));
+      TTimerScript browserScript({[&] {
+                                    HWND browser = ShownFolderBrowser();
+                                    if (browser == nullptr) return false;
+                                    browserShown = true;
+                                    if (c.choose) {
+                                      SendMessageA(browser, BFFM_SETSELECTIONA, TRUE,
+                                                   reinterpret_cast<LPARAM>(chosen.c_str()));
+                                    }
+                                    return true;
+                                  },
+                                  [&] {
+                                    PostMessageA(ShownFolderBrowser(), WM_COMMAND,
+                                                 c.choose ? IDOK : IDCANCEL, 0);
+                                    return true;
+                                  }});
+      try {
+        page.BrowseBtn->Click();
+      } catch (const std::exception& e) {
+        raised = e.what();
+      }
+      EXPECT_TRUE(browserScript.Finished());
+      const std::string expected = c.choose ? chosen : c.destination;
+      EXPECT_TRUE(SameFoldedText(group->DestDir(), expected)) << group->DestDir();
+      EXPECT_TRUE(SameFoldedText(page.DirectoryLabel->Text(), expected));
+      const Strings drives = c.choose ? Strings{"C|2,010 Bytes|1,000,000 Bytes|-1"} : c.drivesKept;
+      EXPECT_EQ(ListRows(*page.DriveList()), drives);
+    });
+    EXPECT_EQ(raised, "");
+    EXPECT_TRUE(browserShown);
+    EXPECT_FALSE(DirectoryExists(made)) << "what was made for the browser is gone";
+    EXPECT_FALSE(DirectoryExists(std::string(1, unmapped) + ":\\Extras"));
+  }
+}
+
 // The tree moves its rows without a scroll message on a wheel notch, End, Home or a typed
 // name: each box and size stays with its row, and a click on a box includes or excludes the
 // group that the row beside it names.
