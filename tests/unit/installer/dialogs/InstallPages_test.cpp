@@ -710,6 +710,34 @@ TEST_F(FileGroupPageTest, ADriveShortOfRoomForAGroupBeyond2GiBWarns) {
   });
 }
 
+TEST_F(FileGroupPageTest, TheDrivePanelGrowsWithEachDriveUpToThree) {
+  TFileContainer* first = Group(install_, "First", "", {10});
+  TFileContainer* second = Group(install_, "Second", "", {10});
+  TFileContainer* third = Group(install_, "Third", "", {10});
+  FreeSpaceSeam seam([](char) -> std::int64_t { return 1000000; });
+  struct Case {
+    std::vector<const char*> folders;  // of the install object and the three groups
+    int rows;
+    int height;
+  };
+  const Case cases[] = {
+      {{"\\\\server\\kestrel", "kestrel\\first", "\\second", ""}, 0, 25},
+      {{"C:\\Kestrel", "\\\\server\\first", "c:\\second", ""}, 1, 43},
+      {{"C:\\Kestrel", "D:\\First", "c:\\second", ""}, 2, 61},
+      {{"C:\\Kestrel", "D:\\First", "E:\\Second", "F:\\Third"}, 4, 61},
+  };
+  OnPage([&](TFileGroupSelectForm& page) {
+    TFileContainer* owners[] = {install_, first, second, third};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(c.rows) + " drives");
+      for (std::size_t i = 0; i < 4; ++i) owners[i]->SetDestDir(c.folders[i]);
+      page.FillDriveSpaceList(page.DriveList(), install_);
+      EXPECT_EQ(ListRows(*page.DriveList()).size(), static_cast<std::size_t>(c.rows));
+      EXPECT_EQ(page.pnlDriveSpace->Height(), c.height);
+    }
+  });
+}
+
 // Browse on each kind of destination: the browser opens, Browse raises nothing, and the group
 // takes the folder chosen in the browser or keeps its own when the user backs out.
 TEST_F(FileGroupPageTest, BrowseOpensOnAnyDestinationAndTheGroupTakesTheFolderChosen) {
