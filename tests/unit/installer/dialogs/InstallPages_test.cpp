@@ -771,21 +771,27 @@ TEST_F(FileGroupPageTest, BrowseOpensOnAnyDestinationAndTheGroupTakesTheFolderCh
     bool browserShown = false;
     OnPage([&](TFileGroupSelectForm& page) {
       page.GroupTree()->SetSelected(page.GroupTree()->Items()->Item(1));
-      TTimerScript browserScript({[&] {
-                                    HWND browser = ShownFolderBrowser();
-                                    if (browser == nullptr) return false;
-                                    browserShown = true;
-                                    if (c.choose) {
-                                      SendMessageA(browser, BFFM_SETSELECTIONA, TRUE,
-                                                   reinterpret_cast<LPARAM>(chosen.c_str()));
-                                    }
-                                    return true;
-                                  },
-                                  [&] {
-                                    PostMessageA(ShownFolderBrowser(), WM_COMMAND,
-                                                 c.choose ? IDOK : IDCANCEL, 0);
-                                    return true;
-                                  }});
+      TTimerScript browserScript(
+          {[&] {
+             HWND browser = ShownFolderBrowser();
+             if (browser == nullptr) return false;
+             browserShown = true;
+             return true;
+           },
+           [&] {
+             if (!c.choose) return true;
+             // Selected until the browser's path edit shows it, as
+             // the user sees it before OK.
+             HWND browser = ShownFolderBrowser();
+             SendMessageA(browser, BFFM_SETSELECTIONA, TRUE,
+                          reinterpret_cast<LPARAM>(chosen.c_str()));
+             HWND edit = FindWindowExA(browser, nullptr, "EDIT", nullptr);
+             return edit != nullptr && SameFoldedText(e2e::TextOf(edit), chosen);
+           },
+           [&] {
+             PostMessageA(ShownFolderBrowser(), WM_COMMAND, c.choose ? IDOK : IDCANCEL, 0);
+             return true;
+           }});
       try {
         page.BrowseBtn->Click();
       } catch (const std::exception& e) {
@@ -805,9 +811,9 @@ TEST_F(FileGroupPageTest, BrowseOpensOnAnyDestinationAndTheGroupTakesTheFolderCh
   }
 }
 
-// The tree moves its rows without a scroll message on a wheel notch, End, Home or a typed
-// name: each box and size stays with its row, and a click on a box includes or excludes the
-// group that the row beside it names.
+// The tree moves its rows without a scroll message on a wheel notch, End, Home, a typed name
+// or a click on a half-shown row: each box and size stays with its row, and a click on a box
+// includes or excludes the group that the row beside it names.
 TEST_F(FileGroupPageTest, TheColumnsStayWithTheRowsHoweverTheTreeMoves) {
   const char* names[] = {"Alder", "Birch", "Cedar", "Elm",   "Fir",  "Hazel",
                          "Larch", "Maple", "Oak",   "Rowan", "Sorb", "Willow"};
@@ -882,6 +888,12 @@ TEST_F(FileGroupPageTest, TheColumnsStayWithTheRowsHoweverTheTreeMoves) {
         {"End", [] { e2e::PressKey(VK_END); }},
         {"a typed name", [] { e2e::TypeText("Ced"); }},
         {"Home", [] { e2e::PressKey(VK_HOME); }},
+        {"a click on the half-shown row at the bottom",
+         [&] {
+           RECT client{};
+           GetClientRect(treeWindow, &client);
+           e2e::ClickInWindow(treeWindow, 40, client.bottom - 2, e2e::MouseButton::Left);
+         }},
     };
     e2e::Activate(wizard, 3000);
     for (const Move& move : moves) {
