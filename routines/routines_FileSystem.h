@@ -85,9 +85,9 @@ class TOpenFolderDialog : public TComponent {
   ~TOpenFolderDialog() override;
 
   // Runs the browser until the user confirms or cancels. True when a file-system folder was
-  // chosen, which is then in Directory; false leaves Directory as it was. Raises EInOutError
-  // when the confirmed typed folder goes before it is answered (another program removed it
-  // and its drive).
+  // chosen, which is then in Directory; false leaves Directory as it was. The typed folder is
+  // made when OK is pressed; should it be gone and beyond making once the browser has closed
+  // (another program took it away), EInOutError is raised.
   bool Execute();
 
   const std::string& Directory() const { return directory_; }
