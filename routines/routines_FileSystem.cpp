@@ -77,6 +77,9 @@ std::string OrFallback(std::string text, const char* fallback) {
   return text.empty() ? std::string(fallback) : text;
 }
 
+// Where the shell window keeps the dialog whose procedure stands in front of its own.
+const char kDialogProperty[] = "KestrelFolderDialog";
+
 const char kNotAFullPath[] =
     "Cannot create the folder \"%s\". Type its full path, starting with the drive, such as "
     "C:\\Folder.";
@@ -210,11 +213,11 @@ bool TOpenFolderDialog::BrowseOnce() {
   LPITEMIDLIST itemList = SHBrowseForFolderA(&info);
   // The shell's window has gone, and our controls' windows with it.
   shellWindow_ = nullptr;
+  shellWindowProc_ = nullptr;
   if (itemList == nullptr) return false;
   const std::string chosen = showPathEdit_ ? currentPath_ : PathOfItem(itemList);
   CoTaskMemFree(itemList);
-  // OK is enabled on items that are no folder (the Desktop), and typed text may be relative:
-  // neither names a folder.
+  // OK is enabled on items that are no folder (the Desktop), which name none.
   if (!IsFullPath(chosen)) return false;
   if (showPathEdit_) ForceDirectories(chosen);
   directory_ = chosen;
@@ -238,10 +241,47 @@ int CALLBACK TOpenFolderDialog::BrowseCallback(HWND window, UINT message, LPARAM
   return 0;
 }
 
+LRESULT CALLBACK TOpenFolderDialog::ShellWindowProc(HWND window, UINT message, WPARAM wParam,
+                                                    LPARAM lParam) {
+  auto* self = static_cast<TOpenFolderDialog*>(GetPropA(window, kDialogProperty));
+  const WNDPROC shellProc = self->shellWindowProc_;
+  if (message == WM_COMMAND && LOWORD(wParam) == IDOK && !self->ConfirmTypedFolder()) return 0;
+  if (message == WM_NCDESTROY) {
+    SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(shellProc));
+    RemovePropA(window, kDialogProperty);
+    self->shellWindowProc_ = nullptr;
+  }
+  return CallWindowProcW(shellProc, window, message, wParam, lParam);
+}
+
+void TOpenFolderDialog::WatchOk() {
+  if (shellWindow_ == nullptr || shellWindowProc_ != nullptr) return;
+  if (!SetPropA(shellWindow_, kDialogProperty, this)) return;
+  shellWindowProc_ = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(shellWindow_, GWLP_WNDPROC));
+  SetWindowLongPtrW(shellWindow_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ShellWindowProc));
+}
+
+bool TOpenFolderDialog::ConfirmTypedFolder() {
+  // Nothing that names a folder on disk (the Desktop selected): the answer is no folder, as
+  // without the edit.
+  if (currentPath_.empty()) return true;
+  try {
+    if (!IsFullPath(currentPath_)) throw EInOutError(Format(kNotAFullPath, {currentPath_}));
+    ForceDirectories(currentPath_);
+    return true;
+  } catch (const std::exception& e) {
+    ShowFailure(e.what());
+    return false;
+  }
+}
+
 void TOpenFolderDialog::DialogInitialized() {
   LocateControls();
   if (showCreateButton_) AddCreateButton();
-  if (showPathEdit_) AddPathEdit();
+  if (showPathEdit_) {
+    AddPathEdit();
+    WatchOk();
+  }
   if (treeHandle_) {
     // The selection stays visible while the path edit has the focus.
     const LONG_PTR style = GetWindowLongPtrA(treeHandle_, GWL_STYLE);

@@ -75,7 +75,8 @@ using TBeforeCreateFolderEvent = std::function<void(TObject* sender, bool& proce
 // The shell's folder browser. Set Directory (the folder selected when it opens; a folder that
 // does not exist selects its nearest existing parent), call Execute, and read Directory when
 // it answers true. With the path edit, the typed path is the answer and every missing folder
-// of it is made when the user confirms; only full paths count. Creating a folder with the
+// of it is made when the user confirms; only full paths count: a relative path, or one that
+// cannot be made, is told in a box and the browser stays open. Creating a folder with the
 // button closes the browser and opens it again on the new folder.
 class TOpenFolderDialog : public TComponent {
   DECLARE_CLASS(TOpenFolderDialog, TComponent)
@@ -84,8 +85,9 @@ class TOpenFolderDialog : public TComponent {
   ~TOpenFolderDialog() override;
 
   // Runs the browser until the user confirms or cancels. True when a file-system folder was
-  // chosen, which is then in Directory; false leaves Directory as it was. Raises EInOutError
-  // when the confirmed typed folder cannot be made.
+  // chosen, which is then in Directory; false leaves Directory as it was. The typed folder is
+  // made when OK is pressed; should it be gone and beyond making once the browser has closed
+  // (another program took it away), EInOutError is raised.
   bool Execute();
 
   const std::string& Directory() const { return directory_; }
@@ -102,6 +104,13 @@ class TOpenFolderDialog : public TComponent {
   friend class TOFDPathEdit;
 
   static int CALLBACK BrowseCallback(HWND window, UINT message, LPARAM parameter, LPARAM dialog);
+  // Stands in front of the shell window's own procedure while the path edit is there, to see
+  // OK first.
+  static LRESULT CALLBACK ShellWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  void WatchOk();
+  // On OK with the path edit: a typed folder must be a full path and is made if missing;
+  // otherwise the user is told. Whether the shell may take OK.
+  bool ConfirmTypedFolder();
   // One opening of the shell's window; true when a folder was confirmed.
   bool BrowseOnce();
   void DialogInitialized();
@@ -130,6 +139,7 @@ class TOpenFolderDialog : public TComponent {
   bool showPathEdit_ = true;
   bool editing_ = false;
   HWND shellWindow_ = nullptr;
+  WNDPROC shellWindowProc_ = nullptr;
   RECT okRect_{};
   HWND okHandle_ = nullptr;
   RECT cancelRect_{};

@@ -2,6 +2,7 @@
 #include "installer/dialogs/ordlg_FileGroupSelect.h"
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <algorithm>
 #include <cctype>
@@ -10,6 +11,7 @@
 #include "framework/Application.h"
 #include "framework/DeviceContext.h"
 #include "framework/FileStream.h"
+#include "framework/Types.h"
 #include "installer/components/engine/cmp_TInstall.h"
 #include "routines/routines_FileSystem.h"
 #include "routines/routines_Strings.h"
@@ -30,6 +32,8 @@ constexpr std::size_t kMostDrives = 25;
 constexpr int kDriveImage = 0;
 constexpr int kWarningImage = 1;
 const TColor kImageMask = clFuchsia;
+// Asks the tree, once it has done with the message that moved its rows, to move the columns.
+constexpr UINT kFollowRowsMessage = WM_APP + 0x240;
 
 TFileContainer* CheckedFileContainer(TInstallContainer* container, const TComponent& who) {
   if (container == nullptr) throw IEFileGroupSelectForm(kBlankContainer);
@@ -92,14 +96,16 @@ void RemoveFolders(const std::vector<std::string>& folders) {
 }
 
 // Makes every missing folder of path, for the time the browser is open; returns them
-// deepest first. Raises EInOutError when one cannot be made, after removing those it made.
+// deepest first. None when path is no full path or one cannot be made (a drive that is not
+// there), after removing those it made.
 std::vector<std::string> MakeMissingFolders(const std::string& path) {
+  if (!IsFullPath(path)) return {};
   std::vector<std::string> missing = MissingFolders(path);
   try {
     ForceDirectories(path);
-  } catch (...) {
+  } catch (const EInOutError&) {
     RemoveFolders(missing);
-    throw;
+    return {};
   }
   return missing;
 }
@@ -140,7 +146,7 @@ IMPLEMENT_CLASS(TGroupTreeView)
 
 BEGIN_MESSAGE_MAP(TGroupTreeView)
   MESSAGE_HANDLER(WM_KEYDOWN, WMKeyDown)
-  MESSAGE_HANDLER(WM_VSCROLL, WMVScroll)
+  MESSAGE_HANDLER(kFollowRowsMessage, WMFollowRows)
 END_MESSAGE_MAP()
 
 TGroupTreeView::TGroupTreeView(TComponent* owner) : TTreeView(owner) {}
@@ -188,6 +194,36 @@ void TGroupTreeView::AlignColumnSpacers() {
   }
 }
 
+void TGroupTreeView::UpdateColumns() {
+  if (Page == nullptr || Page->IncludeList() == nullptr || Page->SizeList() == nullptr) return;
+  columnsTopRow_ = FirstRowShown();
+  Page->IncludeList()->UpdateColumn();
+  Page->SizeList()->UpdateColumn();
+}
+
+HTREEITEM TGroupTreeView::FirstRowShown() {
+  if (!HandleAllocated()) return nullptr;
+  // The question is itself a message to the tree, which must not ask again.
+  TFlagScope reading(readingTopRow_);
+  return TreeView_GetFirstVisible(Handle());
+}
+
+void TGroupTreeView::WndProc(TMessage& message) {
+  TTreeView::WndProc(message);
+  // The tree moves its rows itself on a wheel notch, Home, End, a typed name or a click on a
+  // half-shown row, without a message of its own. The columns follow once it has done: the
+  // nodes may be half changed while the message is handled.
+  if (followPosted_ || readingTopRow_ || Page == nullptr || !HandleAllocated()) return;
+  if (message.Msg == WM_DESTROY || message.Msg == WM_NCDESTROY) return;
+  if (FirstRowShown() == columnsTopRow_) return;
+  followPosted_ = PostMessageA(Handle(), kFollowRowsMessage, 0, 0) != FALSE;
+}
+
+void TGroupTreeView::WMFollowRows(TMessage&) {
+  followPosted_ = false;
+  UpdateColumns();
+}
+
 void TGroupTreeView::Click() {
   TTreeView::Click();
   if (Page != nullptr && Selected() != nullptr) Page->UpdateDirectoryBox();
@@ -201,43 +237,21 @@ void TGroupTreeView::Change(TTreeNode* node) {
 void TGroupTreeView::NodeExpanded(TTreeNode* node) {
   TTreeView::NodeExpanded(node);
   if (Page == nullptr) return;
-  Page->IncludeList()->UpdateColumn();
-  Page->SizeList()->UpdateColumn();
+  // The rows below the node move while the top row may stay.
+  UpdateColumns();
   AlignColumnSpacers();
 }
 
 void TGroupTreeView::NodeCollapsed(TTreeNode* node) {
   TTreeView::NodeCollapsed(node);
   if (Page == nullptr) return;
-  Page->IncludeList()->UpdateColumn();
-  Page->SizeList()->UpdateColumn();
+  UpdateColumns();
   AlignColumnSpacers();
 }
 
 void TGroupTreeView::WMKeyDown(TMessage& message) {
   InheritedMessage<inherited>(message);
-  if (Page == nullptr) return;
-  switch (message.WParam) {
-    case VK_PRIOR:
-    case VK_NEXT:
-    case VK_LEFT:
-    case VK_RIGHT:
-    case VK_UP:
-    case VK_DOWN:
-      Page->IncludeList()->UpdateColumn();
-      Page->SizeList()->UpdateColumn();
-      break;
-    default:
-      break;
-  }
-  if (Selected() != nullptr) Page->UpdateDirectoryBox();
-}
-
-void TGroupTreeView::WMVScroll(TMessage& message) {
-  InheritedMessage<inherited>(message);
-  if (Page == nullptr) return;
-  Page->IncludeList()->UpdateColumn();
-  Page->SizeList()->UpdateColumn();
+  if (Page != nullptr && Selected() != nullptr) Page->UpdateDirectoryBox();
 }
 
 // ---- The column controls
@@ -467,8 +481,7 @@ void TFileGroupSelectForm::InitPage() {
   TBaseInstallForm::InitPage();
   BackBtn->SetVisible(!IsFirst());
   groupTree_->LoadGroups(Container());
-  includeList_->UpdateColumn();
-  sizeList_->UpdateColumn();
+  groupTree_->UpdateColumns();
   FillDriveSpaceList(driveList_, Container());
   UpdateDirectoryBox();
   if (ProceedBtn->Visible() && Visible()) ProceedBtn->SetFocus();
@@ -558,10 +571,12 @@ void TFileGroupSelectForm::BrowseBtnClick(TObject*) {
   TOpenFolderDialog browser(nullptr);
   const std::string folder = group->GetDestDir();
   // The browser opens on an existing folder only: a missing destination is made for the
-  // while and removed again, deepest first, unless something was put in it.
+  // while and removed again, deepest first, unless something was put in it. A destination
+  // that cannot be made (blank, or on a drive that is not there) is left as it is, and the
+  // browser opens on its nearest existing folder.
   const std::string trimmed(Trimmed(folder));
   std::vector<std::string> madeFolders;
-  if (IsBlank(trimmed) || !DirectoryExists(trimmed)) madeFolders = MakeMissingFolders(trimmed);
+  if (!DirectoryExists(trimmed)) madeFolders = MakeMissingFolders(trimmed);
   try {
     browser.SetDirectory(folder);
     if (browser.Execute()) {

@@ -41,9 +41,9 @@ class TLowerCaseEdit : public TEdit {
   void CreateParams(TCreateParams& params) override;
 };
 
-// The tree of groups. After the tree's own handling of a click, a node opened or closed, a
-// navigation key or scrolling, the page's columns follow its rows and the directory box its
-// selection.
+// The tree of groups. Whenever its rows move (a node opened or closed, or another row at the
+// top however it came there: scrolling, the wheel, a key, a typed name, a click), the page's
+// columns follow them; after a click or a key the directory box follows its selection.
 class TGroupTreeView : public TTreeView {
   DECLARE_CLASS(TGroupTreeView, TTreeView)
   DECLARE_MESSAGE_MAP()
@@ -59,17 +59,27 @@ class TGroupTreeView : public TTreeView {
   TFileContainer* SelectedGroup() const;
   // The two columns end where the rows end, above the horizontal scroll bar.
   void AlignColumnSpacers();
+  // Lines the include and size columns up with the rows shown now.
+  void UpdateColumns();
 
  protected:
+  void WndProc(TMessage& message) override;
   void Click() override;
   void Change(TTreeNode* node) override;
   void NodeExpanded(TTreeNode* node) override;
   void NodeCollapsed(TTreeNode* node) override;
   void WMKeyDown(TMessage& message);
-  void WMVScroll(TMessage& message);
+  void WMFollowRows(TMessage& message);
 
  private:
   void AddChildren(TTreeNode* node, TFileContainer* group);
+  HTREEITEM FirstRowShown();
+
+  // The row at the top when the columns were placed last.
+  HTREEITEM columnsTopRow_ = nullptr;
+  // Set while a request to follow the rows waits in the queue, or while the top row is read.
+  bool followPosted_ = false;
+  bool readingTopRow_ = false;
 };
 
 class TDriveSpaceListView : public TListView {
@@ -197,7 +207,8 @@ class TFileGroupSelectForm : public TBaseInstallForm {
   void BackBtnClick(TObject* Sender);
   void ProceedBtnClick(TObject* Sender);
   void CancelBtnClick(TObject* Sender);
-  // Opens the folder browser on the group's folder (made for the while when missing).
+  // Opens the folder browser on the group's folder (made for the while when missing and it
+  // can be made; otherwise the browser opens on its nearest existing folder).
   void BrowseBtnClick(TObject* Sender);
   // What the user types is the group's folder.
   void DirectoryLabelChange(TObject* Sender);

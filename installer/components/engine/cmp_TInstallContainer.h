@@ -435,8 +435,8 @@ class TFileContainer : public TFileRelated {
   virtual void DoReplacing(TCustomInstallFile* file);
   virtual void DoStatus(TCustomInstallFile* file, TFileStatusParameter& status);
   // Sizes of the install files taking part (All: every one), with Deep also the sub-groups';
-  // held at the 32-bit limit.
-  virtual std::int32_t TotalSize(bool All, bool Deep);
+  // 64-bit, since a group may hold more than 2 GiB.
+  virtual std::int64_t TotalSize(bool All, bool Deep);
   // Runs the walk of that state; afterwards State is ifsNone.
   virtual void SetState(TInstallFileState value);
   virtual void CopyFiles();
@@ -446,8 +446,8 @@ class TFileContainer : public TFileRelated {
   virtual TCustomInstallFile* FindFile(const std::string& path);
   virtual std::int32_t TotalPackedSize(bool All);
   virtual std::string GetDownloadedArchive();
-  virtual std::int32_t OwnFilesSize(bool All);
-  virtual std::int32_t AllFilesSize(bool All);
+  virtual std::int64_t OwnFilesSize(bool All);
+  virtual std::int64_t AllFilesSize(bool All);
   virtual void ReadInfoFromArchive();
   virtual void ReadInfoFromFiles();
   virtual bool HasUnlocatedNetFiles();

@@ -262,24 +262,25 @@ TCustomInstallFile* TFileContainer::FindFile(const std::string& path) {
   return nullptr;
 }
 
-std::int32_t TFileContainer::TotalSize(bool All, bool Deep) {
-  std::int32_t total = 0;
+std::int64_t TFileContainer::TotalSize(bool All, bool Deep) {
+  // Each file's size is 32-bit, so no count of files a tree can hold overflows the sum.
+  std::int64_t total = 0;
   for (int i = 0; i < InstallFileCount(); ++i) {
     TCustomInstallFile* file = InstallFiles(i);
-    if (All || file->IsSelected()) total = SaturatingAdd(total, file->FileSize);
+    if (All || file->IsSelected()) total += file->FileSize;
   }
   if (Deep) {
     for (int i = 0; i < FileContainerCount(); ++i) {
       TFileContainer* group = FileContainers(i);
-      if (All || group->IsSelected()) total = SaturatingAdd(total, group->AllFilesSize(All));
+      if (All || group->IsSelected()) total += group->AllFilesSize(All);
     }
   }
   return total;
 }
 
-std::int32_t TFileContainer::AllFilesSize(bool All) { return TotalSize(All, true); }
+std::int64_t TFileContainer::AllFilesSize(bool All) { return TotalSize(All, true); }
 
-std::int32_t TFileContainer::OwnFilesSize(bool All) { return TotalSize(All, false); }
+std::int64_t TFileContainer::OwnFilesSize(bool All) { return TotalSize(All, false); }
 
 std::int32_t TFileContainer::TotalPackedSize(bool All) {
   std::int32_t total = 0;
@@ -442,7 +443,7 @@ void TFileContainer::InstallHelpers() {
     ReadInfoFromArchive();
     SendDialogMessage(this, dcInstallingHelpers, nullptr);
     SendInformationUp(icWalkStarts, this);
-    Total = AllFilesSize(false);
+    Total = SaturatingAdd(0, AllFilesSize(false));
     Done = 0;
     if (OnBeforeInstallObjects) OnBeforeInstallObjects(this);
     TInstallContainer::InstallHelpers();
@@ -467,7 +468,7 @@ void TFileContainer::CopyFiles() {
     if (Include) {
       SendInformationUp(icWalkStarts, this);
       ReadInfoFromFiles();
-      Total = AllFilesSize(false);
+      Total = SaturatingAdd(0, AllFilesSize(false));
       Done = 0;
       for (TInstallContainer* helper : HelperSnapshot()) {
         auto* file = dynamic_cast<TCustomInstallFile*>(helper);
@@ -504,7 +505,7 @@ void TFileContainer::Compress(TCompressOptions Options) {
       if (IsBlank(archive)) throw IEFileContainer(kBlankArchive, {std::string_view(Name())});
       SendInformationUp(icWalkStarts, this);
       ReadInfoFromFiles();
-      Total = AllFilesSize(Options.Contains(coIncludeExcluded));
+      Total = SaturatingAdd(0, AllFilesSize(Options.Contains(coIncludeExcluded)));
       Done = 0;
       const std::string archiveFolder = RemoveTrailingBackslash(ExtractFileDir(archive));
       bool ownNetArchive = false;

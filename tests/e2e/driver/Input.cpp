@@ -214,6 +214,13 @@ void Click(MouseButton button) {
   Send(inputs);
 }
 
+void TurnWheel(int notches) {
+  INPUT input = MouseInput(MOUSEEVENTF_WHEEL);
+  input.mi.mouseData = static_cast<DWORD>(notches * WHEEL_DELTA);
+  std::vector<INPUT> inputs{input};
+  Send(inputs);
+}
+
 void ClickAt(int x, int y, MouseButton button) {
   MoveMouseTo(x, y);
   Click(button);

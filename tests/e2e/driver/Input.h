@@ -57,6 +57,10 @@ void MouseUp(MouseButton button);
 // Presses and releases `button` where the pointer is.
 void Click(MouseButton button);
 
+// Turns the mouse wheel by `notches` where the pointer is: positive away from the user (up),
+// negative towards the user (down).
+void TurnWheel(int notches);
+
 // Moves the pointer to the screen pixel (x, y) and clicks `button` there.
 void ClickAt(int x, int y, MouseButton button);
 

@@ -270,39 +270,25 @@ TEST_F(FolderBrowserTest, TypedFullPathIsMadeByTheButtonAndTheBrowserReopensOnIt
   EXPECT_TRUE(SameText(dialog_.Directory(), typed)) << dialog_.Directory();
 }
 
-// OK takes the typed folder and makes what is missing of it; a relative text names none.
+// OK takes the typed folder and makes what is missing of it.
 TEST_F(FolderBrowserTest, TypedFolderIsMadeOnOkWhenItIsAFullPath) {
-  char currentDir[MAX_PATH + 1] = {};
-  GetCurrentDirectoryA(sizeof currentDir, currentDir);
-  const std::string relative = "kestrel-typed-" + std::to_string(GetCurrentProcessId());
-  struct Case {
-    std::string typed;
-    bool chosen;
-  };
-  const std::vector<Case> cases = {
-      {temp_.Path() + "\\Typed\\Folder", true}, {relative, false}, {relative + "\\Below", false}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.typed);
-    dialog_.SetDirectory(temp_.Path());
-    HWND browser = nullptr;
-    TUserScript user({
-        [&] { return (browser = Browser()) != nullptr && Ours<TOFDPathEdit>(browser) != nullptr; },
-        [&] {
-          auto* edit = Ours<TOFDPathEdit>(browser);
-          edit->SetText("");
-          Type(edit->Handle(), c.typed);
-          Click(GetDlgItem(browser, IDOK));
-          return true;
-        },
-    });
-    EXPECT_EQ(dialog_.Execute(), c.chosen);
-    EXPECT_TRUE(user.Done()) << user.Failure();
-    EXPECT_EQ(dialog_.Directory(), c.chosen ? c.typed : temp_.Path());
-    if (c.chosen) {
-      EXPECT_TRUE(DirectoryExists(c.typed));
-    }
-  }
-  EXPECT_FALSE(DirectoryExists(std::string(currentDir) + "\\" + relative));
+  const std::string typed = temp_.Path() + "\\Typed\\Folder";
+  dialog_.SetDirectory(temp_.Path());
+  HWND browser = nullptr;
+  TUserScript user({
+      [&] { return (browser = Browser()) != nullptr && Ours<TOFDPathEdit>(browser) != nullptr; },
+      [&] {
+        auto* edit = Ours<TOFDPathEdit>(browser);
+        edit->SetText("");
+        Type(edit->Handle(), typed);
+        Click(GetDlgItem(browser, IDOK));
+        return true;
+      },
+  });
+  EXPECT_TRUE(dialog_.Execute());
+  EXPECT_TRUE(user.Done()) << user.Failure();
+  EXPECT_EQ(dialog_.Directory(), typed);
+  EXPECT_TRUE(DirectoryExists(typed));
 }
 
 // OK answers what the edit shows, also when the dialog is run again after a folder was typed.
@@ -377,8 +363,9 @@ std::string UnmappedDrive() {
   return std::string();
 }
 
-// Each typed text: the button's failure is shown over the browser, which stays open.
-TEST_F(FolderBrowserTest, FailuresOfTheButtonAreShownAndTheBrowserStaysOpen) {
+// Each typed text, with the create button and with OK: the failure to make the folder is
+// shown over the browser, which stays open; nothing is made and nothing is answered.
+TEST_F(FolderBrowserTest, FailuresOfTheButtonAndOfOkAreShownAndTheBrowserStaysOpen) {
   char currentDir[MAX_PATH + 1] = {};
   GetCurrentDirectoryA(sizeof currentDir, currentDir);
   const std::string relative = "kestrel-relative-" + std::to_string(GetCurrentProcessId());
@@ -386,42 +373,47 @@ TEST_F(FolderBrowserTest, FailuresOfTheButtonAreShownAndTheBrowserStaysOpen) {
   ASSERT_FALSE(unmapped.empty());
   const std::vector<std::string> typedTexts = {relative, relative + "\\Below", "\\" + relative,
                                                unmapped + relative, unmapped + "\\" + relative};
-  for (const std::string& typed : typedTexts) {
-    SCOPED_TRACE(typed);
-    dialog_.SetDirectory(temp_.Path());
-    HWND browser = nullptr;
-    HWND box = nullptr;
-    TUserScript user({
-        [&] { return (browser = MarkMet(Browser())) != nullptr && Ours<TOFDPathEdit>(browser); },
-        [&] {
-          auto* edit = Ours<TOFDPathEdit>(browser);
-          edit->SetText("");
-          Type(edit->Handle(), typed);
-          Click(Ours<TOFDCreateButton>(browser)->Handle());
-          return true;
-        },
-        [&] {
-          box = FindThreadWindow([&](HWND w) { return GetWindow(w, GW_OWNER) == browser; });
-          return box != nullptr;
-        },
-        [&] {
-          HWND text = FindChild(
-              box, [&](HWND c) { return TextOf(c).rfind("Cannot create the folder", 0) == 0; });
-          EXPECT_NE(text, nullptr) << "the message tells the folder was not made";
-          PostMessageA(box, WM_COMMAND, IDOK, 0);
-          return true;
-        },
-        [&] { return !IsWindow(box) && Met(Browser()); },
-        [&] {
-          Click(GetDlgItem(browser, IDCANCEL));
-          return true;
-        },
-    });
-    EXPECT_FALSE(dialog_.Execute());
-    EXPECT_TRUE(user.Done()) << user.Failure();
-    EXPECT_FALSE(DirectoryExists(std::string(currentDir) + "\\" + relative));
-    EXPECT_FALSE(DirectoryExists(std::string(currentDir, 2) + "\\" + relative))
-        << "the drive's root";
+  for (const bool ok : {false, true}) {
+    for (const std::string& typed : typedTexts) {
+      SCOPED_TRACE(typed + (ok ? " with OK" : " with the create button"));
+      dialog_.SetDirectory(temp_.Path());
+      HWND browser = nullptr;
+      HWND box = nullptr;
+      TUserScript user({
+          [&] { return (browser = MarkMet(Browser())) != nullptr && Ours<TOFDPathEdit>(browser); },
+          [&] {
+            auto* edit = Ours<TOFDPathEdit>(browser);
+            edit->SetText("");
+            Type(edit->Handle(), typed);
+            Click(ok ? GetDlgItem(browser, IDOK) : Ours<TOFDCreateButton>(browser)->Handle());
+            return true;
+          },
+          [&] {
+            box = FindThreadWindow([&](HWND w) { return GetWindow(w, GW_OWNER) == browser; });
+            return box != nullptr;
+          },
+          [&] {
+            HWND text = FindChild(
+                box, [&](HWND c) { return TextOf(c).rfind("Cannot create the folder", 0) == 0; });
+            EXPECT_NE(text, nullptr) << "the message tells the folder was not made";
+            PostMessageA(box, WM_COMMAND, IDOK, 0);
+            return true;
+          },
+          [&] { return !IsWindow(box) && Met(Browser()); },
+          [&] {
+            Click(GetDlgItem(browser, IDCANCEL));
+            return true;
+          },
+      });
+      bool chosen = true;
+      EXPECT_NO_THROW(chosen = dialog_.Execute());
+      EXPECT_FALSE(chosen);
+      EXPECT_TRUE(user.Done()) << user.Failure();
+      EXPECT_EQ(dialog_.Directory(), temp_.Path());
+      EXPECT_FALSE(DirectoryExists(std::string(currentDir) + "\\" + relative));
+      EXPECT_FALSE(DirectoryExists(std::string(currentDir, 2) + "\\" + relative))
+          << "the drive's root";
+    }
   }
 }
 

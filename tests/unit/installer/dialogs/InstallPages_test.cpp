@@ -678,9 +678,9 @@ TEST_F(FileGroupPageTest, RowsColumnsAndDrivesFollowTheCheckedGroups) {
     ASSERT_EQ(nodes.Count(), 5);
     EXPECT_TRUE(nodes.Item(0)->Expanded());
     EXPECT_FALSE(nodes.Item(3)->IsVisible());
-    // A group's size is held at the 32-bit limit by the engine; the drive's sum is not.
+    // Groups and drives beyond 2 GiB count every byte.
     EXPECT_EQ(columns(),
-              (Strings{"Everything [x] 2,147,483,647 Bytes", "Pictures [x] 2,147,483,647 Bytes",
+              (Strings{"Everything [x] 5,000,006,796 Bytes", "Pictures [x] 3,000,000,000 Bytes",
                        "Music [x] 4,796 Bytes", "Extras [x] 2,000,000,000 Bytes"}));
     EXPECT_TRUE(e2e::StyleOf(tree.Handle()) & TVS_SHOWSELALWAYS);
     EXPECT_TRUE(e2e::StyleOf(list.Handle()) & LVS_NOSORTHEADER);
@@ -693,7 +693,7 @@ TEST_F(FileGroupPageTest, RowsColumnsAndDrivesFollowTheCheckedGroups) {
     EXPECT_EQ(list.Columns()->Items(2)->Caption(), "Space Available:");
     // C: holds the install object's, Pictures', Songs' and Extras' files; the unmapped
     // drive cannot be read and warns.
-    EXPECT_EQ(ListRows(list), (Strings{"C|4,147,486,347 Bytes|53,687,091,200 Bytes|-1",
+    EXPECT_EQ(ListRows(list), (Strings{"C|5,000,002,700 Bytes|53,687,091,200 Bytes|-1",
                                        u + "|4,096 Bytes|-1 Bytes|1"}));
     EXPECT_EQ(page.pnlDriveSpace->Height(), 25 + 18 * 2);
     Shot(wizard, "filegroups");
@@ -705,8 +705,8 @@ TEST_F(FileGroupPageTest, RowsColumnsAndDrivesFollowTheCheckedGroups) {
     e2e::PressKey(VK_RIGHT);
     ASSERT_TRUE(e2e::WaitUntil([&] { return nodes.Item(3)->IsVisible(); }, 3000));
     Application->ProcessMessages();
-    EXPECT_EQ(columns(), (Strings{"Everything [x] 2,147,483,647 Bytes",
-                                  "Pictures [x] 2,147,483,647 Bytes", "Music [x] 4,796 Bytes",
+    EXPECT_EQ(columns(), (Strings{"Everything [x] 5,000,006,796 Bytes",
+                                  "Pictures [x] 3,000,000,000 Bytes", "Music [x] 4,796 Bytes",
                                   "Songs [x] 700 Bytes", "Extras [x] 2,000,000,000 Bytes"}));
 
     // Clearing Songs lowers its parent's size and its drive's bytes.
@@ -714,7 +714,7 @@ TEST_F(FileGroupPageTest, RowsColumnsAndDrivesFollowTheCheckedGroups) {
     ASSERT_TRUE(e2e::WaitUntil([&] { return !songs->Include; }, 3000));
     Application->ProcessMessages();
     EXPECT_EQ(columns()[2], "Music [x] 4,096 Bytes");
-    EXPECT_EQ(ListRows(list)[0], "C|4,147,485,647 Bytes|53,687,091,200 Bytes|-1");
+    EXPECT_EQ(ListRows(list)[0], "C|5,000,002,000 Bytes|53,687,091,200 Bytes|-1");
 
     // Clearing Music keeps its drive listed with 0 bytes; a sub-group of an excluded group
     // is not counted even when it is checked again.
@@ -723,7 +723,7 @@ TEST_F(FileGroupPageTest, RowsColumnsAndDrivesFollowTheCheckedGroups) {
     e2e::ClickCenter(page.IncludeList()->Items(3)->Handle(), e2e::MouseButton::Left);
     ASSERT_TRUE(e2e::WaitUntil([&] { return songs->Include; }, 3000));
     Application->ProcessMessages();
-    EXPECT_EQ(ListRows(list), (Strings{"C|4,147,485,647 Bytes|53,687,091,200 Bytes|-1",
+    EXPECT_EQ(ListRows(list), (Strings{"C|5,000,002,000 Bytes|53,687,091,200 Bytes|-1",
                                        u + "|0 Bytes|-1 Bytes|1"}));
     EXPECT_EQ(nodes.Count(), 5) << "cleared groups stay in the tree";
     Shot(wizard, "filegroups-cleared");
@@ -804,6 +804,239 @@ TEST_F(FileGroupPageTest, BrowseOnAMissingFolderRemovesWhatItMadeWhenTheUserBack
   EXPECT_FALSE(DirectoryExists(deepest));
   EXPECT_FALSE(DirectoryExists(top)) << "every folder it made, not only the deepest";
   EXPECT_TRUE(DirectoryExists(temp.Path()));
+}
+
+TEST_F(FileGroupPageTest, ADriveShortOfRoomForAGroupBeyond2GiBWarns) {
+  Group(install_, "Pictures", "C:\\Kestrel\\Pictures", {1500000000, 1500000000});
+  FreeSpaceSeam seam([](char) -> std::int64_t { return 2500000000; });
+  OnPage([&](TFileGroupSelectForm& page) {
+    EXPECT_EQ(page.SizeList()->Items(1)->Caption(), "3,000,000,000 Bytes");
+    EXPECT_EQ(ListRows(*page.DriveList()),
+              (Strings{"C|3,000,002,000 Bytes|2,500,000,000 Bytes|1"}));
+  });
+}
+
+TEST_F(FileGroupPageTest, TheDrivePanelGrowsWithEachDriveUpToThree) {
+  TFileContainer* first = Group(install_, "First", "", {10});
+  TFileContainer* second = Group(install_, "Second", "", {10});
+  TFileContainer* third = Group(install_, "Third", "", {10});
+  FreeSpaceSeam seam([](char) -> std::int64_t { return 1000000; });
+  struct Case {
+    std::vector<const char*> folders;  // of the install object and the three groups
+    int rows;
+    int height;
+  };
+  const Case cases[] = {
+      {{"\\\\server\\kestrel", "kestrel\\first", "\\second", ""}, 0, 25},
+      {{"C:\\Kestrel", "\\\\server\\first", "c:\\second", ""}, 1, 43},
+      {{"C:\\Kestrel", "D:\\First", "c:\\second", ""}, 2, 61},
+      {{"C:\\Kestrel", "D:\\First", "E:\\Second", "F:\\Third"}, 4, 61},
+  };
+  OnPage([&](TFileGroupSelectForm& page) {
+    TFileContainer* owners[] = {install_, first, second, third};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(c.rows) + " drives");
+      for (std::size_t i = 0; i < 4; ++i) owners[i]->SetDestDir(c.folders[i]);
+      page.FillDriveSpaceList(page.DriveList(), install_);
+      EXPECT_EQ(ListRows(*page.DriveList()).size(), static_cast<std::size_t>(c.rows));
+      EXPECT_EQ(page.pnlDriveSpace->Height(), c.height);
+    }
+  });
+}
+
+// Browse on each kind of destination: the browser opens, Browse raises nothing, and the group
+// takes the folder chosen in the browser or keeps its own when the user backs out.
+TEST_F(FileGroupPageTest, BrowseOpensOnAnyDestinationAndTheGroupTakesTheFolderChosen) {
+  TempFolder temp("browse");
+  const std::string chosen = temp.Path() + "\\chosen";
+  ASSERT_TRUE(CreateDirectoryA(chosen.c_str(), nullptr));
+  const char unmapped = UnmappedDrive();
+  ASSERT_NE(unmapped, 0);
+  const std::string u(1, unmapped);
+  const std::string made = temp.Path() + "\\made";
+  struct Case {
+    const char* what;
+    std::string destination;
+    bool choose;
+    Strings drivesKept;  // the drive rows when the user backs out
+  };
+  const std::string kestrelOnly = "C|2,000 Bytes|1,000,000 Bytes|-1";
+  const Case cases[] = {
+      {"blank", "", false, {kestrelOnly}},
+      {"blank", "", true, {}},
+      {"on a missing drive", u + ":\\Extras", false, {kestrelOnly, u + "|10 Bytes|-1 Bytes|1"}},
+      {"on a missing drive", u + ":\\Extras", true, {}},
+      {"missing", made + "\\for\\browse", true, {}},
+  };
+  TFileContainer* group = Group(install_, "Pictures", "", {10});
+  FreeSpaceSeam seam([](char drive) -> std::int64_t { return drive == 'C' ? 1000000 : -1; });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + (c.choose ? ", chosen" : ", backed out"));
+    group->SetDestDir(c.destination);
+    std::string raised;
+    bool browserShown = false;
+    OnPage([&](TFileGroupSelectForm& page) {
+      page.GroupTree()->SetSelected(page.GroupTree()->Items()->Item(1));
+      TTimerScript browserScript(
+          {[&] {
+             HWND browser = ShownFolderBrowser();
+             if (browser == nullptr) return false;
+             browserShown = true;
+             return true;
+           },
+           [&] {
+             if (!c.choose) return true;
+             // Selected until the browser's path edit shows it, as
+             // the user sees it before OK.
+             HWND browser = ShownFolderBrowser();
+             SendMessageA(browser, BFFM_SETSELECTIONA, TRUE,
+                          reinterpret_cast<LPARAM>(chosen.c_str()));
+             HWND edit = FindWindowExA(browser, nullptr, "EDIT", nullptr);
+             return edit != nullptr && SameFoldedText(e2e::TextOf(edit), chosen);
+           },
+           [&] {
+             PostMessageA(ShownFolderBrowser(), WM_COMMAND, c.choose ? IDOK : IDCANCEL, 0);
+             return true;
+           }});
+      try {
+        page.BrowseBtn->Click();
+      } catch (const std::exception& e) {
+        raised = e.what();
+      }
+      EXPECT_TRUE(browserScript.Finished());
+      const std::string expected = c.choose ? chosen : c.destination;
+      EXPECT_TRUE(SameFoldedText(group->DestDir(), expected)) << group->DestDir();
+      EXPECT_TRUE(SameFoldedText(page.DirectoryLabel->Text(), expected));
+      const Strings drives = c.choose ? Strings{"C|2,010 Bytes|1,000,000 Bytes|-1"} : c.drivesKept;
+      EXPECT_EQ(ListRows(*page.DriveList()), drives);
+    });
+    EXPECT_EQ(raised, "");
+    EXPECT_TRUE(browserShown);
+    EXPECT_FALSE(DirectoryExists(made)) << "what was made for the browser is gone";
+    EXPECT_FALSE(DirectoryExists(std::string(1, unmapped) + ":\\Extras"));
+  }
+}
+
+// The tree moves its rows without a scroll message on a wheel notch, End, Home, a typed name
+// or a click on a half-shown row: each box and size stays with its row, and a click on a box
+// includes or excludes the group that the row beside it names.
+TEST_F(FileGroupPageTest, TheColumnsStayWithTheRowsHoweverTheTreeMoves) {
+  const char* names[] = {"Alder", "Birch", "Cedar", "Elm",   "Fir",  "Hazel",
+                         "Larch", "Maple", "Oak",   "Rowan", "Sorb", "Willow"};
+  std::vector<TFileContainer*> groups;
+  for (std::size_t i = 0; i < std::size(names); ++i) {
+    groups.push_back(Group(install_, names[i], "C:\\Kestrel\\Trees",
+                           {static_cast<std::int32_t>(1000 * (i + 1))}));
+  }
+  FreeSpaceSeam seam([](char) -> std::int64_t { return 1000000000; });
+
+  OnPage([&](TFileGroupSelectForm& page) {
+    TTreeView& tree = *page.GroupTree();
+    HWND treeWindow = tree.Handle();
+    HWND wizard = static_cast<TForm*>(page.Owner())->Handle();
+    // The node whose row lies level with the middle of a control of a column.
+    auto rowBeside = [&](TPanel& column, const TControl& control) -> TTreeNode* {
+      POINT point{0, control.Top() + control.Height() / 2};
+      MapWindowPoints(column.Handle(), treeWindow, &point, 1);
+      TVHITTESTINFO hit{};
+      hit.pt = {4, point.y};
+      const auto item = reinterpret_cast<HTREEITEM>(
+          SendMessageA(treeWindow, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+      for (int i = 0; i < tree.Items()->Count(); ++i) {
+        if (tree.Items()->Item(i)->ItemId() == item) return tree.Items()->Item(i);
+      }
+      return nullptr;
+    };
+    auto nameOf = [](const void* group) {
+      return group ? static_cast<const TFileContainer*>(group)->GroupName : std::string("none");
+    };
+    // Every shown box and size beside a row of another group.
+    auto strayColumns = [&] {
+      Strings stray;
+      for (int i = 0; i < page.IncludeList()->Count(); ++i) {
+        TIncludeCheckBox* box = page.IncludeList()->Items(i);
+        if (!box->Visible()) continue;
+        TTreeNode* row = rowBeside(*page.pnlInclude, *box);
+        const void* group = row ? row->Data() : nullptr;
+        if (box->Group != group)
+          stray.push_back("box of " + nameOf(box->Group) + " beside " + nameOf(group));
+      }
+      for (int i = 0; i < page.SizeList()->Count(); ++i) {
+        TSizeLabel* label = page.SizeList()->Items(i);
+        if (!label->Visible()) continue;
+        TTreeNode* row = rowBeside(*page.pnlSize, *label);
+        auto* group = row ? static_cast<TFileContainer*>(row->Data()) : nullptr;
+        if (label->FileContainer != group ||
+            (group &&
+             label->Caption() != TFileGroupSelectForm::BytesText(group->AllFilesSize(false)))) {
+          stray.push_back("size " + label->Caption() + " beside " + nameOf(group));
+        }
+      }
+      return stray;
+    };
+    auto included = [&] {
+      std::vector<bool> shown;
+      for (TFileContainer* group : groups) shown.push_back(group->Include);
+      return shown;
+    };
+
+    struct Move {
+      const char* what;
+      std::function<void()> act;
+    };
+    const Move moves[] = {
+        {"a wheel notch down",
+         [&] {
+           const RECT r = e2e::ClientRectOnScreen(treeWindow);
+           e2e::MoveMouseTo((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+           e2e::TurnWheel(-1);
+         }},
+        {"End", [] { e2e::PressKey(VK_END); }},
+        {"a typed name", [] { e2e::TypeText("Ced"); }},
+        {"Home", [] { e2e::PressKey(VK_HOME); }},
+        {"a click on the half-shown row at the bottom",
+         [&] {
+           RECT client{};
+           GetClientRect(treeWindow, &client);
+           e2e::ClickInWindow(treeWindow, 40, client.bottom - 2, e2e::MouseButton::Left);
+         }},
+    };
+    e2e::Activate(wizard, 3000);
+    for (const Move& move : moves) {
+      SCOPED_TRACE(move.what);
+      tree.SetFocus();
+      const HTREEITEM topBefore = TreeView_GetFirstVisible(treeWindow);
+      move.act();
+      ASSERT_TRUE(e2e::WaitUntil(
+          [&] {
+            Application->ProcessMessages();
+            return TreeView_GetFirstVisible(treeWindow) != topBefore;
+          },
+          3000))
+          << "the tree's rows did not move";
+      Application->ProcessMessages();
+      EXPECT_EQ(strayColumns(), Strings{});
+
+      // The box on the second row shown: the row names the group it includes or excludes.
+      TIncludeCheckBox* box = page.IncludeList()->Items(1);
+      TTreeNode* row = rowBeside(*page.pnlInclude, *box);
+      ASSERT_NE(row, nullptr);
+      const std::vector<bool> before = included();
+      e2e::ClickCenter(box->Handle(), e2e::MouseButton::Left);
+      ASSERT_TRUE(e2e::WaitUntil(
+          [&] {
+            Application->ProcessMessages();
+            return included() != before;
+          },
+          3000));
+      std::vector<bool> expected = before;
+      for (std::size_t i = 0; i < groups.size(); ++i) {
+        if (groups[i] == row->Data()) expected[i] = !expected[i];
+      }
+      EXPECT_EQ(included(), expected) << "the click's row is " << row->Text();
+    }
+    Shot(wizard, "filegroups-moved");
+  });
 }
 
 TEST_F(PagesTest, TheGroupPageRefusesAMissingOrAPlainContainer) {

@@ -7,13 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "framework/Application.h"
 #include "installer/components/engine/cmp_TInstall.h"
 #include "installer/dialogs/dlg_Startup.h"
 #include "installer/dialogs/dlgcmp_TBadInstallationDlg.h"
 #include "installer/dialogs/ordlg_BadInstallForm.h"
+#include "installer/dialogs/ordlg_Reboot.h"
 #include "installer/dialogs/ordlg_ResultForm.h"
 #include "routines/exceptions_Tamberly.h"
 #include "tests/unit/installer/dialogs/DialogTestSupport.h"
@@ -21,12 +24,13 @@
 
 namespace {
 
-// Three pages of the before-install manager; each case sets their Order and which ask to be
-// skipped, and reads how often each was prepared for showing.
+// Three pages, of the before-install manager unless a case says otherwise; each case sets
+// their Order and which ask to be skipped, and reads how often each was prepared for showing.
 struct TPageSettings {
   std::int32_t order = 0;
   bool skip = false;
   int initCount = 0;
+  TManagerType manager = dmBeforeInstall;
 };
 std::array<TPageSettings, 3>& Settings() {
   static std::array<TPageSettings, 3> settings;
@@ -38,7 +42,7 @@ class TWizardPage : public TResultInstallForm {
  public:
   using inherited = TResultInstallForm;
   explicit TWizardPage(TComponent* owner) : TResultInstallForm(owner) {
-    DM = FindDialogManager(dmBeforeInstall);
+    DM = FindDialogManager(Settings()[N].manager);
     Order = Settings()[N].order;
   }
   bool ShouldSkip() override { return Settings()[N].skip; }
@@ -57,6 +61,30 @@ class TWizardPage : public TResultInstallForm {
 WIZARD_PAGE(TPageA, 0)
 WIZARD_PAGE(TPageB, 1)
 WIZARD_PAGE(TPageC, 2)
+
+// A bitmap file of width x height 24-bit pixels, all of one colour.
+std::vector<std::uint8_t> PlainBitmap(std::uint32_t width, std::uint32_t height) {
+  const std::uint32_t rowBytes = (width * 3 + 3) / 4 * 4;
+  const std::uint32_t size = 54 + rowBytes * height;
+  std::vector<std::uint8_t> bytes(size, 0);
+  auto put = [&](std::size_t at, std::uint32_t value, int count) {
+    for (int i = 0; i < count; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  };
+  bytes[0] = 'B';
+  bytes[1] = 'M';
+  put(2, size, 4);
+  put(10, 54, 4);
+  put(14, 40, 4);
+  put(18, width, 4);
+  put(22, height, 4);
+  put(26, 1, 2);
+  put(28, 24, 2);
+  put(34, rowBytes * height, 4);
+  for (std::uint32_t row = 0; row < height; ++row) {
+    for (std::uint32_t x = 0; x < width; ++x) put(54 + row * rowBytes + x * 3, 0x20C040, 3);
+  }
+  return bytes;
+}
 
 class Wizard : public testing::Test {
  protected:
@@ -254,6 +282,56 @@ TEST_F(Wizard, CancelAsksTheUserAbortQuestionAndOnYesEndsTheWizardAsTheUsersAbor
   EXPECT_FALSE(AnyFormOfClass(TBaseFormContainer::StaticClassInfo()));
 }
 
+TEST_F(Wizard, TheRebootPageBeforeAnotherShowsNextAndNextGoesOn) {
+  Settings()[0] = {20, false, 0, dmReboot};
+  form_ =
+      StreamForm(holder_,
+                 "object Setup: TForm\n"
+                 "object Install: TInstall RunAutomatic = False end\n"
+                 "object Reboot: TDialogManager Container = Install ManagerType = dmReboot end\n"
+                 "end\n");
+  auto* manager = dynamic_cast<TDialogManager*>(form_->FindComponent("Reboot"));
+  auto* install = dynamic_cast<TCustomInstall*>(form_->FindComponent("Install"));
+  ASSERT_NE(manager, nullptr);
+  install->Reboot = true;
+  entries_.push_back(RegisterInstallForm(TRebootForm::StaticClassInfo(), nullptr));
+  entries_.push_back(RegisterInstallForm(TPageA::StaticClassInfo(), nullptr));
+  auto currentPage = []() -> TBaseInstallForm* {
+    TBaseFormContainer* container = Shown();
+    if (container == nullptr) return nullptr;
+    const int index = container->Tabs->TabIndex();
+    if (index < 0 || index >= static_cast<int>(container->Pages().size())) return nullptr;
+    return container->Pages()[static_cast<std::size_t>(index)];
+  };
+  std::string rebootButtons;
+  bool nextHasFocus = false;
+  TModalScript script({
+      [&] {
+        auto* page = dynamic_cast<TRebootForm*>(currentPage());
+        if (page == nullptr || !IsWindowVisible(page->Handle())) return false;
+        if (page->BackBtn->Visible()) rebootButtons += "Previous ";
+        if (page->ProceedBtn->Visible()) rebootButtons += page->ProceedBtn->Caption() + " ";
+        if (page->FinishBtn->Visible()) rebootButtons += page->FinishBtn->Caption();
+        nextHasFocus = GetFocus() == page->ProceedBtn->Handle();
+        EXPECT_EQ(page->RG->ItemIndex(), 0);
+        Click(page->ProceedBtn);
+        return true;
+      },
+      [&] {
+        if (!Showing("TPageA")) return false;
+        EXPECT_EQ(Buttons(Current()), "Previous Finish");
+        Click(Current()->FinishBtn);
+        return true;
+      },
+  });
+  manager->ShowDialogs();
+  EXPECT_TRUE(script.Finished());
+  EXPECT_EQ(rebootButtons, "Next > ");
+  EXPECT_TRUE(nextHasFocus);
+  EXPECT_TRUE(install->Reboot) << "Next leaves the choice as it was";
+  EXPECT_FALSE(AnyFormOfClass(TBaseFormContainer::StaticClassInfo()));
+}
+
 TEST_F(Wizard, AManagerWithoutPagesShowsNothing) {
   StreamManager();
   // Pages of another manager's type are made and dropped unseen.
@@ -277,8 +355,12 @@ TEST_F(Wizard, TheBadInstallWizardShowsItsOnePageWithFinish) {
   form_ = StreamForm(holder_, std::string("object Setup: TForm\n") + kSetupDialogsForm + "end\n");
   auto* bad = dynamic_cast<TBadInstallationDlg*>(form_->FindComponent("BadInstallationDlg"));
   auto* install = dynamic_cast<TInstallContainer*>(form_->FindComponent("Install"));
-  // The dialog's own picture goes to the page's picture area.
-  bad->ThemeBitmap()->LoadFromResourceName(GetModuleHandleA(nullptr), "INSTALLTHEME1");
+  // The dialog's own picture goes to the page's picture area, not the install object's.
+  auto* setup = dynamic_cast<TCustomInstall*>(install);
+  ASSERT_NE(setup, nullptr);
+  ASSERT_NE(setup->DialogThemeBitmap(), nullptr);
+  ASSERT_EQ(setup->DialogThemeBitmap()->Width(), 117);
+  bad->ThemeBitmap()->SetData(PlainBitmap(21, 34));
   TModalScript script({[&] {
     TBaseFormContainer* container = Shown();
     if (container == nullptr || Current() == nullptr) return false;
@@ -291,8 +373,8 @@ TEST_F(Wizard, TheBadInstallWizardShowsItsOnePageWithFinish) {
     EXPECT_EQ(GetFocus(), Current()->FinishBtn->Handle());
     EXPECT_EQ(StyleOf(container->Handle()) & WS_SYSMENU, 0);
     const TStoredPicture* picture = Current()->ThemeBitmap->Picture();
-    EXPECT_EQ(picture->Width(), 117);
-    EXPECT_EQ(picture->Height(), 290);
+    EXPECT_EQ(picture->Width(), 21);
+    EXPECT_EQ(picture->Height(), 34);
     SaveShot(container->Handle(), "bad-install-wizard");
     Click(Current()->FinishBtn);
     return true;
