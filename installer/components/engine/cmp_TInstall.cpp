@@ -368,6 +368,7 @@ void TCustomInstall::Install() {
   if (SharedArchive != nullptr) SharedArchive->Abort = false;
   CleanupBatchWritten = false;
   runEnded_ = false;
+  endedByHandler_ = false;
   Running = true;
   try {
     RunSteps();
@@ -385,14 +386,24 @@ void TCustomInstall::RunSteps() {
   ClearUnfinished();
   // The archive lies inside the self-extracting program where its trailer says.
   if (HasSwitch(swSelfExtractor)) ApplyTrailerOffset(*this);
+  // Each step may pump messages, where a failing handler ends the run: no step follows that.
   ReadInfoFromArchive();
+  StopIfInstallEnded();
   if (OnAfterInitialized) OnAfterInitialized(this);
-  for (std::int32_t code : kRunStartCodes) SendDialogMessage(this, code, nullptr);
+  for (std::int32_t code : kRunStartCodes) {
+    StopIfInstallEnded();
+    SendDialogMessage(this, code, nullptr);
+  }
+  StopIfInstallEnded();
   SendDialogMessage(this, dcBeforeInstall, nullptr);
+  StopIfInstallEnded();
   InstallTree();
+  StopIfInstallEnded();
   RegisterDeferredServers();
+  StopIfInstallEnded();
 
   NotifyGoodInstall();
+  StopIfInstallEnded();
   Cleanup();
   RemoveInstallKey();
   runEnded_ = true;
@@ -445,7 +456,10 @@ void TCustomInstall::ReadInfoFromArchive() {
 void TCustomInstall::NotifyGoodInstall() {
   if (OnBeforeNotifyGoodInstall) OnBeforeNotifyGoodInstall(this);
   SendDialogMessage(this, dcGoodInstall, nullptr);
+  // The good-install dialog pumps messages while it is shown.
+  StopIfInstallEnded();
   SendDialogMessage(this, dcAfterGoodInstall, nullptr);
+  StopIfInstallEnded();
   if (OnAfterNotifyGoodInstall) OnAfterNotifyGoodInstall(this);
 }
 
@@ -463,6 +477,7 @@ void TCustomInstall::HandleRunException(TObject*, const Exception& E) {
   }
   Running = false;
   runEnded_ = true;
+  endedByHandler_ = true;
   // A failure inside a pumped step: the step stops at its next block and unwinds quietly.
   if (SharedArchive != nullptr) SharedArchive->Abort = true;
   NetAbort = true;
