@@ -408,6 +408,7 @@ void TCustomInstallFile::InstallHelpers() {
     SendInformation(icSkipped, this);
     return;
   }
+  StopIfInstallEnded();
   if (IsBlank(GetDestDir())) throw IECustomInstallFile(kDestBlank, {std::string_view(Name())});
   const TNewerResult answer = TVersionResource::IsFileNewerByInfo(FileVersion, GetDestinationPath(),
                                                                   FileDate, OverwriteMode);

@@ -75,16 +75,38 @@ int main() {
   if (which == "activation") {
     main->OnActivate = [](TObject*) { throw Exception("The window could not read its files"); };
   }
-  // The walk case has a group below the install object, which reports when it is walked.
-  const std::string group =
-      which == "pumped-in-walk" ? "object Group: TTestGroup Container = Install end\n" : "";
+  // The walk case has a group below the install object, which reports when it is walked; the
+  // extraction cases have one file of the folder KESTREL_RUN_FILES (app.txt or empty.txt) to
+  // install into its "dest" folder from the install's archive or from one of its own.
+  const bool extracting = which == "pumped-before-install" || which == "pumped-while-replacing" ||
+                          which == "posted-into-extraction";
+  std::string entries;
+  if (which == "pumped-in-walk") entries = "object Group: TTestGroup Container = Install end\n";
+  if (extracting) {
+    // An empty file has no block: the extraction reports nothing before its file is in place.
+    const bool empty = which == "pumped-while-replacing";
+    entries =
+        "object App: TInstallFile Container = Install ArchiveFileType = psContainerArchiveFile "
+        "DestDirType = psContainerDestDir FileName = '" +
+        std::string(empty ? "empty.txt" : "app.txt") + "' IncludeFromDir = '" +
+        Env("KESTREL_RUN_FILES") + "' UniqueID = " + (empty ? "2" : "1") + " end\n";
+  }
   LoadFormDescription(*main,
                       "object Main: TForm\n"
                       "object Install: TInstall end\n"
                       "object Top: TRecordingDialog Container = Install end\n" +
-                          group + "end\n",
+                          entries + "end\n",
                       "Main");
   TCustomInstall* install = GlobalInstall;
+  auto* app = static_cast<TCustomInstallFile*>(main->FindComponent("App"));
+  if (extracting) {
+    install->SetDestDirType(nullptr);
+    install->SetDestDir(Env("KESTREL_RUN_FILES") + "\\dest");
+  }
+  if (which == "posted-into-extraction") {
+    app->SetArchiveFileType(nullptr);
+    app->SetArchiveFile(Env("KESTREL_RUN_FILES") + "\\own.1");
+  }
   Report("theme " + std::to_string(install->DialogThemeBitmap()->Width()) + "x" +
          std::to_string(install->DialogThemeBitmap()->Height()));
   install->OnBeforeShutdown = [](TCustomInstall*, bool&) { Report("shutdown"); };
@@ -93,10 +115,12 @@ int main() {
     install->OnAfterInitialized = [](TObject*) { throw EAIUserAbort(); };
   } else if (which == "silent") {
     install->OnAfterInitialized = [](TObject*) { Abort(); };
-  } else if (which.rfind("pumped", 0) == 0) {
+  } else if (which.rfind("pumped", 0) == 0 || which == "posted-into-extraction") {
     // A handler run by the message pump of a long step fails; the step then notices the
     // abort and unwinds as an aborted archive operation does, or (unnoticed) returns as a
-    // step without a block loop of its own does, here or at the start of the walk.
+    // step without a block loop of its own does: after the archive's directory is read, at
+    // the start of the walk, before a file's install, before its extraction. Posted only, the
+    // failure comes in the extraction's own pump.
     pump = std::make_unique<TMessageWindow>(
         [](TMessage& message) -> bool {
           if (message.Msg != WM_APP) return false;
@@ -105,6 +129,7 @@ int main() {
         nullptr);
     const auto pumpedStep = [&pump, which] {
       PostMessageA(pump->Handle(), WM_APP, 0, 0);
+      if (which == "posted-into-extraction") return;
       Application->ProcessMessages();
       Report(std::string("aborted ") + (SharedArchive->Abort && NetAbort ? "yes" : "no"));
       if (which == "pumped") throw EAIUserAbort();
@@ -113,6 +138,10 @@ int main() {
       install->OnBeforeInstallObjects = [pumpedStep](TInstallContainer*) { pumpedStep(); };
       static_cast<TInstallContainer*>(main->FindComponent("Group"))->OnBeforeProcess =
           [](TInstallContainer*) { Report("walked Group"); };
+    } else if (which == "pumped-before-install" || which == "posted-into-extraction") {
+      app->OnBeforeInstall = [pumpedStep](TCustomInstallFile*) { pumpedStep(); };
+    } else if (which == "pumped-while-replacing") {
+      app->OnReplacing = [pumpedStep](TCustomInstallFile*) { pumpedStep(); };
     } else {
       install->OnAfterInitialized = [pumpedStep](TObject*) { pumpedStep(); };
     }

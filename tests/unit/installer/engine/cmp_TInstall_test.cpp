@@ -12,6 +12,7 @@
 
 #include "framework/Application.h"
 #include "framework/FileStream.h"
+#include "installer/components/archive/cmp_TTmbrCompress.h"
 #include "tests/e2e/driver/Process.h"
 #include "tests/e2e/driver/Registry.h"
 #include "tests/support/TempFolder.h"
@@ -78,6 +79,25 @@ enum TKeyAfterRun {
 // what is left of its tracking key.
 TEST(InstallRun, EveryEndOfARunEndsTheProgramOnceWithItsResult) {
   TempFolder source("run-source");
+  // The extraction cases' source: app.txt and empty.txt, in the install's archive and in one
+  // of its own.
+  TempFolder files("run-files");
+  WriteText(files.File("app.txt"), std::string(3 * 4096, 'k'));
+  WriteText(files.File("empty.txt"), "");
+  for (const char* archiveName : {"files.1", "own.1"}) {
+    TTmbrCompress archive(nullptr);
+    archive.SetCompressedFile(files.File(archiveName));
+    std::int32_t id = 1;
+    for (const char* name : {"app.txt", "empty.txt"}) {
+      TStringList lines;
+      lines.Add(files.File(name));
+      archive.SetFilesToProcess(lines);
+      archive.AddFiles(id == 1 ? lzcOverwrite : lzcOnlyAdd, id);
+      ASSERT_FALSE(archive.Abort) << archiveName << " " << name;
+      ++id;
+    }
+  }
+  SetEnvironmentVariableA("KESTREL_RUN_FILES", files.Path().c_str());
   struct Case {
     const char* name;
     std::string tail;
@@ -127,11 +147,35 @@ TEST(InstallRun, EveryEndOfARunEndsTheProgramOnceWithItsResult) {
        {"A handler failed while the files were copied"},
        Joined(kRunStart, {-990, -999, -992, -994, -978, -996}),
        kKeyKept},
+      // Ended before a file's install, before its extraction (the replacement step's own
+      // message still goes out), and inside the extraction from an archive of the file's
+      // own, which the handler's stop does not reach: the file is not installed.
+      {"pumped-before-install",
+       "-s" + files.Path(),
+       kExitFailed,
+       {"A handler failed while the files were copied"},
+       Joined(kRunStart, {-990, -999, -992, -994, -978, -996}),
+       kKeyKept},
+      {"pumped-while-replacing",
+       "-s" + files.Path(),
+       kExitFailed,
+       {"A handler failed while the files were copied"},
+       Joined(kRunStart, {-990, -999, -992, -994, -978, -997, -996}),
+       kKeyKept},
+      {"posted-into-extraction",
+       "-s" + files.Path(),
+       kExitFailed,
+       {"A handler failed while the files were copied"},
+       Joined(kRunStart, {-990, -999, -992, -997, -994, -978, -996}),
+       kKeyKept},
       {"activation", "", kExitFailed, {"The window could not read its files"}, {}, kNoKeyMade},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     e2e::DeleteKeyTree(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tamberly");
+    for (const char* installed : {"dest\\app.txt", "dest\\empty.txt"}) {
+      DeleteFileA(files.File(installed).c_str());
+    }
     TempFolder work("run-report");
     const std::string reportPath = work.File("report.txt");
     const std::string copy = work.File("Group.1");
@@ -154,6 +198,8 @@ TEST(InstallRun, EveryEndOfARunEndsTheProgramOnceWithItsResult) {
       EXPECT_NE(ReadText(reportPath).find("aborted yes"), std::string::npos);
     }
     EXPECT_EQ(ReadText(reportPath).find("walked"), std::string::npos);
+    EXPECT_FALSE(FileExists(files.File("dest\\app.txt")));
+    EXPECT_FALSE(FileExists(files.File("dest\\empty.txt")));
     if (c.key == kNoKeyMade) {
       EXPECT_EQ(report.trackingKey, "");
       EXPECT_TRUE(FileExists(copy));
@@ -165,6 +211,7 @@ TEST(InstallRun, EveryEndOfARunEndsTheProgramOnceWithItsResult) {
     }
   }
   SetEnvironmentVariableA("KESTREL_RUN_COPY", nullptr);
+  SetEnvironmentVariableA("KESTREL_RUN_FILES", nullptr);
   e2e::DeleteKeyTree(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tamberly");
 }
 
