@@ -15,24 +15,27 @@ TRotate3DLabel* taggedLabel = nullptr;
 constexpr int kBoxExtraWidth = 10;
 constexpr int kBoxExtraHeight = 7;
 
-// A font made for one paint and selected into dc; the font it replaced comes back and the
-// made one is deleted when this goes.
-class TSelectedRotatedFont {
+// A font made for one paint, deleted when this goes; once selected into a device context,
+// the font it replaced there comes back first.
+class TRotatedFont {
  public:
-  TSelectedRotatedFont(HDC dc, const LOGFONTA& font) : dc_(dc), font_(CreateFontIndirectA(&font)) {
-    if (font_ == nullptr) throw EInvalidGraphicOperation("Cannot create the rotated font");
-    old_ = SelectObject(dc_, font_);
+  explicit TRotatedFont(const LOGFONTA& font) : font_(CreateFontIndirectA(&font)) {}
+  ~TRotatedFont() {
+    if (dc_ != nullptr) SelectObject(dc_, old_);
+    if (font_ != nullptr) DeleteObject(font_);
   }
-  ~TSelectedRotatedFont() {
-    SelectObject(dc_, old_);
-    DeleteObject(font_);
+  TRotatedFont(const TRotatedFont&) = delete;
+  TRotatedFont& operator=(const TRotatedFont&) = delete;
+
+  bool Made() const { return font_ != nullptr; }
+  void SelectInto(HDC dc) {
+    dc_ = dc;
+    old_ = SelectObject(dc, font_);
   }
-  TSelectedRotatedFont(const TSelectedRotatedFont&) = delete;
-  TSelectedRotatedFont& operator=(const TSelectedRotatedFont&) = delete;
 
  private:
-  HDC dc_;
   HFONT font_;
+  HDC dc_ = nullptr;
   HGDIOBJ old_ = nullptr;
 };
 
@@ -279,10 +282,20 @@ void TRotate3DLabel::Paint(TCanvas& canvas) {
 
   canvas.Font().Assign(*Font());
   canvas.Brush().SetStyle(bsClear);
-  const LOGFONTA rotated = RotatedLogFont(canvas.Font(), angle);
-
+  // Without its fonts (the system is out of them) the label is left undrawn this time: a
+  // paint has nobody to tell, and the window must go on working.
   const std::string caption = Caption();
-  const TSize size = canvas.TextExtent(caption);
+  LOGFONTA rotated{};
+  TSize size;
+  try {
+    rotated = RotatedLogFont(canvas.Font(), angle);
+    size = canvas.TextExtent(caption);
+  } catch (const EInvalidGraphicOperation&) {
+    return;
+  }
+  TRotatedFont font(rotated);
+  if (!font.Made()) return;
+
   const std::int32_t w = size.cx;
   const std::int32_t h = size.cy;
   const std::int32_t cx = Width() / 2;
@@ -318,7 +331,7 @@ void TRotate3DLabel::Paint(TCanvas& canvas) {
     FillPolygon(dc, box, 4, ShownColor());
   }
 
-  TSelectedRotatedFont font(dc, rotated);
+  font.SelectInto(dc);
   SetBkMode(dc, TRANSPARENT);
   auto draw = [&](TColor color, std::int32_t left, std::int32_t top) {
     SetTextColor(dc, ColorToRGB(color));

@@ -370,6 +370,7 @@ void TCustomInstall::Install() {
   NetAbort = false;
   CleanupBatchWritten = false;
   runEnded_ = false;
+  endedByHandler_ = false;
   Running = true;
   try {
     RunSteps();
@@ -387,14 +388,24 @@ void TCustomInstall::RunSteps() {
   ClearUnfinished();
   // The archive lies inside the self-extracting program where its trailer says.
   if (HasSwitch(swSelfExtractor)) ApplyTrailerOffset(*this);
+  // Each step may pump messages, where a failing handler ends the run: no step follows that.
   ReadInfoFromArchive();
+  StopIfInstallEnded();
   if (OnAfterInitialized) OnAfterInitialized(this);
-  for (std::int32_t code : kRunStartCodes) SendDialogMessage(this, code, nullptr);
+  for (std::int32_t code : kRunStartCodes) {
+    StopIfInstallEnded();
+    SendDialogMessage(this, code, nullptr);
+  }
+  StopIfInstallEnded();
   SendDialogMessage(this, dcBeforeInstall, nullptr);
+  StopIfInstallEnded();
   InstallTree();
+  StopIfInstallEnded();
   RegisterDeferredServers();
+  StopIfInstallEnded();
 
   NotifyGoodInstall();
+  StopIfInstallEnded();
   Cleanup();
   RemoveInstallKey();
   runEnded_ = true;
@@ -447,7 +458,10 @@ void TCustomInstall::ReadInfoFromArchive() {
 void TCustomInstall::NotifyGoodInstall() {
   if (OnBeforeNotifyGoodInstall) OnBeforeNotifyGoodInstall(this);
   SendDialogMessage(this, dcGoodInstall, nullptr);
+  // The good-install dialog pumps messages while it is shown.
+  StopIfInstallEnded();
   SendDialogMessage(this, dcAfterGoodInstall, nullptr);
+  StopIfInstallEnded();
   if (OnAfterNotifyGoodInstall) OnAfterNotifyGoodInstall(this);
 }
 
@@ -465,6 +479,7 @@ void TCustomInstall::HandleRunException(TObject*, const Exception& E) {
   }
   Running = false;
   runEnded_ = true;
+  endedByHandler_ = true;
   // A failure inside a pumped step: the step stops at its next block and unwinds quietly.
   if (SharedArchive != nullptr) SharedArchive->Abort = true;
   NetAbort = true;

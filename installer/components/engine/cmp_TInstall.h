@@ -151,6 +151,8 @@ class TCustomInstall : public TFileContainer {
   TCustomForm* MainForm = nullptr;
   // A run (or the after-reboot run) is under way.
   bool Running = false;
+  // The exception handler has ended the current run while its steps were still under way.
+  bool RunEndedByHandler() const { return endedByHandler_; }
   // The source folder: the -s value, else the running program's folder.
   std::string SourceDir;
   TInstallSwitches Switches;
@@ -183,6 +185,7 @@ class TCustomInstall : public TFileContainer {
   bool archiveInfoRead_ = false;
   // The end of the current run has been handled (shown once, the application asked to end).
   bool runEnded_ = false;
+  bool endedByHandler_ = false;
   bool boundExceptionHandler_ = false;
   bool autoMaximizeWindow_ = true;
   bool hideMainForm_ = false;

@@ -197,6 +197,12 @@ bool IsDesigning(const TComponent* component) {
 
 bool IsInstallRunning() { return GlobalInstall != nullptr && GlobalInstall->Running; }
 
+void StopIfInstallEnded() {
+  if (GlobalInstall != nullptr && GlobalInstall->RunEndedByHandler()) {
+    throw EInstallRunEnded("The installation has already ended");
+  }
+}
+
 bool IsProductRecordKey(const std::string& key) {
   const std::string prefix = std::string(kUninstallListKey) + "\\";
   if (key.size() <= prefix.size() || !SameText(key.substr(0, prefix.size()), prefix)) {
@@ -435,6 +441,7 @@ void TInstallContainer::Install() {
 
 void TInstallContainer::InstallHelpers() {
   for (TInstallContainer* helper : HelperSnapshot()) {
+    StopIfInstallEnded();
     if (HasHelper(helper) && helper->Installable) helper->Install();
   }
 }

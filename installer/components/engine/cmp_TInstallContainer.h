@@ -685,6 +685,12 @@ TDistributeType CurrentDistributeType();
 bool IsDesigning(const TComponent* component);
 // The install object's Running flag; false without one.
 bool IsInstallRunning();
+// Unwinds what is left of a run whose end the install object's exception handler has already
+// taken (a handler failed while messages were pumped); the run drops it without a word.
+DECLARE_EXCEPTION(EInstallRunEnded, Exception);
+// Raises EInstallRunEnded once the exception handler has ended the run under way, so that no
+// further step, walk or extraction of it starts.
+void StopIfInstallEnded();
 // The folder of the design-time library that holds the uninstaller: found on the designer's
 // library search path by its marker file; raises IENoTamberlyPath when asked to.
 void FindLibraryDirectory(bool RaiseIfMissing, std::string& Directory);

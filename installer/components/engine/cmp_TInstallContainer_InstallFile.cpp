@@ -410,6 +410,7 @@ void TCustomInstallFile::InstallHelpers() {
     SendInformation(icSkipped, this);
     return;
   }
+  StopIfInstallEnded();
   if (IsBlank(GetDestDir())) throw IECustomInstallFile(kDestBlank, {std::string_view(Name())});
   const TNewerResult answer = TVersionResource::IsFileNewerByInfo(FileVersion, GetDestinationPath(),
                                                                   FileDate, OverwriteMode);
@@ -509,6 +510,8 @@ void TCustomInstallFile::Extract(TTmbrCompress& archive) {
     TStringList files;
     files.Add(GetSourcePath());
     archive.SetFilesToProcess(files);
+    // An extraction starts with its stop cleared: one the exception handler set must not be lost.
+    StopIfInstallEnded();
     archive.Extract();
     AfterExtract();
     if (OnAfterInstall) OnAfterInstall(this);
@@ -584,6 +587,8 @@ void TCustomInstallFile::NewDiskPrompt(TTmbrCompress* archive, std::int32_t NewD
 }
 
 void TCustomInstallFile::ArchiveStatus(TTmbrCompress*, const TlzhFileStats& FileStats) {
+  // The block's pump may have ended the run; an archive of this file's own knows nothing of it.
+  StopIfInstallEnded();
   // The archive reports every block it writes, thousands for a large file, and each report
   // passed on reaches every dialog of the install and repaints the copy window's bars. Its
   // listeners are given percentages to show: a block is passed on when it moves one, at most

@@ -211,6 +211,7 @@ TTmbrLanguage TCustomInstall::StoredLanguage() {
 void TCustomInstall::AfterReboot() {
   Running = true;
   runEnded_ = false;
+  endedByHandler_ = false;
   TScopeExit stopped([this] { Running = false; });
   TrackingKeyPath = FindOrRegisterInstallKey(false);
   if (GlobalTranslator != nullptr) GlobalTranslator->SetTranslateIntoLanguage(StoredLanguage());

@@ -1,10 +1,11 @@
-// The ways setup.exe ends without installing: no "files.inf", no source folder, Cancel in the
-// copy window. And the build machine's -b, whose self-extracting program setup installs from
-// with -e.
+// The ways setup.exe ends without installing: no "files.inf", no source folder, a damaged
+// archive, Cancel in the copy window. And the build machine's -b, whose self-extracting
+// program setup installs from with -e.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,20 @@ namespace {
 
 using namespace setup_test;
 
+// setup.exe's tracking key: the key below the installers' own whose Path names the program;
+// empty when there is none.
+std::string SetupTrackingKey() {
+  const std::string parent = std::string(kTrackingKeys) + "\\Install";
+  if (!e2e::KeyExists(HKEY_LOCAL_MACHINE, parent)) return "";
+  const std::string setup = Lower(e2e::UnixToWindowsPath(SETUP_EXE));
+  for (const std::string& name : e2e::SubKeyNames(HKEY_LOCAL_MACHINE, parent)) {
+    const std::string key = parent + "\\" + name;
+    const std::optional<std::string> program = e2e::ReadString(HKEY_LOCAL_MACHINE, key, "Path");
+    if (program && Lower(*program) == setup) return key;
+  }
+  return "";
+}
+
 class SetupFailures : public SetupTest {};
 
 TEST_F(SetupFailures, WithoutFilesInfOneMessageAndTheEnd) {
@@ -22,7 +37,7 @@ TEST_F(SetupFailures, WithoutFilesInfOneMessageAndTheEnd) {
   EXPECT_EQ(text, kNotFound);
   Answer(box, "OK");
   EXPECT_FALSE(MessageBoxBeforeExit(setup));
-  EXPECT_NE(setup.ExitCode(kStepMs), 0u);
+  EXPECT_EQ(setup.ExitCode(kStepMs), 1u);
   EXPECT_FALSE(e2e::FileExists(saver_.Path()));
   EXPECT_FALSE(e2e::KeyExists(HKEY_LOCAL_MACHINE, kRecord));
 }
@@ -75,7 +90,7 @@ TEST_F(SetupFailures, WithoutTheSourceFolderTheIncompletePageThenTheLoadingProgr
   auto [box, text] = NextMessage(setup);
   EXPECT_EQ(text.rfind(kNoSourceFolderStart, 0), 0u) << text;
   Answer(box, "OK");
-  EXPECT_NE(setup.ExitCode(kStepMs), 0u);
+  EXPECT_EQ(setup.ExitCode(kStepMs), 1u);
   EXPECT_FALSE(e2e::FileExists(saver_.Path()));
   EXPECT_FALSE(e2e::KeyExists(HKEY_LOCAL_MACHINE, kRecord));
 }
@@ -99,6 +114,21 @@ TEST_F(SetupFailures, ASelfExtractingProgramWithoutFilesArchiveSaysItsTrailerIsN
   EXPECT_FALSE(e2e::KeyExists(HKEY_LOCAL_MACHINE, kRecord));
 }
 
+// A failure once the run has made its tracking key (here a damaged archive): "Setup
+// incomplete", then the message; the key stays, so that the next run of this setup finds it.
+TEST_F(SetupFailures, ADamagedArchiveIsReportedAndTheTrackingKeyStays) {
+  WriteFilesInf();
+  e2e::WriteWholeFile(source_.File("files.1"), NoiseBytes(4096));
+  e2e::Process setup = StartSetup(SourceSwitch());
+  Answer(WaitForWindow(setup, kBadCaption), "Finish");
+  auto [box, text] = NextMessage(setup);
+  EXPECT_EQ(text, kCorruptArchiveMessage);
+  Answer(box, "OK");
+  EXPECT_EQ(setup.ExitCode(kStepMs), 1u);
+  EXPECT_FALSE(e2e::FileExists(saver_.Path()));
+  EXPECT_NE(SetupTrackingKey(), "");
+}
+
 // A package large enough to be stopped half-way; the system directory holds older copies.
 class CancelledInstall : public SetupTest {
  protected:
@@ -116,6 +146,8 @@ TEST_F(CancelledInstall, CancelGivesTheIncompletePageWithoutAMessageAndKeepsTheF
     // Held still while the pointer goes to Cancel and clicks: the click is handled as soon
     // as the copy goes on.
     e2e::SuspendedProcess held(setup.Id());
+    // The run has made its tracking key before it copies.
+    EXPECT_NE(SetupTrackingKey(), "");
     HWND cancel = e2e::WaitForChild(copy, {.caption = "Cancel"}, kStepMs);
     e2e::ClickCenter(cancel, e2e::MouseButton::Left);
   }
@@ -125,11 +157,13 @@ TEST_F(CancelledInstall, CancelGivesTheIncompletePageWithoutAMessageAndKeepsTheF
       nullptr);
   Answer(bad, "Finish");
   EXPECT_FALSE(MessageBoxBeforeExit(setup));
-  setup.ExitCode(kStepMs);
+  EXPECT_EQ(setup.ExitCode(kStepMs), 2u);
   for (const SystemFileGuard* file : {&saver_, &package_, &uninstaller_}) {
     SCOPED_TRACE(file->Path());
     EXPECT_EQ(e2e::ReadWholeFile(file->Path()), "the copy installed before");
   }
+  // A user abort leaves nothing for a later run to find.
+  EXPECT_EQ(SetupTrackingKey(), "");
 }
 
 // setup.exe started with -b on the build machine: "BUILD.INF" beside it names the build

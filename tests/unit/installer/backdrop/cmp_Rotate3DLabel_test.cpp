@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/FormLoader.h"
 #include "framework/ExtCtrls.h"
@@ -185,6 +186,88 @@ TEST(TRotate3DLabelTest, AsksForItsFontTurnedByTheAngleInTenthsOfADegree) {
     EXPECT_EQ(font.lfCharSet, ANSI_CHARSET);
     EXPECT_EQ(font.lfEscapement, angle * 10);
     EXPECT_EQ(font.lfOutPrecision, 7);
+  }
+}
+
+// Takes every GDI handle the process has left while it lives, so that no font can be made.
+class TGdiHandlesTaken {
+ public:
+  TGdiHandlesTaken() {
+    for (HBRUSH brush; (brush = CreateSolidBrush(RGB(1, 2, 3))) != nullptr;) {
+      taken_.push_back(brush);
+    }
+  }
+  ~TGdiHandlesTaken() {
+    for (HBRUSH brush : taken_) DeleteObject(brush);
+  }
+  TGdiHandlesTaken(const TGdiHandlesTaken&) = delete;
+  TGdiHandlesTaken& operator=(const TGdiHandlesTaken&) = delete;
+
+ private:
+  std::vector<HBRUSH> taken_;
+};
+
+// The pixels of a black 200 x 40 picture that a paint of label turned another colour.
+class TLabelPicture {
+ public:
+  TLabelPicture() {
+    HDC screen = GetDC(nullptr);
+    dc_ = CreateCompatibleDC(screen);
+    bitmap_ = CreateCompatibleBitmap(screen, kWidth, kHeight);
+    ReleaseDC(nullptr, screen);
+    old_ = SelectObject(dc_, bitmap_);
+    PatBlt(dc_, 0, 0, kWidth, kHeight, BLACKNESS);
+  }
+  ~TLabelPicture() {
+    SelectObject(dc_, old_);
+    DeleteObject(bitmap_);
+    DeleteDC(dc_);
+  }
+  TLabelPicture(const TLabelPicture&) = delete;
+  TLabelPicture& operator=(const TLabelPicture&) = delete;
+
+  HDC Dc() const { return dc_; }
+  int Painted() const {
+    int count = 0;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) count += GetPixel(dc_, x, y) != RGB(0, 0, 0) ? 1 : 0;
+    }
+    return count;
+  }
+  static constexpr int kWidth = 200;
+  static constexpr int kHeight = 40;
+
+ private:
+  HDC dc_;
+  HBITMAP bitmap_;
+  HGDIOBJ old_;
+};
+
+// A paint that finds no font to draw with (the system is out of GDI objects) has nobody to
+// tell: it leaves the label undrawn, raises nothing, and draws it once fonts can be made.
+TEST(TRotate3DLabelTest, WithoutAFontToBeMadeAPaintDrawsNothingAndRaisesNothing) {
+  TRotate3DLabel label(nullptr);
+  label.SetBounds(0, 0, TLabelPicture::kWidth, TLabelPicture::kHeight);
+  label.SetCaption("kestrel");
+  label.Font()->SetHeight(-23);
+  label.Font()->SetColor(clWhite);
+  for (const bool opaque : {false, true}) {
+    SCOPED_TRACE(opaque ? "opaque" : "transparent");
+    label.SetMyTransparent(!opaque);
+    label.SetColor(clRed);
+    const TLabelPicture picture;
+    TCanvas canvas(picture.Dc(), false);
+    {
+      const TGdiHandlesTaken taken;
+      LOGFONTA any{};
+      any.lfHeight = -23;
+      HFONT font = CreateFontIndirectA(&any);
+      ASSERT_EQ(font, nullptr) << "a font could still be made";
+      EXPECT_NO_THROW(label.Paint(canvas));
+    }
+    EXPECT_EQ(picture.Painted(), 0);
+    label.Paint(canvas);
+    EXPECT_GT(picture.Painted(), 50);
   }
 }
 

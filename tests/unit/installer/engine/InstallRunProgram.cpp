@@ -2,8 +2,8 @@
 // through the application's message loop so that the first activation starts the run. The
 // case (KESTREL_RUN_CASE) decides what its handlers do; the report (KESTREL_RUN_REPORT)
 // lists, one a line, the dialog codes the receiver saw, every message box (which a watcher
-// thread closes with OK) and every end the install object asked for. It ends with the
-// application's exit code.
+// thread closes with OK), every end the install object asked for and the run's tracking key.
+// It ends with the application's exit code.
 #include <windows.h>
 
 #include <cstdio>
@@ -16,6 +16,7 @@
 #include "framework/FormLoader.h"
 #include "installer/components/netlocation/cmp_TNetInstallLocation.h"
 #include "routines/exceptions_Tamberly.h"
+#include "routines/routines_Registry.h"
 #include "tests/unit/installer/engine/EngineTestSupport.h"
 
 namespace {
@@ -74,13 +75,38 @@ int main() {
   if (which == "activation") {
     main->OnActivate = [](TObject*) { throw Exception("The window could not read its files"); };
   }
+  // The walk case has a group below the install object, which reports when it is walked; the
+  // extraction cases have one file of the folder KESTREL_RUN_FILES (app.txt or empty.txt) to
+  // install into its "dest" folder from the install's archive or from one of its own.
+  const bool extracting = which == "pumped-before-install" || which == "pumped-while-replacing" ||
+                          which == "posted-into-extraction";
+  std::string entries;
+  if (which == "pumped-in-walk") entries = "object Group: TTestGroup Container = Install end\n";
+  if (extracting) {
+    // An empty file has no block: the extraction reports nothing before its file is in place.
+    const bool empty = which == "pumped-while-replacing";
+    entries =
+        "object App: TInstallFile Container = Install ArchiveFileType = psContainerArchiveFile "
+        "DestDirType = psContainerDestDir FileName = '" +
+        std::string(empty ? "empty.txt" : "app.txt") + "' IncludeFromDir = '" +
+        Env("KESTREL_RUN_FILES") + "' UniqueID = " + (empty ? "2" : "1") + " end\n";
+  }
   LoadFormDescription(*main,
                       "object Main: TForm\n"
                       "object Install: TInstall end\n"
-                      "object Top: TRecordingDialog Container = Install end\n"
-                      "end\n",
+                      "object Top: TRecordingDialog Container = Install end\n" +
+                          entries + "end\n",
                       "Main");
   TCustomInstall* install = GlobalInstall;
+  auto* app = static_cast<TCustomInstallFile*>(main->FindComponent("App"));
+  if (extracting) {
+    install->SetDestDirType(nullptr);
+    install->SetDestDir(Env("KESTREL_RUN_FILES") + "\\dest");
+  }
+  if (which == "posted-into-extraction") {
+    app->SetArchiveFileType(nullptr);
+    app->SetArchiveFile(Env("KESTREL_RUN_FILES") + "\\own.1");
+  }
   Report("theme " + std::to_string(install->DialogThemeBitmap()->Width()) + "x" +
          std::to_string(install->DialogThemeBitmap()->Height()));
   install->OnBeforeShutdown = [](TCustomInstall*, bool&) { Report("shutdown"); };
@@ -89,20 +115,42 @@ int main() {
     install->OnAfterInitialized = [](TObject*) { throw EAIUserAbort(); };
   } else if (which == "silent") {
     install->OnAfterInitialized = [](TObject*) { Abort(); };
-  } else if (which == "pumped") {
+  } else if (which.rfind("pumped", 0) == 0 || which == "posted-into-extraction") {
     // A handler run by the message pump of a long step fails; the step then notices the
-    // abort and unwinds as an aborted archive operation does.
+    // abort and unwinds as an aborted archive operation does, or (unnoticed) returns as a
+    // step without a block loop of its own does: after the archive's directory is read, at
+    // the start of the walk, before a file's install, before its extraction. Posted only, the
+    // failure comes in the extraction's own pump.
     pump = std::make_unique<TMessageWindow>(
         [](TMessage& message) -> bool {
           if (message.Msg != WM_APP) return false;
           throw Exception("A handler failed while the files were copied");
         },
         nullptr);
-    install->OnAfterInitialized = [&pump](TObject*) {
+    const auto pumpedStep = [&pump, which] {
       PostMessageA(pump->Handle(), WM_APP, 0, 0);
+      if (which == "posted-into-extraction") return;
       Application->ProcessMessages();
       Report(std::string("aborted ") + (SharedArchive->Abort && NetAbort ? "yes" : "no"));
-      throw EAIUserAbort();
+      if (which == "pumped") throw EAIUserAbort();
+    };
+    if (which == "pumped-in-walk") {
+      install->OnBeforeInstallObjects = [pumpedStep](TInstallContainer*) { pumpedStep(); };
+      static_cast<TInstallContainer*>(main->FindComponent("Group"))->OnBeforeProcess =
+          [](TInstallContainer*) { Report("walked Group"); };
+    } else if (which == "pumped-before-install" || which == "posted-into-extraction") {
+      app->OnBeforeInstall = [pumpedStep](TCustomInstallFile*) { pumpedStep(); };
+    } else if (which == "pumped-while-replacing") {
+      app->OnReplacing = [pumpedStep](TCustomInstallFile*) { pumpedStep(); };
+    } else {
+      install->OnAfterInitialized = [pumpedStep](TObject*) { pumpedStep(); };
+    }
+  }
+  // A downloaded copy recorded under the run's tracking key, as a net install records one.
+  if (const std::string copy = Env("KESTREL_RUN_COPY"); !copy.empty()) {
+    install->OnAfterReadArchiveInfo = [copy](TObject*) {
+      WriteRegistryString(rrLocalMachine, TrackingKeyPath + "\\Group", "LocalFile", copy);
+      Report("key " + TrackingKeyPath);
     };
   }
   Application->Run();

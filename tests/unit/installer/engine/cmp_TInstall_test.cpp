@@ -14,6 +14,7 @@
 #include "framework/Application.h"
 #include "framework/FileStream.h"
 #include "framework/Properties.h"
+#include "installer/components/archive/cmp_TTmbrCompress.h"
 #include "installer/components/netlocation/cmp_TNetInstallLocation.h"
 #include "routines/exceptions_Tamberly.h"
 #include "routines/routines_Strings.h"
@@ -47,6 +48,7 @@ struct TRunReport {
   int shutdowns = 0;
   std::vector<int> codes;
   int reportedExit = -1;
+  std::string trackingKey;
 };
 
 TRunReport ParseReport(const std::string& text) {
@@ -57,6 +59,7 @@ TRunReport ParseReport(const std::string& text) {
     if (line == "shutdown") ++report.shutdowns;
     if (line.rfind("code ", 0) == 0) report.codes.push_back(std::stoi(line.substr(5)));
     if (line.rfind("exit ", 0) == 0) report.reportedExit = std::stoi(line.substr(5));
+    if (line.rfind("key ", 0) == 0) report.trackingKey = line.substr(4);
   }
   return report;
 }
@@ -69,38 +72,122 @@ std::vector<int> Joined(std::vector<int> a, const std::vector<int>& b) {
   return a;
 }
 
+// What a run leaves of its tracking key and of the downloaded copy recorded under it.
+enum TKeyAfterRun {
+  kNoKeyMade,   // the run stopped before it made one
+  kKeyRemoved,  // a good end or a user abort: the key and the copy go
+  kKeyKept,     // a failure: both stay for the next run
+};
+
 // Each end of a run, in a program of its own: its exit code, the boxes it showed (each once,
-// before the end), how often it asked the application to end, and the codes its dialog saw.
+// before the end), how often it asked the application to end, the codes its dialog saw, and
+// what is left of its tracking key.
 TEST(InstallRun, EveryEndOfARunEndsTheProgramOnceWithItsResult) {
   TempFolder source("run-source");
+  // The extraction cases' source: app.txt and empty.txt, in the install's archive and in one
+  // of its own.
+  TempFolder files("run-files");
+  WriteText(files.File("app.txt"), std::string(3 * 4096, 'k'));
+  WriteText(files.File("empty.txt"), "");
+  for (const char* archiveName : {"files.1", "own.1"}) {
+    TTmbrCompress archive(nullptr);
+    archive.SetCompressedFile(files.File(archiveName));
+    std::int32_t id = 1;
+    for (const char* name : {"app.txt", "empty.txt"}) {
+      TStringList lines;
+      lines.Add(files.File(name));
+      archive.SetFilesToProcess(lines);
+      archive.AddFiles(id == 1 ? lzcOverwrite : lzcOnlyAdd, id);
+      ASSERT_FALSE(archive.Abort) << archiveName << " " << name;
+      ++id;
+    }
+  }
+  SetEnvironmentVariableA("KESTREL_RUN_FILES", files.Path().c_str());
   struct Case {
     const char* name;
     std::string tail;
     int exitCode;
     std::vector<std::string> boxes;
     std::vector<int> codes;
+    TKeyAfterRun key;
   } cases[] = {
       {"good",
        "-s" + source.Path(),
        kExitInstalled,
        {},
-       Joined(kRunStart, {-990, -999, -992, -996, -989, -995, -979})},
-      {"failed", "", kExitFailed, {kLoadingProgramMessage}, {-994, -978}},
-      {"abort", "-s" + source.Path(), kExitUserAbort, {}, {-984, -974, -973, -983, -994, -978}},
-      {"silent", "-s" + source.Path(), kExitUserAbort, {}, {-984, -974, -973, -983, -994, -978}},
+       Joined(kRunStart, {-990, -999, -992, -996, -989, -995, -979}),
+       kKeyRemoved},
+      {"failed", "", kExitFailed, {kLoadingProgramMessage}, {-994, -978}, kNoKeyMade},
+      {"abort",
+       "-s" + source.Path(),
+       kExitUserAbort,
+       {},
+       {-984, -974, -973, -983, -994, -978},
+       kKeyRemoved},
+      {"silent",
+       "-s" + source.Path(),
+       kExitUserAbort,
+       {},
+       {-984, -974, -973, -983, -994, -978},
+       kKeyRemoved},
       {"pumped",
        "-s" + source.Path(),
        kExitFailed,
        {"A handler failed while the files were copied"},
-       {-984, -974, -973, -983, -994, -978}},
-      {"activation", "", kExitFailed, {"The window could not read its files"}, {}},
+       {-984, -974, -973, -983, -994, -978},
+       kKeyKept},
+      // The handler's end holds although the pumping step itself goes on: nothing of the run
+      // follows it.
+      {"pumped-unnoticed",
+       "-s" + source.Path(),
+       kExitFailed,
+       {"A handler failed while the files were copied"},
+       {-984, -974, -973, -983, -994, -978},
+       kKeyKept},
+      // Ended at the start of the walk: no entry of the tree is walked after it; the walk's
+      // end is told as it unwinds.
+      {"pumped-in-walk",
+       "-s" + source.Path(),
+       kExitFailed,
+       {"A handler failed while the files were copied"},
+       Joined(kRunStart, {-990, -999, -992, -994, -978, -996}),
+       kKeyKept},
+      // Ended before a file's install, before its extraction (the replacement step's own
+      // message still goes out), and inside the extraction from an archive of the file's
+      // own, which the handler's stop does not reach: the file is not installed.
+      {"pumped-before-install",
+       "-s" + files.Path(),
+       kExitFailed,
+       {"A handler failed while the files were copied"},
+       Joined(kRunStart, {-990, -999, -992, -994, -978, -996}),
+       kKeyKept},
+      {"pumped-while-replacing",
+       "-s" + files.Path(),
+       kExitFailed,
+       {"A handler failed while the files were copied"},
+       Joined(kRunStart, {-990, -999, -992, -994, -978, -997, -996}),
+       kKeyKept},
+      {"posted-into-extraction",
+       "-s" + files.Path(),
+       kExitFailed,
+       {"A handler failed while the files were copied"},
+       Joined(kRunStart, {-990, -999, -992, -997, -994, -978, -996}),
+       kKeyKept},
+      {"activation", "", kExitFailed, {"The window could not read its files"}, {}, kNoKeyMade},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    e2e::DeleteKeyTree(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tamberly");
+    for (const char* installed : {"dest\\app.txt", "dest\\empty.txt"}) {
+      DeleteFileA(files.File(installed).c_str());
+    }
     TempFolder work("run-report");
     const std::string reportPath = work.File("report.txt");
+    const std::string copy = work.File("Group.1");
+    WriteText(copy, "downloaded");
     SetEnvironmentVariableA("KESTREL_RUN_CASE", c.name);
     SetEnvironmentVariableA("KESTREL_RUN_REPORT", reportPath.c_str());
+    SetEnvironmentVariableA("KESTREL_RUN_COPY", copy.c_str());
     e2e::Process program = e2e::Process::Start(e2e::UnixToWindowsPath(INSTALL_RUN_PROGRAM), c.tail);
     const std::optional<std::uint32_t> exitCode = program.WaitForExit(30000);
     ASSERT_TRUE(exitCode.has_value());
@@ -112,10 +199,24 @@ TEST(InstallRun, EveryEndOfARunEndsTheProgramOnceWithItsResult) {
     EXPECT_EQ(report.codes, c.codes);
     // The picture the pages show when they hold none of their own, from the program's resources.
     EXPECT_NE(ReadText(reportPath).find("theme 117x290"), std::string::npos);
-    if (std::string(c.name) == "pumped") {
+    if (std::string(c.name).rfind("pumped", 0) == 0) {
       EXPECT_NE(ReadText(reportPath).find("aborted yes"), std::string::npos);
     }
+    EXPECT_EQ(ReadText(reportPath).find("walked"), std::string::npos);
+    EXPECT_FALSE(FileExists(files.File("dest\\app.txt")));
+    EXPECT_FALSE(FileExists(files.File("dest\\empty.txt")));
+    if (c.key == kNoKeyMade) {
+      EXPECT_EQ(report.trackingKey, "");
+      EXPECT_TRUE(FileExists(copy));
+    } else {
+      ASSERT_EQ(report.trackingKey.rfind(kTrackingKey + "\\Install", 0), 0u) << report.trackingKey;
+      const bool kept = c.key == kKeyKept;
+      EXPECT_EQ(e2e::KeyExists(HKEY_LOCAL_MACHINE, report.trackingKey.substr(1)), kept);
+      EXPECT_EQ(FileExists(copy), kept);
+    }
   }
+  SetEnvironmentVariableA("KESTREL_RUN_COPY", nullptr);
+  SetEnvironmentVariableA("KESTREL_RUN_FILES", nullptr);
   e2e::DeleteKeyTree(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tamberly");
 }
 
