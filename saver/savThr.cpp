@@ -128,7 +128,12 @@ void ComposeFrame(const std::string& packagePath, std::optional<std::int32_t> in
     return;
   }
   const auto boxFor = [&](TSize picture) {
-    const TSize screen{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    // Only pictures at their own size are placed by the screen's size, and each look at it is
+    // a round trip to the window system.
+    TSize screen{};
+    if (header.ImageSize == kImageSizeOriginal) {
+      screen = TSize{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    }
     return PictureBox(header.ImageSize, screen, picture, offscreen.Width(), offscreen.Height(),
                       area);
   };
