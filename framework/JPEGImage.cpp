@@ -4,7 +4,10 @@
 #include "framework/JpegFormat.h"
 
 void TJPEGImage::LoadFromFile(const std::string& fileName) {
-  std::vector<std::uint8_t> data = ReadPictureFile(fileName);
+  LoadFromBytes(ReadPictureFile(fileName));
+}
+
+void TJPEGImage::LoadFromBytes(std::vector<std::uint8_t> data) {
   const TSize size = ReadJpegSize(data);
   data_ = std::move(data);
   size_ = size;

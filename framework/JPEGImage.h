@@ -16,6 +16,8 @@ class TJPEGImage {
   // Reads the file and checks its header. Raises EFOpenError, or EInvalidGraphic for data
   // that is not a JPEG or a picture beyond the size limits; the image is unchanged then.
   void LoadFromFile(const std::string& fileName);
+  // The same for a file's bytes already in memory.
+  void LoadFromBytes(std::vector<std::uint8_t> data);
   // Decodes the picture at full size into bitmap, which is resized to it. Raises
   // EInvalidGraphic for damage that libjpeg cannot work around, or when nothing is loaded.
   void AssignTo(TBitmap& bitmap) const;

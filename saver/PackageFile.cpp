@@ -171,13 +171,26 @@ TPackageEntry TPackageReader::ReadEntry(std::int32_t index) {
   return entry;
 }
 
-void TPackageReader::CopyEntryData(const TPackageEntry& entry, TStream& target) {
+void TPackageReader::RequireEntryData(const TPackageEntry& entry) {
   if (entry.DataOffset < 0 || entry.DataSize < 0 ||
       static_cast<std::int64_t>(entry.DataOffset) + entry.DataSize > size_) {
     throw EPackageError(
         Format("The data of \"%s\" (%d bytes at offset %d) lies outside the file (%d bytes)",
                {Printable(entry.EntryName), entry.DataSize, entry.DataOffset, size_}));
   }
+}
+
+std::vector<std::uint8_t> TPackageReader::ReadEntryData(const TPackageEntry& entry) {
+  RequireEntryData(entry);
+  std::vector<std::uint8_t> data(static_cast<std::size_t>(entry.DataSize));
+  if (entry.DataSize == 0) return data;
+  stream_.Seek(entry.DataOffset, TSeekOrigin::soBeginning);
+  stream_.ReadBuffer(data.data(), entry.DataSize);
+  return data;
+}
+
+void TPackageReader::CopyEntryData(const TPackageEntry& entry, TStream& target) {
+  RequireEntryData(entry);
   if (entry.DataSize == 0) return;
   stream_.Seek(entry.DataOffset, TSeekOrigin::soBeginning);
   std::vector<std::uint8_t> block(std::min(entry.DataSize, kCopyBlockSize));

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "framework/Exception.h"
 #include "framework/Stream.h"
@@ -146,9 +147,12 @@ class TPackageReader {
   // Copies the entry's DataSize bytes from DataOffset to target's position (nothing for an
   // empty entry). Raises EPackageError for a range outside the stream.
   void CopyEntryData(const TPackageEntry& entry, TStream& target);
+  // The entry's DataSize bytes from DataOffset, read in one go; checked as CopyEntryData.
+  std::vector<std::uint8_t> ReadEntryData(const TPackageEntry& entry);
 
  private:
   void Require(std::int64_t end, const char* what);
+  void RequireEntryData(const TPackageEntry& entry);
 
   TStream& stream_;
   std::int64_t size_;

@@ -4,8 +4,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
+#include "framework/Bitmap.h"
 #include "framework/FileStream.h"
 #include "routines/routines_API.h"
 
@@ -37,6 +39,20 @@ void CopyEntryToFile(const std::string& path, std::int32_t index, const std::str
   const TPackageEntry entry = reader.ReadEntry(index);
   TFileStream target(tempPath, fmCreate);
   reader.CopyEntryData(entry, target);
+}
+
+// Writes bytes as the whole of the file at path, made when missing. An existing file is written
+// over in place and cut to their length: making it anew gives up all its blocks only to take
+// them again, which costs several times the writing itself.
+void WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::unique_ptr<TFileStream> file;
+  try {
+    file = std::make_unique<TFileStream>(path, fmOpenWrite | fmShareExclusive);
+  } catch (const EFOpenError&) {
+    file = std::make_unique<TFileStream>(path, fmCreate);
+  }
+  if (!bytes.empty()) file->WriteBuffer(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+  file->SetSize(static_cast<std::int64_t>(bytes.size()));
 }
 
 }  // namespace
@@ -81,21 +97,30 @@ void ExtractMusicFile(const std::string& path) {
 }
 
 std::string ExtractPictureFile(const std::string& path, std::int32_t index) {
-  std::string tempPath;
-  {
-    TFileStream package(path, fmOpenRead | fmShareDenyNone);
-    TPackageReader reader(package);
-    const TPackageCounts counts = reader.ReadCounts();
-    if (index < 0 || index >= counts.PictureCount) {
-      throw EPackageError(Format("Picture %d does not exist: the package holds %d pictures",
-                                 {index, counts.PictureCount}));
-    }
-    const TPackageEntry entry = reader.ReadEntry(index);
-    tempPath = EntryTempPath(GetSystemDir(), entry.EntryName, false);
-    TFileStream target(tempPath, fmCreate);
-    reader.CopyEntryData(entry, target);
+  return ExtractPicture(path, index).Path;
+}
+
+TExtractedPicture ExtractPicture(const std::string& path, std::int32_t index) {
+  TFileStream package(path, fmOpenRead | fmShareDenyNone);
+  TPackageReader reader(package);
+  const TPackageCounts counts = reader.ReadCounts();
+  if (index < 0 || index >= counts.PictureCount) {
+    throw EPackageError(Format("Picture %d does not exist: the package holds %d pictures",
+                               {index, counts.PictureCount}));
   }
-  return tempPath;
+  const TPackageEntry entry = reader.ReadEntry(index);
+  TExtractedPicture picture;
+  picture.Path = EntryTempPath(GetSystemDir(), entry.EntryName, false);
+  if (entry.DataSize > kMaxPictureFileSize) {
+    TFileStream target(picture.Path, fmCreate);
+    reader.CopyEntryData(entry, target);
+    return picture;
+  }
+  // Read whole before the file is touched, and written in one go.
+  std::vector<std::uint8_t> bytes = reader.ReadEntryData(entry);
+  WriteWholeFile(picture.Path, bytes);
+  picture.Bytes = std::move(bytes);
+  return picture;
 }
 
 void ExtractDecoderLibrary() {

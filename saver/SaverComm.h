@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "saver/PackageFile.h"
 
@@ -37,6 +39,15 @@ void ExtractMusicFile(const std::string& path);
 // entry name's extension as stored, created anew; returns that path. Raises like
 // ExtractMusicFile, and EPackageError for an index that is not a picture.
 std::string ExtractPictureFile(const std::string& path, std::int32_t index);
+// Copies picture entry index as ExtractPictureFile does and keeps the bytes written, so that
+// the picture is drawn from them and not read back from the file. A picture larger than a
+// picture file may be (kMaxPictureFileSize) is copied to its file all the same but not kept:
+// Bytes has no value then.
+struct TExtractedPicture {
+  std::string Path;
+  std::optional<std::vector<std::uint8_t>> Bytes;
+};
+TExtractedPicture ExtractPicture(const std::string& path, std::int32_t index);
 
 // Saves the program's own RCDATA resource "PROGRAM1" as system directory + "\Mpegdll.dll",
 // replacing any file of that name. EResNotFound without the resource, EFCreateError when the

@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include <algorithm>
 #include <new>
 
 #include "framework/JPEGImage.h"
@@ -19,6 +20,20 @@ constexpr std::uint32_t kSlideshowFrameDelayMs = 5;
 // calls back in its batch until the thread waits for messages, and this thread never does;
 // a message wait that returns at once lets the batch go out and costs nothing otherwise.
 void ShowDrawing() { MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, 0); }
+
+// Fills what of area lies outside box with the canvas's brush.
+void FillAround(TCanvas& canvas, const TRect& area, const TRect& box) {
+  const std::int32_t left = std::clamp(box.Left, area.Left, area.Right);
+  const std::int32_t right = std::clamp(box.Right, left, area.Right);
+  const std::int32_t top = std::clamp(box.Top, area.Top, area.Bottom);
+  const std::int32_t bottom = std::clamp(box.Bottom, top, area.Bottom);
+  for (const TRect& part :
+       {Rect(area.Left, area.Top, area.Right, top),
+        Rect(area.Left, bottom, area.Right, area.Bottom), Rect(area.Left, top, left, bottom),
+        Rect(right, top, area.Right, bottom)}) {
+    if (part.Left < part.Right && part.Top < part.Bottom) canvas.FillRect(part);
+  }
+}
 
 }  // namespace
 
@@ -108,31 +123,46 @@ void ComposeFrame(const std::string& packagePath, std::optional<std::int32_t> in
                   const TPackageHeader& header, TBitmap& offscreen, const TRect& area) {
   TCanvas& canvas = offscreen.Canvas();
   canvas.Brush().SetColor(header.BackgroundColor);
-  canvas.FillRect(area);
-  if (!index) return;
+  if (!index) {
+    canvas.FillRect(area);
+    return;
+  }
   const auto boxFor = [&](TSize picture) {
-    const TSize screen{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    // Only pictures at their own size are placed by the screen's size, and each look at it is
+    // a round trip to the window system.
+    TSize screen{};
+    if (header.ImageSize == kImageSizeOriginal) {
+      screen = TSize{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    }
     return PictureBox(header.ImageSize, screen, picture, offscreen.Width(), offscreen.Height(),
                       area);
   };
   try {
-    const std::string path = ExtractPictureFile(packagePath, *index);
-    if (HasExtension(path, ".JPG")) {
+    // The picture is drawn from the bytes copied to its file, not read back from it.
+    TExtractedPicture extracted = ExtractPicture(packagePath, *index);
+    if (!extracted.Bytes) throw EInvalidGraphic("The picture file is too large");
+    TRect box;
+    if (HasExtension(extracted.Path, ".JPG")) {
       TJPEGImage jpeg;
-      jpeg.LoadFromFile(path);
+      jpeg.LoadFromBytes(std::move(*extracted.Bytes));
       TBitmap picture;
       jpeg.AssignTo(picture);
-      canvas.CopyRect(boxFor(TSize{picture.Width(), picture.Height()}), picture.Canvas(),
-                      Rect(0, 0, picture.Width(), picture.Height()));
+      box = boxFor(TSize{picture.Width(), picture.Height()});
+      canvas.CopyRect(box, picture.Canvas(), Rect(0, 0, picture.Width(), picture.Height()));
     } else {
       // A bitmap file is stretched straight from its rows: no copy of its own is needed.
-      const std::vector<std::uint8_t> file = ReadPictureFile(path);
-      DrawBmpFile(canvas, boxFor(BmpFileSize(file)), file);
+      const std::vector<std::uint8_t>& file = *extracted.Bytes;
+      box = boxFor(BmpFileSize(file));
+      DrawBmpFile(canvas, box, file);
     }
+    // The picture covers its box: only the rest of the area takes the background.
+    FillAround(canvas, area, box);
+    return;
   } catch (const Exception&) {
-    // The background stays; the show goes on with the next picture.
   } catch (const std::bad_alloc&) {
   }
+  // The background stays; the show goes on with the next picture.
+  canvas.FillRect(area);
 }
 
 void CopyToCanvas(TCanvas& target, TBitmap& offscreen, const TRect& r) {

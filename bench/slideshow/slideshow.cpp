@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <utility>
 
 #include <jpeglib.h>
 #include <string>
@@ -45,6 +46,24 @@ double Best(Work work) {
     best = std::min(best, MillisecondsSince(start));
   }
   return best;
+}
+
+// A picture's preparation and its reference take a few milliseconds each: the best of many
+// runs of each, taken in turn so that both meet the same load.
+constexpr int kPrepareRounds = 15;
+
+template <typename Ours, typename Reference>
+std::pair<double, double> BestInTurn(Ours ours, Reference reference) {
+  double oursBest = 1e300, referenceBest = 1e300;
+  for (int i = 0; i < kPrepareRounds; ++i) {
+    Clock::time_point start = Clock::now();
+    ours();
+    oursBest = std::min(oursBest, MillisecondsSince(start));
+    start = Clock::now();
+    reference();
+    referenceBest = std::min(referenceBest, MillisecondsSince(start));
+  }
+  return {oursBest, referenceBest};
 }
 
 bool g_allMet = true;
@@ -113,16 +132,15 @@ void Preparing() {
     ComposeFrame(package, index, header, offscreen, area);
   };
   const std::string jpegFile = ExtractPictureFile(package, 0);
-  const double jpeg = Best([&] { prepare(0); });
-  const double bareJpeg = Best([&] { BareJpegDecode(jpegFile); });
+  const auto [jpeg, bareJpeg] = BestInTurn([&] { prepare(0); }, [&] { BareJpegDecode(jpegFile); });
   Report("prepare a 4000 x 3000 JPEG", jpeg, "ms", bareJpeg, 1.3, "bare libjpeg decode");
 
   const std::string bmpFile = ExtractPictureFile(package, 1);
-  const double bmp = Best([&] { prepare(1); });
   TBitmap target;
   target.SetSize(kWidth, kHeight);
-  const double bareBmp = Best([&] { BareBmpReadAndStretch(bmpFile, target); });
-  Report("prepare a 1024 x 768 BMP", bmp, "ms", bareBmp, 1.3, "bare read + one stretch");
+  const auto [bmp, bareBmp] =
+      BestInTurn([&] { prepare(1); }, [&] { BareBmpReadAndStretch(bmpFile, target); });
+  Report("prepare a 1024 x 768 BMP", bmp, "ms", bareBmp, 1.2, "bare read + one stretch");
 }
 
 void Wipes() {

@@ -116,6 +116,23 @@ TEST_F(SaverCommTest, PicturesAreCopiedUnderTheirUntrimmedExtension) {
   EXPECT_TRUE(Closed(package));
 }
 
+TEST_F(SaverCommTest, APictureIsDrawnFromTheBytesItsFileIsGiven) {
+  // An older, longer file of that name ends where the new picture ends.
+  const std::string path = systemDir + "\\vpkcurrf" + kPictureExt;
+  WriteFileBytes(path, TFileBytes(200000, 0xEE));
+  const TExtractedPicture picture = ExtractPicture(package, 0);
+  EXPECT_EQ(picture.Path, path);
+  ASSERT_TRUE(picture.Bytes.has_value());
+  EXPECT_EQ(*picture.Bytes, Filled(1000, 1));
+  EXPECT_EQ(ReadFileBytes(path), Filled(1000, 1));
+  // Without an older file the file is made.
+  DeleteFileA(path.c_str());
+  EXPECT_EQ(*ExtractPicture(package, 0).Bytes, Filled(1000, 1));
+  EXPECT_EQ(ReadFileBytes(path), Filled(1000, 1));
+  EXPECT_TRUE(Closed(package));
+  EXPECT_TRUE(Closed(path));
+}
+
 TEST_F(SaverCommTest, OtherReadersMayHoldThePackageOpenForWriting) {
   // The settings dialog and the slideshow thread keep their own handles open.
   HANDLE other =

@@ -1,0 +1,58 @@
+// The bare extraction of an archive's entries, the reference of the install benchmark and the
+// work of its floor program: each entry's stored bytes read from the archive 64 KiB at a time,
+// inflated by zlib and each inflated buffer written to the entry's file as it comes (extracting
+// cannot help writing its files, so the reference writes them too). Each file goes into one
+// folder under the last part of its source path. Raises std::runtime_error (or the streams'
+// exceptions) when the archive cannot be read or a file cannot be written.
+#pragma once
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "framework/FileStream.h"
+#include "installer/components/archive/routines_ArchiveFormat.h"
+
+inline void InflateArchiveEntries(const std::string& archive, const std::string& folder) {
+  constexpr std::int32_t kBuffer = 65536;
+  TFileStream input(archive, fmOpenRead | fmShareDenyNone);
+  const TArchiveDirectory directory = ReadArchiveDirectory(input, 0);
+  std::vector<std::uint8_t> packed(kBuffer), buffer(kBuffer);
+  for (const TArchiveEntryHeader& header : directory.Headers) {
+    const std::string source = header.SourcePath.Text();
+    const std::string name = source.substr(source.find_last_of("\\/:") + 1);
+    if (name.empty()) throw std::runtime_error("an entry without a file name: " + source);
+    TFileStream output(folder + "\\" + name, fmCreate);
+    input.SetPosition(header.DataStart);
+    z_stream zlib{};
+    if (inflateInit2(&zlib, MAX_WBITS) != Z_OK) throw std::runtime_error("inflateInit2");
+    std::int64_t left = header.PackedSize;
+    int result = Z_OK;
+    while (result != Z_STREAM_END) {
+      if (zlib.avail_in == 0) {
+        const auto count = static_cast<std::int32_t>(std::min<std::int64_t>(left, kBuffer));
+        if (count == 0) {
+          inflateEnd(&zlib);
+          throw std::runtime_error("the stream of " + source + " ends early");
+        }
+        input.ReadBuffer(packed.data(), count);
+        left -= count;
+        zlib.next_in = packed.data();
+        zlib.avail_in = static_cast<uInt>(count);
+      }
+      zlib.next_out = buffer.data();
+      zlib.avail_out = static_cast<uInt>(buffer.size());
+      result = inflate(&zlib, Z_NO_FLUSH);
+      if (result < 0) {
+        inflateEnd(&zlib);
+        throw std::runtime_error("inflate failed in " + source);
+      }
+      output.WriteBuffer(buffer.data(), static_cast<std::int32_t>(buffer.size() - zlib.avail_out));
+    }
+    inflateEnd(&zlib);
+  }
+}
