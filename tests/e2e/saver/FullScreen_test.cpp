@@ -233,6 +233,15 @@ class PasswordCheck : public FullScreenRun {
   }
   void Answer(DWORD accept) { e2e::WriteDword(HKEY_CURRENT_USER, kCplKey, "Answer", accept); }
   DWORD Calls() { return e2e::ReadDword(HKEY_CURRENT_USER, kCplKey, "Calls").value_or(0); }
+  // A full-screen run of the sample package with the password flag as given and the password
+  // library refusing.
+  e2e::Process StartWithPasswordFlag(DWORD usePassword) {
+    WriteSamplePackage();
+    e2e::WriteDword(HKEY_CURRENT_USER, "Control Panel\\desktop", "ScreenSaveUsePassword",
+                    usePassword);
+    Answer(0);
+    return Start("/s");
+  }
 
   static constexpr const char* kCplKey = "Software\\KestrelTests\\PasswordCpl";
   e2e::ScopedRegistryValue usePassword_{HKEY_CURRENT_USER, "Control Panel\\desktop",
@@ -241,10 +250,7 @@ class PasswordCheck : public FullScreenRun {
 };
 
 TEST_F(PasswordCheck, ARefusedPasswordKeepsTheRunGoingAnAcceptedOneEndsIt) {
-  WriteSamplePackage();
-  e2e::WriteDword(HKEY_CURRENT_USER, "Control Panel\\desktop", "ScreenSaveUsePassword", 1);
-  Answer(0);
-  e2e::Process saver = Start("/s");
+  e2e::Process saver = StartWithPasswordFlag(1);
   HWND window = WaitForSlideshow(saver);
   e2e::Activate(window, 3000);
 
@@ -263,10 +269,7 @@ TEST_F(PasswordCheck, ARefusedPasswordKeepsTheRunGoingAnAcceptedOneEndsIt) {
 }
 
 TEST_F(PasswordCheck, AfterARefusalTheMouseHasItsWholeAllowanceAgain) {
-  WriteSamplePackage();
-  e2e::WriteDword(HKEY_CURRENT_USER, "Control Panel\\desktop", "ScreenSaveUsePassword", 1);
-  Answer(0);
-  e2e::Process saver = Start("/s");
+  e2e::Process saver = StartWithPasswordFlag(1);
   HWND window = WaitForSlideshow(saver);
   e2e::Activate(window, 3000);
 
@@ -293,10 +296,7 @@ TEST_F(PasswordCheck, AfterARefusalTheMouseHasItsWholeAllowanceAgain) {
 }
 
 TEST_F(PasswordCheck, WithoutThePasswordFlagTheLibraryIsNotAsked) {
-  WriteSamplePackage();
-  e2e::WriteDword(HKEY_CURRENT_USER, "Control Panel\\desktop", "ScreenSaveUsePassword", 0);
-  Answer(0);
-  e2e::Process saver = Start("/s");
+  e2e::Process saver = StartWithPasswordFlag(0);
   HWND window = WaitForSlideshow(saver);
   e2e::Activate(window, 3000);
   e2e::PressKey(VK_SPACE);
