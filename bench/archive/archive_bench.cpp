@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BareInflate.h"
 #include "framework/FileStream.h"
 #include "installer/components/archive/cmp_TTmbrCompress.h"
 
@@ -159,38 +160,6 @@ void BareDeflate(const std::vector<std::string>& files, int level, const std::st
   }
 }
 
-// The bare inflate loop over the entries' own streams in the archive, each written to a file.
-// Extracting cannot help writing its files, so the reference writes them too, in the plainest
-// way (one new file per entry, each inflated buffer written as it comes): a loop inflating into
-// memory only would leave the component's writing without anything to stand beside.
-void BareInflate(TTmbrCompress& archive, const std::string& outFolder) {
-  TFileStream input(archive.CompressedFile(), fmOpenRead | fmShareDenyNone);
-  std::vector<std::uint8_t> packed(65536), buffer(65536);
-  for (const TArchiveEntryHeader& h : archive.Headers().Directory().Headers) {
-    TFileStream output(outFolder + "\\" + ExtractFileName(h.SourcePath.Text()), fmCreate);
-    input.SetPosition(h.DataStart);
-    z_stream z{};
-    inflateInit2(&z, MAX_WBITS);
-    std::int64_t left = h.PackedSize;
-    int result = Z_OK;
-    while (result != Z_STREAM_END) {
-      if (z.avail_in == 0) {
-        const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(left, 65536));
-        input.ReadBuffer(packed.data(), n);
-        left -= n;
-        z.next_in = packed.data();
-        z.avail_in = static_cast<uInt>(n);
-      }
-      z.next_out = buffer.data();
-      z.avail_out = static_cast<uInt>(buffer.size());
-      result = inflate(&z, Z_NO_FLUSH);
-      Require(result >= 0, "bare inflate");
-      output.WriteBuffer(buffer.data(), static_cast<std::int32_t>(buffer.size() - z.avail_out));
-    }
-    inflateEnd(&z);
-  }
-}
-
 void Speed(const std::string& folder) {
   const std::string data = folder + "\\data";
   CreateDirectoryA(data.c_str(), nullptr);
@@ -232,7 +201,7 @@ void Speed(const std::string& folder) {
         SetList(archive, files);
         archive.Extract();
       },
-      [&] { BareInflate(archive, bare); }, emptyFolder);
+      [&] { InflateArchiveEntries(archive.CompressedFile(), bare); }, emptyFolder);
   for (std::size_t i = 0; i < files.size(); i += 17) {
     Require(ReadFileBytes(files[i]) == ReadFileBytes(ours + "\\" + ExtractFileName(files[i])),
             "extracted files equal their sources");

@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/install/BareInflate.h"
+#include "bench/BareInflate.h"
 #include "framework/FileStream.h"
 #include "framework/Strings.h"
 #include "installer/components/archive/cmp_TTmbrCompress.h"

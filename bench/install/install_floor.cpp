@@ -7,7 +7,7 @@
 #include <exception>
 #include <string>
 
-#include "bench/install/BareInflate.h"
+#include "bench/BareInflate.h"
 
 namespace {
 

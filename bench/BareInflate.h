@@ -1,9 +1,10 @@
-// The bare extraction of an archive's entries, the reference of the install benchmark and the
-// work of its floor program: each entry's stored bytes read from the archive 64 KiB at a time,
-// inflated by zlib and each inflated buffer written to the entry's file as it comes (extracting
-// cannot help writing its files, so the reference writes them too). Each file goes into one
-// folder under the last part of its source path. Raises std::runtime_error (or the streams'
-// exceptions) when the archive cannot be read or a file cannot be written.
+// The bare extraction of an archive's entries: the reference of the archive and install
+// benchmarks, and the work of the install benchmark's floor program. Each entry's stored bytes
+// are read from the archive 64 KiB at a time, inflated by zlib, and each inflated buffer is
+// written to the entry's file as it comes: extracting cannot help writing its files, so the
+// reference writes them too, in the plainest way. Each file goes into one folder under the last
+// part of its source path. Raises std::runtime_error (or the streams' exceptions) when the
+// archive cannot be read or a file cannot be written.
 #pragma once
 
 #include <zlib.h>
