@@ -13,7 +13,6 @@ namespace {
 constexpr DWORD kPathBufferSize = 261;
 
 const char kVersionFailed[] = "Could not get information about the current version of Windows";
-const char kTempFileFailed[] = "Cannot create a temporary file";
 const char kSystemDirFailed[] = "Could not retrieve the system directroy from windows";
 const char kWindowsDirFailed[] = "Could not retrieve the windows directory from windows";
 

@@ -27,7 +27,8 @@ TWindowsPlatform WindowsPlatformOf(std::uint32_t platformId, std::uint32_t major
 
 // Full path of a new, unique file name in the temporary folder (prefix "bat"). With keepFile
 // the new empty file stays; otherwise it is deleted and only the name is returned. Raises
-// EAPIRoutines ("Cannot create a temporary file") when no name could be made.
+// EAPIRoutines (kTempFileFailed) when no name could be made.
+inline constexpr char kTempFileFailed[] = "Cannot create a temporary file";
 std::string GetTempFile(bool keepFile);
 
 // The Windows system directory and the Windows directory, as the system gives them (normally

@@ -23,7 +23,6 @@ const char kMainLocationIncomplete[] =
 // The root folder names by protocol, indexed by TInternetProtocol.
 const char* const kRootFolderNames[] = {"FTP Root directory", "HTTP Root directory"};
 
-const char kTempFileFailed[] = "Cannot create a temporary file";
 // Temporary names tried for a download: far more than the archives of earlier downloads that
 // an install ever leaves recorded.
 constexpr int kDownloadNameAttempts = 1000;
@@ -55,6 +54,9 @@ std::string CreateDownloadFile() {
       CloseHandle(file);
       return path;
     }
+    // Only a name taken is worth another number; any other refusal would refuse them all.
+    const DWORD refusal = GetLastError();
+    if (refusal != ERROR_FILE_EXISTS && refusal != ERROR_ALREADY_EXISTS) break;
   }
   throw EAPIRoutines(kTempFileFailed);
 }
