@@ -36,7 +36,8 @@ std::string GetMusicTempPath(const std::string& path);
 // file). The entry is checked before the file is touched; EFCreateError when it cannot be made.
 void ExtractMusicFile(const std::string& path);
 // Copies picture entry index (0 to PictureCount - 1) to system directory + "\vpkcurrf" + the
-// entry name's extension as stored, created anew; returns that path. Raises like
+// entry name's extension as stored (an existing file is written over and cut to the entry's
+// length); returns that path. Raises like
 // ExtractMusicFile, and EPackageError for an index that is not a picture.
 std::string ExtractPictureFile(const std::string& path, std::int32_t index);
 // Copies picture entry index as ExtractPictureFile does and keeps the bytes written, so that

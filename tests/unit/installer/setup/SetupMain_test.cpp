@@ -37,9 +37,7 @@ class SetupMainForm : public testing::Test {
 
   // "files.inf" of the system directory: none at the start, the test's own lines once written.
   SetupMainForm() { e2e::RemoveFile(filesInf_.Path()); }
-  void WriteFilesInf(const std::string& text) const {
-    e2e::WriteWholeFile(filesInf_.Path(), text);
-  }
+  void WriteFilesInf(const std::string& text) const { e2e::WriteWholeFile(filesInf_.Path(), text); }
 
   SystemFileGuard filesInf_{"files.inf"};
   TestForm<TSetupMainForm> form_;
@@ -159,8 +157,7 @@ TEST_F(SetupMainForm, SystemIniNamesTheInstalledFileByItsOwnShortName) {
   GetProfileStringA("boot", "SCRNSAVE.EXE", "", savedWinIni, sizeof savedWinIni);
   BOOL wasActive = FALSE;
   SystemParametersInfoA(SPI_GETSCREENSAVEACTIVE, 0, &wasActive, 0);
-  WriteFilesInf(
-      "C:\\build\\kestrel.scr\r\nC:\\build\\kestrel.vpk\r\nC:\\build\\uninstall.exe\r\n");
+  WriteFilesInf("C:\\build\\kestrel.scr\r\nC:\\build\\kestrel.vpk\r\nC:\\build\\uninstall.exe\r\n");
   form_->FormActivate(form_.Get());
   const std::string system = e2e::SystemDirectory();
   const std::string installed = e2e::JoinPath(system, "kestrel.scr");
