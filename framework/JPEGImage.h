@@ -21,6 +21,8 @@ class TJPEGImage {
   // Decodes the picture at full size into bitmap, which is resized to it. Raises
   // EInvalidGraphic for damage that libjpeg cannot work around, or when nothing is loaded.
   void AssignTo(TBitmap& bitmap) const;
+  // Hands the file's bytes back, for their memory to be used again; nothing is loaded after.
+  std::vector<std::uint8_t> TakeBytes();
 
  private:
   std::vector<std::uint8_t> data_;

@@ -180,13 +180,14 @@ void TPackageReader::RequireEntryData(const TPackageEntry& entry) {
   }
 }
 
-std::vector<std::uint8_t> TPackageReader::ReadEntryData(const TPackageEntry& entry) {
+std::vector<std::uint8_t> TPackageReader::ReadEntryData(const TPackageEntry& entry,
+                                                        std::vector<std::uint8_t> buffer) {
   RequireEntryData(entry);
-  std::vector<std::uint8_t> data(static_cast<std::size_t>(entry.DataSize));
-  if (entry.DataSize == 0) return data;
+  buffer.resize(static_cast<std::size_t>(entry.DataSize));
+  if (entry.DataSize == 0) return buffer;
   stream_.Seek(entry.DataOffset, TSeekOrigin::soBeginning);
-  stream_.ReadBuffer(data.data(), entry.DataSize);
-  return data;
+  stream_.ReadBuffer(buffer.data(), entry.DataSize);
+  return buffer;
 }
 
 void TPackageReader::CopyEntryData(const TPackageEntry& entry, TStream& target) {

@@ -147,8 +147,10 @@ class TPackageReader {
   // Copies the entry's DataSize bytes from DataOffset to target's position (nothing for an
   // empty entry). Raises EPackageError for a range outside the stream.
   void CopyEntryData(const TPackageEntry& entry, TStream& target);
-  // The entry's DataSize bytes from DataOffset, read in one go; checked as CopyEntryData.
-  std::vector<std::uint8_t> ReadEntryData(const TPackageEntry& entry);
+  // The entry's DataSize bytes from DataOffset, read in one go into buffer, whose memory is
+  // used again when it is large enough; checked as CopyEntryData.
+  std::vector<std::uint8_t> ReadEntryData(const TPackageEntry& entry,
+                                          std::vector<std::uint8_t> buffer = {});
 
  private:
   void Require(std::int64_t end, const char* what);

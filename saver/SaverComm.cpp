@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "framework/Bitmap.h"
@@ -100,7 +101,8 @@ std::string ExtractPictureFile(const std::string& path, std::int32_t index) {
   return ExtractPicture(path, index).Path;
 }
 
-TExtractedPicture ExtractPicture(const std::string& path, std::int32_t index) {
+TExtractedPicture ExtractPicture(const std::string& path, std::int32_t index,
+                                 std::vector<std::uint8_t> buffer) {
   TFileStream package(path, fmOpenRead | fmShareDenyNone);
   TPackageReader reader(package);
   const TPackageCounts counts = reader.ReadCounts();
@@ -117,7 +119,7 @@ TExtractedPicture ExtractPicture(const std::string& path, std::int32_t index) {
     return picture;
   }
   // Read whole before the file is touched, and written in one go.
-  std::vector<std::uint8_t> bytes = reader.ReadEntryData(entry);
+  std::vector<std::uint8_t> bytes = reader.ReadEntryData(entry, std::move(buffer));
   WriteWholeFile(picture.Path, bytes);
   picture.Bytes = std::move(bytes);
   return picture;

@@ -43,12 +43,15 @@ std::string ExtractPictureFile(const std::string& path, std::int32_t index);
 // Copies picture entry index as ExtractPictureFile does and keeps the bytes written, so that
 // the picture is drawn from them and not read back from the file. A picture larger than a
 // picture file may be (kMaxPictureFileSize) is copied to its file all the same but not kept:
-// Bytes has no value then.
+// Bytes has no value then. The bytes are read into buffer: a thread drawing picture after
+// picture hands back the memory of the last one, since fresh memory for every picture costs
+// more than reading it.
 struct TExtractedPicture {
   std::string Path;
   std::optional<std::vector<std::uint8_t>> Bytes;
 };
-TExtractedPicture ExtractPicture(const std::string& path, std::int32_t index);
+TExtractedPicture ExtractPicture(const std::string& path, std::int32_t index,
+                                 std::vector<std::uint8_t> buffer = {});
 
 // Saves the program's own RCDATA resource "PROGRAM1" as system directory + "\Mpegdll.dll",
 // replacing any file of that name. EResNotFound without the resource, EFCreateError when the

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 #include "framework/JPEGImage.h"
 #include "framework/Scopes.h"
@@ -105,7 +106,7 @@ void TSaverThread::DrawFrame() {
     if (offscreen_.Empty()) offscreen_.SetSize(width_, height_);
     const std::optional<std::int32_t> index = NextPicture();
     const TRect area = Area();
-    ComposeFrame(packagePath_, index, header_, offscreen_, area);
+    ComposeFrame(packagePath_, index, header_, offscreen_, area, pictureBytes_);
     if (firstPicture_) {
       CopyToCanvas(*canvas_, offscreen_, Bounds(area.Left, area.Top, width_, height_));
     } else {
@@ -120,7 +121,8 @@ void TSaverThread::DrawFrame() {
 // ---- Drawing steps
 
 void ComposeFrame(const std::string& packagePath, std::optional<std::int32_t> index,
-                  const TPackageHeader& header, TBitmap& offscreen, const TRect& area) {
+                  const TPackageHeader& header, TBitmap& offscreen, const TRect& area,
+                  std::vector<std::uint8_t>& pictureBytes) {
   TCanvas& canvas = offscreen.Canvas();
   canvas.Brush().SetColor(header.BackgroundColor);
   if (!index) {
@@ -139,7 +141,7 @@ void ComposeFrame(const std::string& packagePath, std::optional<std::int32_t> in
   };
   try {
     // The picture is drawn from the bytes copied to its file, not read back from it.
-    TExtractedPicture extracted = ExtractPicture(packagePath, *index);
+    TExtractedPicture extracted = ExtractPicture(packagePath, *index, std::move(pictureBytes));
     if (!extracted.Bytes) throw EInvalidGraphic("The picture file is too large");
     TRect box;
     if (HasExtension(extracted.Path, ".JPG")) {
@@ -147,13 +149,14 @@ void ComposeFrame(const std::string& packagePath, std::optional<std::int32_t> in
       jpeg.LoadFromBytes(std::move(*extracted.Bytes));
       TBitmap picture;
       jpeg.AssignTo(picture);
+      pictureBytes = jpeg.TakeBytes();
       box = boxFor(TSize{picture.Width(), picture.Height()});
       canvas.CopyRect(box, picture.Canvas(), Rect(0, 0, picture.Width(), picture.Height()));
     } else {
       // A bitmap file is stretched straight from its rows: no copy of its own is needed.
-      const std::vector<std::uint8_t>& file = *extracted.Bytes;
-      box = boxFor(BmpFileSize(file));
-      DrawBmpFile(canvas, box, file);
+      pictureBytes = std::move(*extracted.Bytes);
+      box = boxFor(BmpFileSize(pictureBytes));
+      DrawBmpFile(canvas, box, pictureBytes);
     }
     // The picture covers its box: only the rest of the area takes the background.
     FillAround(canvas, area, box);

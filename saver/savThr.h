@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "framework/Bitmap.h"
 #include "framework/Geometry.h"
@@ -78,16 +79,19 @@ class TSaverThread : public TSaverBasics {
 
  private:
   TPictureOrder order_;
-  TBitmap offscreen_;  // the composed picture, the thread's width x height
+  TBitmap offscreen_;                       // the composed picture, the thread's width x height
+  std::vector<std::uint8_t> pictureBytes_;  // the memory the last picture's file was read into
 };
 
 // The drawing steps of one picture, for the thread and for measuring them.
 
 // Fills area on offscreen with the header's background colour and draws picture index of the
 // package over it at its picture box (offscreen is the thread's width x height). A picture
-// that cannot be copied or decoded, or none, leaves the background alone.
+// that cannot be copied or decoded, or none, leaves the background alone. The picture's file
+// is read into pictureBytes, kept by the caller from picture to picture as offscreen is.
 void ComposeFrame(const std::string& packagePath, std::optional<std::int32_t> index,
-                  const TPackageHeader& header, TBitmap& offscreen, const TRect& area);
+                  const TPackageHeader& header, TBitmap& offscreen, const TRect& area,
+                  std::vector<std::uint8_t>& pictureBytes);
 // Copies r of offscreen onto the same place of target, under target's lock, and has it shown.
 void CopyToCanvas(TCanvas& target, TBitmap& offscreen, const TRect& r);
 // Reveals offscreen over area from the edge the effect names, one step per pause of 10 ms;

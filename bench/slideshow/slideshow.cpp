@@ -125,11 +125,13 @@ void Preparing() {
   ReadPackageHeader(header, package);
   const TRect area = Rect(0, 0, kWidth, kHeight);
 
-  // The thread keeps its off-screen bitmap from picture to picture.
+  // The thread keeps its off-screen bitmap and the memory its pictures are read into from
+  // picture to picture.
   TBitmap offscreen;
   offscreen.SetSize(kWidth, kHeight);
+  std::vector<std::uint8_t> pictureBytes;
   const auto prepare = [&](std::int32_t index) {
-    ComposeFrame(package, index, header, offscreen, area);
+    ComposeFrame(package, index, header, offscreen, area, pictureBytes);
   };
   const std::string jpegFile = ExtractPictureFile(package, 0);
   const auto [jpeg, bareJpeg] = BestInTurn([&] { prepare(0); }, [&] { BareJpegDecode(jpegFile); });

@@ -133,6 +133,26 @@ TEST_F(SaverCommTest, APictureIsDrawnFromTheBytesItsFileIsGiven) {
   EXPECT_TRUE(Closed(path));
 }
 
+TEST_F(SaverCommTest, APictureIsReadIntoTheMemoryTheLastOneWasReadInto) {
+  // Memory larger than the picture is used again and holds exactly the picture's bytes.
+  TFileBytes last(200000, 0xEE);
+  const std::uint8_t* memory = last.data();
+  TExtractedPicture picture = ExtractPicture(package, 0, std::move(last));
+  ASSERT_TRUE(picture.Bytes.has_value());
+  EXPECT_EQ(picture.Bytes->data(), memory);
+  EXPECT_EQ(*picture.Bytes, Filled(1000, 1));
+  // Memory too small for the next picture grows to it.
+  picture = ExtractPicture(package, 1, std::move(*picture.Bytes));
+  ASSERT_TRUE(picture.Bytes.has_value());
+  EXPECT_EQ(*picture.Bytes, Filled(100000, 2));
+  EXPECT_EQ(ReadFileBytes(picture.Path), Filled(100000, 2));
+  // An empty entry leaves nothing of the picture before.
+  picture = ExtractPicture(package, 2, std::move(*picture.Bytes));
+  ASSERT_TRUE(picture.Bytes.has_value());
+  EXPECT_TRUE(picture.Bytes->empty());
+  EXPECT_TRUE(Closed(package));
+}
+
 TEST_F(SaverCommTest, OtherReadersMayHoldThePackageOpenForWriting) {
   // The settings dialog and the slideshow thread keep their own handles open.
   HANDLE other =
