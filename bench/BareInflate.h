@@ -1,16 +1,18 @@
 // The bare extraction of an archive's entries: the reference of the archive and install
-// benchmarks, and the work of the install benchmark's floor program. Each entry's stored bytes
+// benchmarks, and the work of the install benchmark's floor programs. Each entry's stored bytes
 // are read from the archive 64 KiB at a time, inflated by zlib, and each inflated buffer is
 // written to the entry's file as it comes: extracting cannot help writing its files, so the
 // reference writes them too, in the plainest way. Each file goes into one folder under the last
-// part of its source path. Raises std::runtime_error (or the streams' exceptions) when the
-// archive cannot be read or a file cannot be written.
+// part of its source path. An observer, when given, hears after each block read how far the
+// extraction is. Raises std::runtime_error (or the streams' exceptions) when the archive cannot
+// be read or a file cannot be written.
 #pragma once
 
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,10 +20,26 @@
 #include "framework/FileStream.h"
 #include "installer/components/archive/routines_ArchiveFormat.h"
 
-inline void InflateArchiveEntries(const std::string& archive, const std::string& folder) {
+// How far the extraction is, after each block read: the entry's file name and the share of its
+// stored bytes and of all entries' stored bytes read so far, in per cent.
+struct TInflateProgress {
+  std::string FileName;
+  int FilePercent = 0;
+  int TotalPercent = 0;
+};
+using TInflateObserver = std::function<void(const TInflateProgress&)>;
+
+inline int Percent(std::int64_t part, std::int64_t whole) {
+  return whole <= 0 ? 100 : static_cast<int>(part * 100 / whole);
+}
+
+inline void InflateArchiveEntries(const std::string& archive, const std::string& folder,
+                                  const TInflateObserver& observer = {}) {
   constexpr std::int32_t kBuffer = 65536;
   TFileStream input(archive, fmOpenRead | fmShareDenyNone);
   const TArchiveDirectory directory = ReadArchiveDirectory(input, 0);
+  std::int64_t totalPacked = 0, totalRead = 0;
+  for (const TArchiveEntryHeader& header : directory.Headers) totalPacked += header.PackedSize;
   std::vector<std::uint8_t> packed(kBuffer), buffer(kBuffer);
   for (const TArchiveEntryHeader& header : directory.Headers) {
     const std::string source = header.SourcePath.Text();
@@ -42,8 +60,13 @@ inline void InflateArchiveEntries(const std::string& archive, const std::string&
         }
         input.ReadBuffer(packed.data(), count);
         left -= count;
+        totalRead += count;
         zlib.next_in = packed.data();
         zlib.avail_in = static_cast<uInt>(count);
+        if (observer) {
+          observer({name, Percent(header.PackedSize - left, header.PackedSize),
+                    Percent(totalRead, totalPacked)});
+        }
       }
       zlib.next_out = buffer.data();
       zlib.avail_out = static_cast<uInt>(buffer.size());

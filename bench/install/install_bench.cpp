@@ -1,4 +1,4 @@
-// The install of the product's three files into the system directory by four programs, each
+// The install of the product's three files into the system directory by five programs, each
 // timed the same way: from the process's start until the last of the files is in place at its
 // full size, as seen from outside.
 //   - the silent peer: an NSIS 3 installer of the same files, /S (no window at all);
@@ -6,9 +6,12 @@
 //     closes itself when done;
 //   - the floor: install_floor, which shows one full-screen window and extracts "files.1" with
 //     a bare zlib inflate loop, the least a program that shows a window while it installs does;
+//   - the floor with setup's windows: install_floor_windows, which shows the windows setup
+//     shows until its files are in place, made with plain Win32 calls, over the same loop: what
+//     those windows cost here without any of setup's code (printed, not judged);
 //   - ours: setup.exe -s<PAYLOAD> (backdrop, status, copy window, result).
 // Then the archive component's extraction of the same entries beside the bare loop.
-//   install_bench PAYLOAD WORK SETUP_EXE FLOOR_EXE [SCHEDULING]
+//   install_bench PAYLOAD WORK SETUP_EXE FLOOR_EXE WINDOWS_FLOOR_EXE [SCHEDULING]
 // PAYLOAD holds the three files, "files.inf" naming them (its lines are the entries' source
 // paths), "files.1" holding them and the NSIS installers "peer.exe" (silent) and
 // "peer-window.exe"; WORK is made and emptied for every extraction; SCHEDULING says on which
@@ -414,11 +417,12 @@ double Ratio(const char* what, double ours, double reference, const char* limit,
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5 && argc != 6) {
-    Fail("usage: install_bench PAYLOAD WORK SETUP_EXE FLOOR_EXE [SCHEDULING]");
+  if (argc != 6 && argc != 7) {
+    Fail("usage: install_bench PAYLOAD WORK SETUP_EXE FLOOR_EXE WINDOWS_FLOOR_EXE [SCHEDULING]");
   }
-  const std::string payload = argv[1], work = argv[2], setup = argv[3], floor = argv[4];
-  if (argc == 6) std::printf("-- on %s\n", argv[5]);
+  const std::string payload = argv[1], work = argv[2], setup = argv[3], floor = argv[4],
+                    windowsFloor = argv[5];
+  if (argc == 7) std::printf("-- on %s\n", argv[6]);
   const std::string archive = Join(payload, "files.1");
   const std::vector<TPayloadFile> files = ReadPayload(payload);
   const double megabytes = Megabytes(files);
@@ -434,13 +438,15 @@ int main(int argc, char** argv) {
   if (!CopyFileA(Join(payload, "files.inf").c_str(), Join(system, "files.inf").c_str(), FALSE)) {
     Fail("cannot put files.inf into the system directory");
   }
-  enum { kSilentPeer, kWindowedPeer, kFloor, kOurs, kInstallers };
+  enum { kSilentPeer, kWindowedPeer, kFloor, kWindowsFloor, kOurs, kInstallers };
   const std::array<TInstaller, kInstallers> installers = {{
       {"NSIS 3, silent (/S)", "\"" + Join(payload, "peer.exe") + "\" /S /D=" + system},
       {"NSIS 3 with its progress window",
        "\"" + Join(payload, "peer-window.exe") + "\" /D=" + system},
       {"floor: a full-screen window + bare inflate",
        "\"" + floor + "\" \"" + archive + "\" \"" + system + "\""},
+      {"floor with setup's windows + bare inflate",
+       "\"" + windowsFloor + "\" \"" + archive + "\" \"" + system + "\""},
       {"ours, setup.exe -s", "\"" + setup + "\" \"-s" + payload + "\"", "Setup complete", "Finish"},
   }};
   // Taken in turn, each run beginning with the next installer, so that all meet the same load.
@@ -474,6 +480,10 @@ int main(int argc, char** argv) {
                                   best[kWindowedPeer]->Seconds, "bound <=", kWindowedPeerBound);
   Ratio("ours / NSIS silent:", ours, best[kSilentPeer]->Seconds,
         "stretch goal <=", kSilentPeerGoal);
+  std::printf("%-38s %.2f (printed only)\n",
+              "ours / floor with setup's windows:", ours / best[kWindowsFloor]->Seconds);
+  std::printf("%-38s %.2f (printed only)\n", "floor with setup's windows / floor:",
+              best[kWindowsFloor]->Seconds / best[kFloor]->Seconds);
   const bool withinBounds = toFloor <= kFloorBound && toWindowed <= kWindowedPeerBound;
   std::printf("bounds: %s\n", withinBounds ? "met" : "MISSED");
   std::fflush(stdout);
