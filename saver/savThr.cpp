@@ -123,6 +123,10 @@ void TSaverThread::DrawFrame() {
 void ComposeFrame(const std::string& packagePath, std::optional<std::int32_t> index,
                   const TPackageHeader& header, TBitmap& offscreen, const TRect& area,
                   std::vector<std::uint8_t>& pictureBytes) {
+  // A huge picture's memory goes back at once, not at the end of the show.
+  const TScopeExit capKeptMemory([&] {
+    if (pictureBytes.capacity() > kMaxKeptPictureBytes) pictureBytes = std::vector<std::uint8_t>();
+  });
   TCanvas& canvas = offscreen.Canvas();
   canvas.Brush().SetColor(header.BackgroundColor);
   if (!index) {

@@ -4,6 +4,7 @@
 // interval. All drawing of the screen saver happens here.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -85,10 +86,14 @@ class TSaverThread : public TSaverBasics {
 
 // The drawing steps of one picture, for the thread and for measuring them.
 
+// The most memory of a picture's file kept for the next picture.
+constexpr std::size_t kMaxKeptPictureBytes = 32 * 1024 * 1024;
+
 // Fills area on offscreen with the header's background colour and draws picture index of the
 // package over it at its picture box (offscreen is the thread's width x height). A picture
 // that cannot be copied or decoded, or none, leaves the background alone. The picture's file
-// is read into pictureBytes, kept by the caller from picture to picture as offscreen is.
+// is read into pictureBytes, kept by the caller from picture to picture as offscreen is (up to
+// kMaxKeptPictureBytes: larger, it is emptied).
 void ComposeFrame(const std::string& packagePath, std::optional<std::int32_t> index,
                   const TPackageHeader& header, TBitmap& offscreen, const TRect& area,
                   std::vector<std::uint8_t>& pictureBytes);

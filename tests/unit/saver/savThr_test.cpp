@@ -135,3 +135,39 @@ TEST_F(SaverThreadTest, APackageThatCannotBeReadFailsTheCreation) {
 }
 
 }  // namespace
+
+TEST_F(SaverThreadTest, ThePictureMemoryIsKeptForTheNextPictureUnlessItIsHuge) {
+  // A bitmap file just over the kept limit, then a small one, then the huge one again.
+  const std::int32_t side = 3400;  // 24 bits a pixel: 34.7 MB
+  ASSERT_GT(std::size_t(side) * side * 3, kMaxKeptPictureBytes);
+  TPackageWriter writer;
+  writer.Header.BackgroundColor = kBackground;
+  writer.AddPicture("Huge.bmp", SolidBmp(side, side, kPictures[0]));
+  writer.AddPicture("Small.bmp", SolidBmp(64, 48, kPictures[1]));
+  writer.SaveToFile(PackagePath());
+  TPackageHeader header;
+  ReadPackageHeader(header, PackagePath());
+  header.ImageSize = 0;  // stretched over the whole area
+  TBitmap offscreen;
+  offscreen.SetSize(320, 240);
+  const TRect area = Rect(0, 0, 320, 240);
+  const auto drawn = [&] {
+    TCanvasLock lock(offscreen.Canvas());
+    return GetPixel(offscreen.Canvas().Handle(), 160, 120);
+  };
+  const auto colour = [](TRgb c) { return RGB((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); };
+
+  std::vector<std::uint8_t> memory;
+  ComposeFrame(PackagePath(), 0, header, offscreen, area, memory);
+  EXPECT_EQ(drawn(), colour(kPictures[0]));
+  EXPECT_EQ(memory.capacity(), 0u);
+  ComposeFrame(PackagePath(), 1, header, offscreen, area, memory);
+  EXPECT_EQ(drawn(), colour(kPictures[1]));
+  EXPECT_GT(memory.capacity(), 0u);
+  const std::uint8_t* kept = memory.data();
+  ComposeFrame(PackagePath(), 1, header, offscreen, area, memory);
+  EXPECT_EQ(memory.data(), kept);
+  ComposeFrame(PackagePath(), 0, header, offscreen, area, memory);
+  EXPECT_EQ(drawn(), colour(kPictures[0]));
+  EXPECT_EQ(memory.capacity(), 0u);
+}
