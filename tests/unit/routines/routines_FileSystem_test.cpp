@@ -112,6 +112,13 @@ void Type(HWND edit, const std::string& text) {
 // Clicks as the user does, after the step that asks for it has returned.
 void Click(HWND button) { PostMessageA(button, BM_CLICK, 0, 0); }
 
+// Empties the browser's path edit and types text into it.
+void TypeIntoPathEdit(HWND browser, const std::string& text) {
+  auto* edit = Ours<TOFDPathEdit>(browser);
+  edit->SetText("");
+  Type(edit->Handle(), text);
+}
+
 // Plays the user: every 50 ms the next step runs; a step answers true when it is done, false
 // to be tried again at the next tick. A step that is not done within the time limit fails
 // the script, which then closes whatever this thread has open so that Execute returns.
@@ -245,10 +252,8 @@ TEST_F(FolderBrowserTest, TypedFullPathIsMadeByTheButtonAndTheBrowserReopensOnIt
   TUserScript user({
       [&] { return (first = MarkMet(Browser())) != nullptr && Ours<TOFDPathEdit>(first); },
       [&] {
-        auto* edit = Ours<TOFDPathEdit>(first);
-        edit->SetText("");
-        Type(edit->Handle(), typed);
-        EXPECT_EQ(edit->Text(), typed);
+        TypeIntoPathEdit(first, typed);
+        EXPECT_EQ(Ours<TOFDPathEdit>(first)->Text(), typed);
         Click(Ours<TOFDCreateButton>(first)->Handle());
         return true;
       },
@@ -278,9 +283,7 @@ TEST_F(FolderBrowserTest, TypedFolderIsMadeOnOkWhenItIsAFullPath) {
   TUserScript user({
       [&] { return (browser = Browser()) != nullptr && Ours<TOFDPathEdit>(browser) != nullptr; },
       [&] {
-        auto* edit = Ours<TOFDPathEdit>(browser);
-        edit->SetText("");
-        Type(edit->Handle(), typed);
+        TypeIntoPathEdit(browser, typed);
         Click(GetDlgItem(browser, IDOK));
         return true;
       },
@@ -300,9 +303,7 @@ TEST_F(FolderBrowserTest, ARunAgainAnswersWhatItsEditShows) {
     TUserScript user({
         [&] { return (browser = Browser()) != nullptr && Ours<TOFDPathEdit>(browser) != nullptr; },
         [&] {
-          auto* edit = Ours<TOFDPathEdit>(browser);
-          edit->SetText("");
-          Type(edit->Handle(), typed);
+          TypeIntoPathEdit(browser, typed);
           Click(GetDlgItem(browser, IDOK));
           return true;
         },
@@ -382,9 +383,7 @@ TEST_F(FolderBrowserTest, FailuresOfTheButtonAndOfOkAreShownAndTheBrowserStaysOp
       TUserScript user({
           [&] { return (browser = MarkMet(Browser())) != nullptr && Ours<TOFDPathEdit>(browser); },
           [&] {
-            auto* edit = Ours<TOFDPathEdit>(browser);
-            edit->SetText("");
-            Type(edit->Handle(), typed);
+            TypeIntoPathEdit(browser, typed);
             Click(ok ? GetDlgItem(browser, IDOK) : Ours<TOFDCreateButton>(browser)->Handle());
             return true;
           },
@@ -498,9 +497,7 @@ TEST_F(FolderBrowserTest, RefusedBeforeCreatingNothingIsMade) {
         return browser && (button = Ours<TOFDCreateButton>(browser)) != nullptr;
       },
       [&] {
-        auto* edit = Ours<TOFDPathEdit>(browser);
-        edit->SetText("");
-        Type(edit->Handle(), typed);
+        TypeIntoPathEdit(browser, typed);
         Click(button->Handle());
         return true;
       },
