@@ -86,7 +86,8 @@ TEST_F(HeldSaver, ClicksOnTheBackdropDuringTheCopyLeaveTheNewSaverInPlaceAfterTh
 
   running.Release();
   e2e::Process restart = e2e::Process::Start(SystemFile("wineboot.exe"), "-r");
-  restart.ExitCode(kRunMs);
+  // A restart that failed would leave the files as they were for another reason.
+  ASSERT_EQ(restart.ExitCode(kRunMs), 0u) << "wineboot -r failed";
   ExpectTheProductsFilesInstalled();
   EXPECT_FALSE(e2e::FileExists(numbered.Path()));
 }
