@@ -39,14 +39,26 @@ class TRotatedFont {
   HGDIOBJ old_ = nullptr;
 };
 
-// Fills the polygon through points, its edges included, in color.
+// The object's handle, or the stock object that draws nothing when the system cannot make
+// it (it is out of GDI objects): a paint has nobody to tell, so it draws what it can.
+template <class TGraphic>
+HGDIOBJ HandleOrNothing(TGraphic& object, int nothing) {
+  try {
+    return object.Handle();
+  } catch (const EInvalidGraphicOperation&) {
+    return GetStockObject(nothing);
+  }
+}
+
+// Fills the polygon through points, its edges included, in color; the inside without its
+// brush, or the edges without their pen, are left out.
 void FillPolygon(HDC dc, const POINT* points, int count, TColor color) {
   TBrush brush;
   brush.SetColor(color);
   TPen pen;
   pen.SetColor(color);
-  HGDIOBJ oldBrush = SelectObject(dc, brush.Handle());
-  HGDIOBJ oldPen = SelectObject(dc, pen.Handle());
+  HGDIOBJ oldBrush = SelectObject(dc, HandleOrNothing(brush, NULL_BRUSH));
+  HGDIOBJ oldPen = SelectObject(dc, HandleOrNothing(pen, NULL_PEN));
   Polygon(dc, points, count);
   SelectObject(dc, oldPen);
   SelectObject(dc, oldBrush);

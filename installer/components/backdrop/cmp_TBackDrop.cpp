@@ -159,8 +159,13 @@ void TBackdrop::PaintGradient(TCanvas& canvas, TColor from, TColor to, bool vert
     if (!shows(band) && !(mirrored && shows(mirror))) continue;
     canvas.Brush().SetColor(static_cast<TColor>(
         RGB(r0 + MulDiv(i, dr, steps), g0 + MulDiv(i, dg, steps), b0 + MulDiv(i, db, steps))));
-    if (shows(band)) canvas.FillRect(band);
-    if (mirrored && shows(mirror)) canvas.FillRect(mirror);
+    try {
+      if (shows(band)) canvas.FillRect(band);
+      if (mirrored && shows(mirror)) canvas.FillRect(mirror);
+    } catch (const EInvalidGraphicOperation&) {
+      // No brush to be made (the system is out of GDI objects): the band stays as it was this
+      // time, for a paint has nobody to tell, and the window must go on working.
+    }
   }
 }
 

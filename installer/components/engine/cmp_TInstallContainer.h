@@ -545,6 +545,9 @@ class TCustomInstallFile : public TFileRelated {
   void AfterExtract();
   // Whether the last install of this file waits for the next restart.
   bool ReplacementWaitsForRestart() const { return ReplacementDeferred; }
+  // Whether the last install skipped this file (its before-install handler raised the silent
+  // abort), so that this install did not write it.
+  bool InstallSkipped() const { return installSkipped_; }
 
   // The folder and the name the archive writes the file under.
   std::string GetDestinationPath();

@@ -46,6 +46,9 @@ void TUninstallEXE::WriteUninstallInfo(const std::string& UninstallKey) {
   // Windows starts the first word of an unquoted command that holds a blank.
   if (program.find(' ') != std::string::npos) program = "\"" + program + "\"";
   WriteRegistryString(rrLocalMachine, UninstallKey, "DisplayName", product);
+  // Windows would start whatever file of that name stands there: a skipped uninstaller is
+  // not this install's. A command an earlier install wrote is left as it is.
+  if (InstallSkipped()) return;
   WriteRegistryString(rrLocalMachine, UninstallKey, "UninstallString", program + " " + product);
 }
 

@@ -16,7 +16,8 @@ class TUninstallEXE : public TCustomInstallFile {
   explicit TUninstallEXE(TComponent* owner);
 
   // "DisplayName" = the product name and "UninstallString" = the uninstaller's path (quoted
-  // when it holds a blank) + " " + the product name. Raises IEUninstallEXE without an install
-  // object or for an unusable product name, before anything is written.
+  // when it holds a blank) + " " + the product name; no "UninstallString" when the last install
+  // skipped the uninstaller. Raises IEUninstallEXE without an install object or for an
+  // unusable product name, before anything is written.
   void WriteUninstallInfo(const std::string& UninstallKey) override;
 };

@@ -202,6 +202,7 @@ TEST_F(UninstallRecord, DeletesOnlyAbsolutePathsOfExistingFiles) {
       {"empty", ""},
       {"relative", "relative.dll"},
       {"relative to the drive", folder_.File("relative.dll").substr(2)},
+      {"relative to the drive's current folder", folder_.Path().substr(0, 2) + "relative.dll"},
       {"a folder", folder_.File("folder")},
       {"a folder with a count", folder_.File("folder") + "\\"},
       {"missing", folder_.File("missing.dll")},

@@ -13,8 +13,12 @@
 #include "framework/ExtCtrls.h"
 #include "framework/Forms.h"
 #include "installer/components/backdrop/cmp_TBackDrop.h"
+#include "tests/unit/installer/backdrop/GdiShortage.h"
 
 namespace {
+
+using backdrop_test::TBlackPicture;
+using backdrop_test::TGdiHandlesTaken;
 
 TEST(TLabelStyleTest, StartsRaisedWithWhiteAndGreyShadesAndShadowOffsets) {
   TLabelStyle style;
@@ -189,65 +193,11 @@ TEST(TRotate3DLabelTest, AsksForItsFontTurnedByTheAngleInTenthsOfADegree) {
   }
 }
 
-// Takes every GDI handle the process has left while it lives, so that no font can be made.
-class TGdiHandlesTaken {
- public:
-  TGdiHandlesTaken() {
-    for (HBRUSH brush; (brush = CreateSolidBrush(RGB(1, 2, 3))) != nullptr;) {
-      taken_.push_back(brush);
-    }
-  }
-  ~TGdiHandlesTaken() {
-    for (HBRUSH brush : taken_) DeleteObject(brush);
-  }
-  TGdiHandlesTaken(const TGdiHandlesTaken&) = delete;
-  TGdiHandlesTaken& operator=(const TGdiHandlesTaken&) = delete;
-
- private:
-  std::vector<HBRUSH> taken_;
-};
-
-// The pixels of a black 200 x 40 picture that a paint of label turned another colour.
-class TLabelPicture {
- public:
-  TLabelPicture() {
-    HDC screen = GetDC(nullptr);
-    dc_ = CreateCompatibleDC(screen);
-    bitmap_ = CreateCompatibleBitmap(screen, kWidth, kHeight);
-    ReleaseDC(nullptr, screen);
-    old_ = SelectObject(dc_, bitmap_);
-    PatBlt(dc_, 0, 0, kWidth, kHeight, BLACKNESS);
-  }
-  ~TLabelPicture() {
-    SelectObject(dc_, old_);
-    DeleteObject(bitmap_);
-    DeleteDC(dc_);
-  }
-  TLabelPicture(const TLabelPicture&) = delete;
-  TLabelPicture& operator=(const TLabelPicture&) = delete;
-
-  HDC Dc() const { return dc_; }
-  int Painted() const {
-    int count = 0;
-    for (int y = 0; y < kHeight; ++y) {
-      for (int x = 0; x < kWidth; ++x) count += GetPixel(dc_, x, y) != RGB(0, 0, 0) ? 1 : 0;
-    }
-    return count;
-  }
-  static constexpr int kWidth = 200;
-  static constexpr int kHeight = 40;
-
- private:
-  HDC dc_;
-  HBITMAP bitmap_;
-  HGDIOBJ old_;
-};
-
 // A paint that finds no font to draw with (the system is out of GDI objects) has nobody to
 // tell: it leaves the label undrawn, raises nothing, and draws it once fonts can be made.
 TEST(TRotate3DLabelTest, WithoutAFontToBeMadeAPaintDrawsNothingAndRaisesNothing) {
   TRotate3DLabel label(nullptr);
-  label.SetBounds(0, 0, TLabelPicture::kWidth, TLabelPicture::kHeight);
+  label.SetBounds(0, 0, TBlackPicture::kWidth, TBlackPicture::kHeight);
   label.SetCaption("kestrel");
   label.Font()->SetHeight(-23);
   label.Font()->SetColor(clWhite);
@@ -255,7 +205,7 @@ TEST(TRotate3DLabelTest, WithoutAFontToBeMadeAPaintDrawsNothingAndRaisesNothing)
     SCOPED_TRACE(opaque ? "opaque" : "transparent");
     label.SetMyTransparent(!opaque);
     label.SetColor(clRed);
-    const TLabelPicture picture;
+    const TBlackPicture picture;
     TCanvas canvas(picture.Dc(), false);
     {
       const TGdiHandlesTaken taken;
@@ -271,6 +221,40 @@ TEST(TRotate3DLabelTest, WithoutAFontToBeMadeAPaintDrawsNothingAndRaisesNothing)
   }
 }
 
+// Out of GDI objects once its fonts are made, an opaque label still draws its caption; its box
+// comes with the handles for the box's brush and pen. The handles come back one at a time, so
+// each paint can make one object more than the one before; none of them raises.
+TEST(TRotate3DLabelTest, AnOpaqueLabelShortOfGdiObjectsDrawsWhatItCan) {
+  TRotate3DLabel label(nullptr);
+  label.SetBounds(0, 0, TBlackPicture::kWidth, TBlackPicture::kHeight);
+  label.SetCaption("kestrel");
+  label.Font()->SetHeight(-23);
+  label.Font()->SetColor(clWhite);
+  label.SetMyTransparent(false);
+  label.SetColor(clRed);
+  TBlackPicture picture;
+  TCanvas canvas(picture.Dc(), false);
+  bool captionWithoutBox = false;
+  bool captionAndBox = false;
+  {
+    TGdiHandlesTaken taken;
+    for (int givenBack = 0; givenBack <= 6; ++givenBack) {
+      SCOPED_TRACE(std::to_string(givenBack) + " handles given back");
+      if (givenBack > 0) {
+        ASSERT_TRUE(taken.GiveBackOne());
+      }
+      picture.Clear();
+      EXPECT_NO_THROW(label.Paint(canvas));
+      const int caption = picture.Count(RGB(255, 255, 255));
+      const int box = picture.Count(RGB(255, 0, 0));
+      EXPECT_TRUE(caption > 0 || box == 0) << "a box without its caption";
+      captionWithoutBox = captionWithoutBox || (caption > 50 && box == 0);
+      captionAndBox = captionAndBox || (caption > 50 && box > 1000);
+    }
+  }
+  EXPECT_TRUE(captionWithoutBox) << "no paint had its fonts but not the box's brush";
+  EXPECT_TRUE(captionAndBox);
+}
 TEST(TRotate3DLabelTest, TurningOpaqueKeepsTheColourShownAsItsOwn) {
   TPanel parent(nullptr);
   parent.SetColor(clTeal);

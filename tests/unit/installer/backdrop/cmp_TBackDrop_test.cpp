@@ -11,6 +11,7 @@
 
 #include "framework/Properties.h"
 #include "installer/components/backdrop/cmp_Rotate3DLabel.h"
+#include "tests/unit/installer/backdrop/GdiShortage.h"
 
 namespace {
 
@@ -69,6 +70,27 @@ TEST(TBackdropTest, AssignCopiesTheGradientAndRefusesOtherSources) {
   TFont font;
   EXPECT_THROW(copy.Assign(font), EConvertError);
   EXPECT_EQ(copy.Direction(), bdHorzIn);
+}
+
+// A paint that cannot make its brush (the process is out of GDI objects) has nobody to tell:
+// it leaves the bands as they were, raises nothing, and fills them all once a brush can be made.
+TEST(TBackdropTest, WithoutABrushToBeMadeAPaintFillsNothingAndRaisesNothing) {
+  using backdrop_test::TBlackPicture;
+  TBackdrop backdrop(nullptr);
+  backdrop.SetAlign(alNone);
+  backdrop.SetBounds(0, 0, TBlackPicture::kWidth, TBlackPicture::kHeight);
+  backdrop.SetStartColor(clRed);
+  backdrop.SetEndColor(clBlue);
+  TBlackPicture picture;
+  TCanvas canvas(picture.Dc(), false);
+  backdrop_test::TGdiHandlesTaken taken;
+  HBRUSH any = CreateSolidBrush(RGB(0, 0, 0));
+  ASSERT_EQ(any, nullptr) << "a brush could still be made";
+  EXPECT_NO_THROW(backdrop.Paint(canvas));
+  EXPECT_EQ(picture.Painted(), 0);
+  ASSERT_TRUE(taken.GiveBackOne());
+  backdrop.Paint(canvas);
+  EXPECT_EQ(picture.Painted(), TBlackPicture::kWidth * TBlackPicture::kHeight);
 }
 
 // The tag rule is the same for both components, each with its own process-wide reference.

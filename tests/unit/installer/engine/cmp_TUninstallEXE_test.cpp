@@ -222,6 +222,32 @@ TEST_F(UninstallRecordWriting, ASkippedFileGetsNoLineAndItsNamesakeOutlivesTheUn
   EXPECT_EQ(Value("Files", "Entries"), "2");
 }
 
+// An uninstaller its before-install handler skipped was not written by this install, so the
+// entry gets no command that the list of installed programs would start; the product's name
+// and the other files' lines are written as always, and the command an earlier install wrote
+// for the uninstaller it did write stays.
+TEST_F(UninstallRecordWriting, ASkippedUninstallerGetsNoCommand) {
+  StreamProduct(dest_);
+  auto* uninstaller = static_cast<TCustomInstallFile*>(form_->FindComponent("Uninstaller"));
+  uninstaller->OnBeforeInstall = [](TCustomInstallFile*) { Abort(); };
+  GlobalInstall->InstallTree();
+  EXPECT_FALSE(FileExists(dest_ + "\\uninstall.exe"));
+  EXPECT_EQ(Value("", "UninstallString"), std::nullopt);
+  EXPECT_EQ(Value("", "DisplayName"), product_);
+  EXPECT_EQ(Value("Files", "File1"), dest_ + "\\readme.txt");
+  EXPECT_EQ(Value("Files", "File2"), dest_ + "\\kestrel.scr");
+  EXPECT_EQ(Value("Files", "Entries"), "2");
+
+  uninstaller->OnBeforeInstall = nullptr;
+  GlobalInstall->InstallTree();
+  const std::string command = dest_ + "\\uninstall.exe " + product_;
+  ASSERT_EQ(Value("", "UninstallString"), command);
+  uninstaller->OnBeforeInstall = [](TCustomInstallFile*) { Abort(); };
+  GlobalInstall->InstallTree();
+  EXPECT_EQ(Value("", "UninstallString"), command);
+  EXPECT_TRUE(FileExists(dest_ + "\\uninstall.exe"));
+}
+
 TEST_F(UninstallRecordWriting, ACountThatIsNoNumberSendsTheLineToTheNextKey) {
   StreamProduct(dest_);
   auto* readme = static_cast<TCustomInstallFile*>(form_->FindComponent("Readme"));
