@@ -637,6 +637,33 @@ TEST_F(InstallObject, TheNextRunIsNotStoppedByTheEndOfTheLastOne) {
   NetAbort = false;
 }
 
+// The end of one run is not the next one's: a run that fails after a good one in the same
+// process still shows its failure, tells its dialogs and ends with the failure's exit code.
+TEST_F(InstallObject, ARunThatFailsAfterAGoodOneReportsItsFailure) {
+  form_ = StreamForm(holder_,
+                     "object F: TForm\nobject Install: TInstall RunAutomatic = False "
+                     "UseLoadingProgram = False end\n"
+                     "object Top: TRecordingDialog Container = Install end\nend\n");
+  GlobalInstall->Install();
+  ASSERT_EQ(Application->ExitCode(), kExitInstalled);
+  SeenMessages().clear();
+  GlobalInstall->OnAfterInitialized = [](TObject*) { throw Exception("The second run failed"); };
+  {
+    TBoxAnswerer answerer;
+    GlobalInstall->Install();
+    EXPECT_EQ(answerer.Text, "The second run failed");
+  }
+  EXPECT_EQ(Application->ExitCode(), kExitFailed);
+  std::vector<std::int32_t> codes;
+  for (const TSeenMessage& seen : SeenMessages()) codes.push_back(seen.code);
+  EXPECT_EQ(codes, (std::vector<std::int32_t>{-994, -978}));
+  // The failure asked the application to end; the next test's loop must not see that.
+  Application->ResetTerminated();
+  MSG quit;
+  while (PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+  }
+}
+
 // Every event of the install object can be bound by a form, those a run raises and those
 // kept for forms written for other engines.
 TEST(InstallObjectClass, PublishesEveryEvent) {
