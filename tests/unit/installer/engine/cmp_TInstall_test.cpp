@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "framework/Application.h"
@@ -79,6 +80,20 @@ enum TKeyAfterRun {
   kKeyKept,     // a failure: both stay for the next run
 };
 
+// The tracking key that an earlier run of program left for the run after the restart, with a
+// downloaded copy recorded under it.
+std::string KeyLeftForTheRestart(const std::string& program, const std::string& copy) {
+  RegisterEngineTestClasses();
+  TComponent holder(nullptr);
+  TCustomInstall::ProgramPathOverride() = program;
+  TForm* form = StreamForm(holder, "object F: TForm\nobject Install: TInstall end\nend\n");
+  const std::string key = GlobalInstall->FindOrRegisterInstallKey(true);
+  FreeTestForm(form);
+  TCustomInstall::ProgramPathOverride().clear();
+  e2e::WriteString(HKEY_LOCAL_MACHINE, key.substr(1) + "\\Group", "LocalFile", copy);
+  return key;
+}
+
 // Each end of a run, in a program of its own: its exit code, the boxes it showed (each once,
 // before the end), how often it asked the application to end, the codes its dialog saw, and
 // what is left of its tracking key.
@@ -110,6 +125,7 @@ TEST(InstallRun, EveryEndOfARunEndsTheProgramOnceWithItsResult) {
     std::vector<std::string> boxes;
     std::vector<int> codes;
     TKeyAfterRun key;
+    bool afterRestart = false;  // started with -r, finding the key an earlier run left
   } cases[] = {
       {"good",
        "-s" + source.Path(),
@@ -174,6 +190,25 @@ TEST(InstallRun, EveryEndOfARunEndsTheProgramOnceWithItsResult) {
        Joined(kRunStart, {-990, -999, -992, -997, -994, -978, -996}),
        kKeyKept},
       {"activation", "", kExitFailed, {"The window could not read its files"}, {}, kNoKeyMade},
+      // The run after a restart ends as the run does: a handler that fails while its
+      // good-install dialog (or the handler after it) handles messages ends it once, with that
+      // end's exit code, and nothing of the run follows.
+      {"restart-good", "-r", kExitInstalled, {}, {-995, -979}, kKeyRemoved, true},
+      {"restart-pumped",
+       "-r",
+       kExitFailed,
+       {"A handler failed while the files were copied"},
+       {-995, -994, -978},
+       kKeyKept,
+       true},
+      {"restart-pumped-abort", "-r", kExitUserAbort, {}, {-995, -994, -978}, kKeyRemoved, true},
+      {"restart-pumped-after-good",
+       "-r",
+       kExitUserAbort,
+       {},
+       {-995, -979, -994, -978},
+       kKeyRemoved,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -188,18 +223,23 @@ TEST(InstallRun, EveryEndOfARunEndsTheProgramOnceWithItsResult) {
     SetEnvironmentVariableA("KESTREL_RUN_CASE", c.name);
     SetEnvironmentVariableA("KESTREL_RUN_REPORT", reportPath.c_str());
     SetEnvironmentVariableA("KESTREL_RUN_COPY", copy.c_str());
-    e2e::Process program = e2e::Process::Start(e2e::UnixToWindowsPath(INSTALL_RUN_PROGRAM), c.tail);
+    const std::string programPath = e2e::UnixToWindowsPath(INSTALL_RUN_PROGRAM);
+    const std::string keptKey = c.afterRestart ? KeyLeftForTheRestart(programPath, copy) : "";
+    e2e::Process program = e2e::Process::Start(programPath, c.tail);
     const std::optional<std::uint32_t> exitCode = program.WaitForExit(30000);
     ASSERT_TRUE(exitCode.has_value());
     EXPECT_EQ(static_cast<int>(*exitCode), c.exitCode);
     const TRunReport report = ParseReport(ReadText(reportPath));
+    if (c.afterRestart) {
+      EXPECT_EQ(report.trackingKey, keptKey);
+    }
     EXPECT_EQ(report.reportedExit, c.exitCode);
     EXPECT_EQ(report.boxes, c.boxes);
     EXPECT_EQ(report.shutdowns, 1);
     EXPECT_EQ(report.codes, c.codes);
     // The picture the pages show when they hold none of their own, from the program's resources.
     EXPECT_NE(ReadText(reportPath).find("theme 117x290"), std::string::npos);
-    if (std::string(c.name).rfind("pumped", 0) == 0) {
+    if (std::string(c.name).find("pumped") != std::string::npos) {
       EXPECT_NE(ReadText(reportPath).find("aborted yes"), std::string::npos);
     }
     EXPECT_EQ(ReadText(reportPath).find("walked"), std::string::npos);
