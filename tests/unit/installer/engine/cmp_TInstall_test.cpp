@@ -594,6 +594,78 @@ TEST_F(InstallObject, WithoutADelayedMoveABatchReplacesTheHeldFileAtTheNextStart
   EXPECT_FALSE(FileExists(folder_.File("app.1")));
   DeleteFileA(batch.c_str());
 }
+
+// A batch of an earlier install that waits for its restart keeps the temporary number it was
+// named after, whose ".tmp" is long gone; the system hands that number out again. Neither the
+// batch of a replacement at the restart nor the clean-up batch may be written over it.
+TEST_F(InstallObject, ABatchWaitingForItsRestartIsNeverWrittenOver) {
+  const std::string sessionManager = "System\\CurrentControlSet\\Control\\Session Manager";
+  const std::string runOnce = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+  const e2e::ScopedRegistryValue pending(HKEY_LOCAL_MACHINE, sessionManager,
+                                         "PendingFileRenameOperations");
+  const e2e::ScopedRegistryValue runOnceName(HKEY_LOCAL_MACHINE, runOnce, "TamberlyBatFile");
+  // Each writes its batch and names it.
+  const auto replacementBatch = [&] {
+    // The system cannot take the delayed move: the batch does it.
+    e2e::WriteDword(HKEY_LOCAL_MACHINE, sessionManager, "PendingFileRenameOperations", 0);
+    e2e::DeleteValue(HKEY_LOCAL_MACHINE, runOnce, "TamberlyBatFile");
+    Stream("object App: TInstallFile Container = Install FileName = 'app.exe' end\n");
+    TrackingKeyPath = GlobalInstall->FindOrRegisterInstallKey(true);
+    auto* file = static_cast<TCustomInstallFile*>(form_->FindComponent("App"));
+    file->SetDestDirType(nullptr);
+    file->SetDestDir(folder_.Path());
+    WriteText(folder_.File("app.exe"), "old bytes");
+    HANDLE held = CreateFileA(folder_.File("app.exe").c_str(), GENERIC_READ, 0, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    file->ReplaceLockedFile();
+    WriteText(folder_.File(file->DestName()), "new bytes");
+    file->AfterExtract();
+    CloseHandle(held);
+    const std::string command =
+        e2e::ReadString(HKEY_LOCAL_MACHINE, runOnce, "TamberlyBatFile").value_or("\"\"");
+    return command.substr(1, command.size() - 2);
+  };
+  const auto cleanupBatch = [&] {
+    const TCommandLineOverride line("setup.exe \"-s" + folder_.Path() + "\" -c");
+    Stream();
+    GlobalInstall->Cleanup();
+    const std::string batch =
+        GlobalInstall->CleanupBatchWritten ? GlobalInstall->CleanupBatchFile : "";
+    // Not started when the install object goes: only its name and text are looked at.
+    GlobalInstall->CleanupBatchWritten = false;
+    return batch;
+  };
+  const struct {
+    const char* name;
+    std::function<std::string()> writeBatch;
+    const char* firstLine;
+  } cases[] = {
+      {"replacement at the restart", replacementBatch, "erase "},
+      {"clean-up", cleanupBatch, "ERASE "},
+  };
+  constexpr UINT kNext = 0x2C7;
+  const std::string earlier = "rem an earlier install's move\r\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder temp("batch-temp");
+    const TTempNamesFrom names(temp.Path(), kNext);
+    ASSERT_TRUE(names.Hooked());
+    const std::string waiting = names.Path(kNext, ".bat");
+    WriteText(waiting, earlier);
+    const std::string batch = c.writeBatch();
+    FreeTestForm(form_);
+    form_ = nullptr;
+    EXPECT_EQ(ReadText(waiting), earlier);
+    ASSERT_FALSE(batch.empty());
+    EXPECT_FALSE(SameText(batch, waiting)) << batch;
+    EXPECT_TRUE(SameText(ExtractFilePath(batch), temp.Path() + "\\")) << batch;
+    EXPECT_TRUE(SameText(ExtractFileExt(batch), ".bat")) << batch;
+    EXPECT_EQ(ReadText(batch).rfind(c.firstLine, 0), 0u) << ReadText(batch);
+    // The numbers tried are free again.
+    EXPECT_FALSE(FileExists(names.Path(kNext, ".tmp")));
+    EXPECT_FALSE(FileExists(names.Path(kNext + 1, ".tmp")));
+  }
+}
 }  // namespace
 
 namespace {
