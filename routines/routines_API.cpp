@@ -3,9 +3,12 @@
 
 #include <windows.h>
 
+#include <deque>
+#include <utility>
 #include <vector>
 
 #include "routines/exceptions_Tamberly.h"
+#include "routines/routines_Strings.h"
 
 namespace {
 
@@ -15,6 +18,23 @@ constexpr DWORD kPathBufferSize = 261;
 const char kVersionFailed[] = "Could not get information about the current version of Windows";
 const char kSystemDirFailed[] = "Could not retrieve the system directroy from windows";
 const char kWindowsDirFailed[] = "Could not retrieve the windows directory from windows";
+
+// Temporary names tried for a new file: far more than the files of earlier installs that ever
+// wait under temporary names.
+constexpr int kNewTempFileAttempts = 1000;
+
+// The empty placeholder that reserved a temporary name goes on every path.
+class TPlaceholder {
+ public:
+  explicit TPlaceholder(std::string path) : path_(std::move(path)) {}
+  ~TPlaceholder() { DeleteFileA(path_.c_str()); }
+  TPlaceholder(const TPlaceholder&) = delete;
+  TPlaceholder& operator=(const TPlaceholder&) = delete;
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
 
 template <typename Call>
 std::string DirectoryFromSystem(Call call, const char* failure) {
@@ -76,6 +96,26 @@ std::string GetTempFile(bool keepFile) {
   }
   if (!keepFile) DeleteFileA(name);
   return name;
+}
+
+// The placeholders hold the numbers tried until one is found, so that the system hands out
+// another each time.
+std::string CreateNewTempFile(const std::string& extension) {
+  std::deque<TPlaceholder> reserved;
+  for (int attempt = 0; attempt < kNewTempFileAttempts; ++attempt) {
+    const std::string path =
+        ChangeFileExt(reserved.emplace_back(GetTempFile(true)).Path(), extension);
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      CloseHandle(file);
+      return path;
+    }
+    // Only a name taken is worth another number; any other refusal would refuse them all.
+    const DWORD refusal = GetLastError();
+    if (refusal != ERROR_FILE_EXISTS && refusal != ERROR_ALREADY_EXISTS) break;
+  }
+  throw EAPIRoutines(kTempFileFailed);
 }
 
 std::string GetSystemDir() { return DirectoryFromSystem(GetSystemDirectoryA, kSystemDirFailed); }

@@ -31,6 +31,13 @@ TWindowsPlatform WindowsPlatformOf(std::uint32_t platformId, std::uint32_t major
 inline constexpr char kTempFileFailed[] = "Cannot create a temporary file";
 std::string GetTempFile(bool keepFile);
 
+// Full path of a new empty file in the temporary folder: a temporary name with its extension
+// changed to extension (".1", ".bat"), made only where no file of that name exists. The system
+// hands a number out again once its ".tmp" is gone, while a file of another extension under
+// that number may still wait for a later start or the restart; such a file is never written
+// over. Raises EAPIRoutines (kTempFileFailed) when no such file could be made.
+std::string CreateNewTempFile(const std::string& extension);
+
 // The Windows system directory and the Windows directory, as the system gives them (normally
 // without a trailing "\"). Raise EAPIRoutines when the call fails or the directory does not
 // fit the 261-character buffer.

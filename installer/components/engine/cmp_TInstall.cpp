@@ -562,7 +562,7 @@ void TCustomInstall::Cleanup() {
   }
   std::string batch;
   try {
-    batch = CleanupBatchFileName(GetTempFile(false));
+    batch = CreateNewTempFile(".bat");
   } catch (const Exception&) {
     return;  // no temporary name: the unpacked files stay
   }

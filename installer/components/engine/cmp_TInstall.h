@@ -116,6 +116,9 @@ class TCustomInstall : public TFileContainer {
   void Install() override;
   // The component tree's install step alone (every selected file), without the run around it.
   void InstallTree() { TFileContainer::Install(); }
+  // The run after a restart (-r), started while the form is loaded: it finishes the unfinished
+  // entries and ends as the run does. An end the exception handler took is dropped quietly;
+  // any other failure leaves it.
   void AfterReboot() override;
   void ReadInfoFromArchive() override;
   // The build's compress: only what this build puts into an archive is listed remotely.
@@ -165,6 +168,8 @@ class TCustomInstall : public TFileContainer {
  protected:
   // The run's steps up to the good end; HandleRunException takes every other end.
   void RunSteps();
+  // The same for the run after a restart.
+  void AfterRebootSteps();
   // The posted start: the window's own activation handler (its failure is shown once and
   // ends the program as a refused start), then the run.
   void StartFromActivation();

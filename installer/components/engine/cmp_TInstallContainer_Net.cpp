@@ -2,8 +2,6 @@
 // archives and the download of their own archive.
 #include <windows.h>
 
-#include <deque>
-
 #include "installer/components/netlocation/cmp_TNetInstallLocation.h"
 #include "installer/components/engine/cmp_TInstallContainer.h"
 #include "routines/exceptions_Tamberly.h"
@@ -22,44 +20,6 @@ const char kMainLocationIncomplete[] =
 
 // The root folder names by protocol, indexed by TInternetProtocol.
 const char* const kRootFolderNames[] = {"FTP Root directory", "HTTP Root directory"};
-
-// Temporary names tried for a download: far more than the archives of earlier downloads that
-// an install ever leaves recorded.
-constexpr int kDownloadNameAttempts = 1000;
-
-// The empty placeholder that reserved the temporary name goes on every path.
-class TPlaceholder {
- public:
-  explicit TPlaceholder(std::string path) : path_(std::move(path)) {}
-  ~TPlaceholder() { DeleteFileA(path_.c_str()); }
-  TPlaceholder(const TPlaceholder&) = delete;
-  TPlaceholder& operator=(const TPlaceholder&) = delete;
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-// A new empty file for a download: a temporary name with the extension ".1", made only where
-// no file of that name exists. The system may hand out a number again once its ".tmp" is gone,
-// while the ".1" of an earlier download under that number is still recorded for a later start;
-// that file is never written over. The placeholders hold the numbers tried until one is found.
-std::string CreateDownloadFile() {
-  std::deque<TPlaceholder> reserved;
-  for (int attempt = 0; attempt < kDownloadNameAttempts; ++attempt) {
-    const std::string path = ChangeFileExt(reserved.emplace_back(GetTempFile(true)).Path(), ".1");
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-      CloseHandle(file);
-      return path;
-    }
-    // Only a name taken is worth another number; any other refusal would refuse them all.
-    const DWORD refusal = GetLastError();
-    if (refusal != ERROR_FILE_EXISTS && refusal != ERROR_ALREADY_EXISTS) break;
-  }
-  throw EAPIRoutines(kTempFileFailed);
-}
 
 }  // namespace
 
@@ -98,7 +58,7 @@ void TFileRelated::Download() {
     throw IEFileRelated(NetLocation() != nullptr ? kOwnLocationIncomplete : kMainLocationIncomplete,
                         {std::string_view(Name())});
   }
-  LocalFile = CreateDownloadFile();
+  LocalFile = CreateNewTempFile(".1");
   // A partial file is never taken for a download: it goes, and LocalFile with it.
   auto discard = [this] {
     DeleteFileA(LocalFile.c_str());

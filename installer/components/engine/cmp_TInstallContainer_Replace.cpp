@@ -141,13 +141,16 @@ void TCustomInstallFile::RegisterRestartReplacement() {
     throw IECustomInstallFile(kCannotRegisterMove, {std::string_view(Name())});
   }
   // No delayed move: a batch run once at the next start moves the file.
-  const std::string batch = ChangeFileExt(GetTempFile(false), ".bat");
+  const std::string batch = CreateNewTempFile(".bat");
   const std::string text = "erase " + Quoted(shortOld) + "\r\nmove " + Quoted(shortNew) + " " +
                            Quoted(shortOld) + "\r\n";
   std::FILE* file = std::fopen(batch.c_str(), "wb");
   bool written = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
   if (file != nullptr && std::fclose(file) != 0) written = false;
-  if (!written) throw IECustomInstallFile(kCannotRegisterMove, {std::string_view(Name())});
+  if (!written) {
+    DeleteFileA(batch.c_str());
+    throw IECustomInstallFile(kCannotRegisterMove, {std::string_view(Name())});
+  }
   GlobalInstall->AddUnfinished(batch, ukDeleteFile);
   if (!AddRunOnceEntry("TamberlyBatFile", Quoted(batch), true)) {
     throw IECustomInstallFile(kCannotRegisterMove, {std::string_view(Name())});

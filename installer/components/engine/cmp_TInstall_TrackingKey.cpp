@@ -213,6 +213,17 @@ void TCustomInstall::AfterReboot() {
   runEnded_ = false;
   endedByHandler_ = false;
   TScopeExit stopped([this] { Running = false; });
+  try {
+    AfterRebootSteps();
+  } catch (const Exception&) {
+    // An end already handled inside a pumped step unwinds here: it was reported once.
+    if (!runEnded_) throw;
+  } catch (const std::exception&) {
+    if (!runEnded_) throw;
+  }
+}
+
+void TCustomInstall::AfterRebootSteps() {
   TrackingKeyPath = FindOrRegisterInstallKey(false);
   if (GlobalTranslator != nullptr) GlobalTranslator->SetTranslateIntoLanguage(StoredLanguage());
   TStringList listed;
@@ -246,6 +257,7 @@ void TCustomInstall::AfterReboot() {
     throw IEInstall(InvalidUnfinishedEntryFormat, {std::string_view(parsed.malformed.front())});
   }
   NotifyGoodInstall();
+  StopIfInstallEnded();
   Cleanup();
   RemoveInstallKey();
   runEnded_ = true;

@@ -2,8 +2,12 @@
 // what reaches them, forms streamed from small descriptions, and a folder of the test's own.
 #pragma once
 
+#include <windows.h>
+
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -71,3 +75,44 @@ void FreeTestForm(TForm* form);
 
 // The message an action raises ("(nothing raised)" when it raises none).
 std::string MessageOf(const std::function<void()>& action);
+
+// Answers the first message box of this process with Cancel and keeps its text.
+class TBoxAnswerer {
+ public:
+  TBoxAnswerer();
+  ~TBoxAnswerer();
+  TBoxAnswerer(const TBoxAnswerer&) = delete;
+  TBoxAnswerer& operator=(const TBoxAnswerer&) = delete;
+  std::string Text;
+
+ private:
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
+
+// While it lives, the temporary folder is folder (made when missing) and the program's new
+// temporary names are numbered from first on instead of from the system's clock: each takes the
+// first number from there whose ".tmp" is free, as the system does once its clock has come
+// round to that number again. The program's import of GetTempFileNameA points at a stand-in
+// meanwhile.
+class TTempNamesFrom {
+ public:
+  TTempNamesFrom(const std::string& folder, UINT first);
+  ~TTempNamesFrom();
+  TTempNamesFrom(const TTempNamesFrom&) = delete;
+  TTempNamesFrom& operator=(const TTempNamesFrom&) = delete;
+  bool Hooked() const { return slot_ != nullptr; }
+  // The system's temporary name of number n in the folder, with extension (".tmp", ".bat" ...).
+  std::string Path(UINT n, const std::string& extension) const;
+
+ private:
+  using TGetTempFileName = UINT(WINAPI*)(LPCSTR, LPCSTR, UINT, LPSTR);
+  static UINT WINAPI Numbered(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR name);
+
+  std::string folder_;
+  std::string savedTemp_;
+  bool hadTemp_ = false;
+  void** slot_ = nullptr;
+  static inline TGetTempFileName original_ = nullptr;
+  static inline UINT first_ = 1;
+};

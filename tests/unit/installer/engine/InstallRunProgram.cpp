@@ -1,9 +1,10 @@
 // A setup-like program: a main form holding an install object and a recording dialog, run
-// through the application's message loop so that the first activation starts the run. The
-// case (KESTREL_RUN_CASE) decides what its handlers do; the report (KESTREL_RUN_REPORT)
-// lists, one a line, the dialog codes the receiver saw, every message box (which a watcher
-// thread closes with OK), every end the install object asked for and the run's tracking key.
-// It ends with the application's exit code.
+// through the application's message loop so that the first activation starts the run (or,
+// started with -r, the run after a restart while the form is loaded). The case
+// (KESTREL_RUN_CASE) decides what its handlers do; the report (KESTREL_RUN_REPORT) lists, one a
+// line, the dialog codes the receiver saw, every message box (which a watcher thread closes
+// with OK), every end the install object asked for and the run's tracking key. It ends with
+// the application's exit code, or as setup does when its window cannot be made.
 #include <windows.h>
 
 #include <cstdio>
@@ -61,6 +62,68 @@ void WatchBoxes(DWORD mainThread) {
   }
 }
 
+// The messages whose handlers fail: with a failure, or with the user's abort.
+constexpr UINT kFailingHandler = WM_APP;
+constexpr UINT kAbortingHandler = WM_APP + 1;
+HWND pumpWindow = nullptr;
+
+// A handler fails among the messages that a long step or a modal dialog handles.
+void HandleMessagesWithAFailingHandler(UINT handler) {
+  PostMessageA(pumpWindow, handler, 0, 0);
+  Application->ProcessMessages();
+  Report(std::string("aborted ") + (SharedArchive->Abort && NetAbort ? "yes" : "no"));
+}
+
+void ReportShutdowns(TCustomInstall& install) {
+  install.OnBeforeShutdown = [](TCustomInstall*, bool&) { Report("shutdown"); };
+}
+
+// The good-install dialog of the run after a restart: while it is shown (code -995) it reports
+// the run's tracking key and handles the messages waiting, among them a failing handler's.
+// That run starts while the install object is loaded, before the program could bind handlers
+// to the loaded form; so this dialog, made after the install object and before anything is
+// loaded, binds them.
+class TGoodInstallDialog : public TInstallObject {
+  DECLARE_CLASS(TGoodInstallDialog, TInstallObject)
+  static void DescribeClass(TClassBuilder<TGoodInstallDialog>& c) {
+    c.Property("Container", &TGoodInstallDialog::Container, &TGoodInstallDialog::SetContainer);
+  }
+  explicit TGoodInstallDialog(TComponent* owner) : TInstallObject(owner) {
+    ReportShutdowns(*GlobalInstall);
+    if (Env("KESTREL_RUN_CASE") == "restart-pumped-after-good") {
+      GlobalInstall->OnAfterNotifyGoodInstall = [](TObject*) {
+        HandleMessagesWithAFailingHandler(kAbortingHandler);
+      };
+    }
+  }
+  std::int32_t RegisteredType() override { return 9000; }
+  void DialogMessage(TInstallContainer*, std::int32_t code, TObject*) override {
+    if (code != -995) return;
+    Report("key " + TrackingKeyPath);
+    const std::string which = Env("KESTREL_RUN_CASE");
+    if (which == "restart-pumped") HandleMessagesWithAFailingHandler(kFailingHandler);
+    if (which == "restart-pumped-abort") HandleMessagesWithAFailingHandler(kAbortingHandler);
+  }
+};
+IMPLEMENT_CLASS(TGoodInstallDialog)
+
+// Writes the report and gives exitCode back.
+int Finish(int exitCode) {
+  for (const TSeenMessage& seen : SeenMessages()) {
+    if (seen.receiver == "Top") Report("code " + std::to_string(seen.code));
+  }
+  if (GlobalInstall != nullptr && GlobalInstall->CleanupBatchWritten) {
+    Report("batch " + GlobalInstall->CleanupBatchFile);
+  }
+  Report("exit " + std::to_string(exitCode));
+  const std::lock_guard<std::mutex> hold(reportLock);
+  if (std::FILE* file = std::fopen(Env("KESTREL_RUN_REPORT").c_str(), "wb")) {
+    std::fwrite(reportText.data(), 1, reportText.size(), file);
+    std::fclose(file);
+  }
+  return exitCode;
+}
+
 }  // namespace
 
 int main() {
@@ -68,6 +131,7 @@ int main() {
   const TCommandLineOverride ownLine(GetCommandLineA());
   const std::string which = Env("KESTREL_RUN_CASE");
   RegisterEngineTestClasses();
+  RegisterClasses<TGoodInstallDialog>();
   Application->Initialize();
   std::thread(WatchBoxes, GetCurrentThreadId()).detach();
 
@@ -82,6 +146,9 @@ int main() {
                           which == "posted-into-extraction";
   std::string entries;
   if (which == "pumped-in-walk") entries = "object Group: TTestGroup Container = Install end\n";
+  if (which.rfind("restart", 0) == 0) {
+    entries = "object GoodDialog: TGoodInstallDialog Container = Install end\n";
+  }
   if (extracting) {
     // An empty file has no block: the extraction reports nothing before its file is in place.
     const bool empty = which == "pumped-while-replacing";
@@ -91,12 +158,28 @@ int main() {
         std::string(empty ? "empty.txt" : "app.txt") + "' IncludeFromDir = '" +
         Env("KESTREL_RUN_FILES") + "' UniqueID = " + (empty ? "2" : "1") + " end\n";
   }
-  LoadFormDescription(*main,
-                      "object Main: TForm\n"
-                      "object Install: TInstall end\n"
-                      "object Top: TRecordingDialog Container = Install end\n" +
-                          entries + "end\n",
-                      "Main");
+  // The handlers that fail in the pumping cases.
+  const TMessageWindow pump(
+      [](TMessage& message) -> bool {
+        if (message.Msg == kAbortingHandler) throw EAIUserAbort();
+        if (message.Msg != kFailingHandler) return false;
+        throw Exception("A handler failed while the files were copied");
+      },
+      nullptr);
+  pumpWindow = pump.Handle();
+  try {
+    LoadFormDescription(*main,
+                        "object Main: TForm\n"
+                        "object Install: TInstall end\n"
+                        "object Top: TRecordingDialog Container = Install end\n" +
+                            entries + "end\n",
+                        "Main");
+  } catch (const Exception& e) {
+    // As setup does when its window cannot be made: the failure is shown, the program ends
+    // with 1.
+    Application->ShowException(e);
+    return Finish(1);
+  }
   TCustomInstall* install = GlobalInstall;
   auto* app = static_cast<TCustomInstallFile*>(main->FindComponent("App"));
   if (extracting) {
@@ -109,8 +192,7 @@ int main() {
   }
   Report("theme " + std::to_string(install->DialogThemeBitmap()->Width()) + "x" +
          std::to_string(install->DialogThemeBitmap()->Height()));
-  install->OnBeforeShutdown = [](TCustomInstall*, bool&) { Report("shutdown"); };
-  std::unique_ptr<TMessageWindow> pump;
+  if (which.rfind("restart", 0) != 0) ReportShutdowns(*install);
   if (which == "abort") {
     install->OnAfterInitialized = [](TObject*) { throw EAIUserAbort(); };
   } else if (which == "silent") {
@@ -121,17 +203,12 @@ int main() {
     // step without a block loop of its own does: after the archive's directory is read, at
     // the start of the walk, before a file's install, before its extraction. Posted only, the
     // failure comes in the extraction's own pump.
-    pump = std::make_unique<TMessageWindow>(
-        [](TMessage& message) -> bool {
-          if (message.Msg != WM_APP) return false;
-          throw Exception("A handler failed while the files were copied");
-        },
-        nullptr);
-    const auto pumpedStep = [&pump, which] {
-      PostMessageA(pump->Handle(), WM_APP, 0, 0);
-      if (which == "posted-into-extraction") return;
-      Application->ProcessMessages();
-      Report(std::string("aborted ") + (SharedArchive->Abort && NetAbort ? "yes" : "no"));
+    const auto pumpedStep = [which] {
+      if (which == "posted-into-extraction") {
+        PostMessageA(pumpWindow, kFailingHandler, 0, 0);
+        return;
+      }
+      HandleMessagesWithAFailingHandler(kFailingHandler);
       if (which == "pumped") throw EAIUserAbort();
     };
     if (which == "pumped-in-walk") {
@@ -154,17 +231,5 @@ int main() {
     };
   }
   Application->Run();
-  for (const TSeenMessage& seen : SeenMessages()) {
-    if (seen.receiver == "Top") Report("code " + std::to_string(seen.code));
-  }
-  if (install->CleanupBatchWritten) Report("batch " + install->CleanupBatchFile);
-  Report("exit " + std::to_string(Application->ExitCode()));
-  {
-    const std::lock_guard<std::mutex> hold(reportLock);
-    if (std::FILE* file = std::fopen(Env("KESTREL_RUN_REPORT").c_str(), "wb")) {
-      std::fwrite(reportText.data(), 1, reportText.size(), file);
-      std::fclose(file);
-    }
-  }
-  return Application->ExitCode();
+  return Finish(Application->ExitCode());
 }

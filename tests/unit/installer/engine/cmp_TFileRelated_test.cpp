@@ -7,7 +7,6 @@
 #include <fstream>
 
 #include "framework/FileStream.h"
-#include "framework/Scopes.h"
 #include "installer/components/netlocation/cmp_TNetInstallLocation.h"
 #include "routines/exceptions_Tamberly.h"
 #include "routines/routines_Strings.h"
@@ -146,26 +145,18 @@ TEST_F(FileRelated, AFailedOrStoppedDownloadLeavesNothingBehind) {
   }
 }
 
-// The system hands out temporary names by number, starting near its clock, and takes the
-// first number whose ".tmp" is free. The archives of earlier downloads, still recorded under
-// the numbers just ahead, must all survive a new download.
+// The system hands out temporary names by number and takes the first number whose ".tmp" is
+// free; once a download's ".tmp" is gone, its clock comes round to that number again while the
+// archive downloaded under it is still recorded for a later start. The archives of earlier
+// downloads under the numbers handed out next must all survive a new download, and none of
+// the numbers it tried stays taken.
 TEST_F(FileRelated, ADownloadNeverWritesOverTheArchiveOfAnEarlierOne) {
-  const std::string temp = folder_.File("temp");
-  ASSERT_TRUE(CreateDirectoryA(temp.c_str(), nullptr));
-  char savedTemp[MAX_PATH] = {};
-  const bool hadTemp = GetEnvironmentVariableA("TMP", savedTemp, MAX_PATH) != 0;
-  const TScopeExit restoreTemp(
-      [&] { SetEnvironmentVariableA("TMP", hadTemp ? savedTemp : nullptr); });
-  SetEnvironmentVariableA("TMP", temp.c_str());
-  char name[MAX_PATH] = {};
-  const UINT first = GetTempFileNameA(temp.c_str(), "bat", 0, name);
-  ASSERT_NE(first, 0u);
-  DeleteFileA(name);
+  constexpr UINT kNext = 0x4B1;
+  const TTempNamesFrom names(folder_.File("temp"), kNext);
+  ASSERT_TRUE(names.Hooked());
   std::vector<std::pair<std::string, std::string>> recorded;
-  for (UINT n = first; recorded.size() < 200; ++n) {
-    if ((n & 0xFFFF) == 0) continue;  // numbers wrap at 16 bits and 0 is never handed out
-    ASSERT_NE(GetTempFileNameA(temp.c_str(), "bat", n & 0xFFFF, name), 0u);
-    recorded.emplace_back(ChangeFileExt(name, ".1"), "recorded " + std::to_string(n));
+  for (UINT n = kNext; n < kNext + 3; ++n) {
+    recorded.emplace_back(names.Path(n, ".1"), "recorded " + std::to_string(n));
     std::ofstream(recorded.back().first, std::ios::binary) << recorded.back().second;
   }
   group_->SetNetLocation(location_);
@@ -177,7 +168,7 @@ TEST_F(FileRelated, ADownloadNeverWritesOverTheArchiveOfAnEarlierOne) {
   }
   std::ifstream in(group_->LocalFile, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), location_->Contents);
-  EXPECT_FALSE(FileExists(ChangeFileExt(group_->LocalFile, ".tmp")));
+  for (UINT n = kNext; n <= kNext + 3; ++n) EXPECT_FALSE(FileExists(names.Path(n, ".tmp"))) << n;
 }
 
 TEST_F(FileRelated, DownloadsNeedALocationWithLoginInformation) {

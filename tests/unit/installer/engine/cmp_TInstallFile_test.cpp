@@ -5,9 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
 #include <fstream>
-#include <thread>
 
 #include "framework/Application.h"
 #include "framework/FileStream.h"
@@ -288,48 +286,6 @@ TEST_F(InstallFiles, ProgressIsPassedOnOnlyWhenAPercentageMoves) {
     EXPECT_GE(reports[i].first, reports[i - 1].first);
   }
 }
-
-// Answers the first message box of this process with Cancel and keeps its text.
-class TBoxAnswerer {
- public:
-  TBoxAnswerer()
-      : thread_([this] {
-          for (int i = 0; i < 500 && !done_; ++i) {
-            HWND box = nullptr;
-            EnumWindows(
-                [](HWND window, LPARAM found) -> BOOL {
-                  DWORD process = 0;
-                  GetWindowThreadProcessId(window, &process);
-                  char cls[16] = {};
-                  GetClassNameA(window, cls, sizeof cls);
-                  if (process == GetCurrentProcessId() && std::string(cls) == "#32770" &&
-                      IsWindowVisible(window)) {
-                    *reinterpret_cast<HWND*>(found) = window;
-                    return FALSE;
-                  }
-                  return TRUE;
-                },
-                reinterpret_cast<LPARAM>(&box));
-            if (box != nullptr) {
-              char text[256] = {};
-              GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
-              Text = text;
-              PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
-              return;
-            }
-            Sleep(20);
-          }
-        }) {}
-  ~TBoxAnswerer() {
-    done_ = true;
-    thread_.join();
-  }
-  std::string Text;
-
- private:
-  std::atomic<bool> done_{false};
-  std::thread thread_;
-};
 
 TEST_F(InstallFiles, CancelOnTheInsertDiskBoxIsTheUsersAbort) {
   const std::vector<TStored> files = {{"a.bin", Pattern(100, 1), 0}};

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "framework/Application.h"
@@ -79,6 +80,20 @@ enum TKeyAfterRun {
   kKeyKept,     // a failure: both stay for the next run
 };
 
+// The tracking key that an earlier run of program left for the run after the restart, with a
+// downloaded copy recorded under it.
+std::string KeyLeftForTheRestart(const std::string& program, const std::string& copy) {
+  RegisterEngineTestClasses();
+  TComponent holder(nullptr);
+  TCustomInstall::ProgramPathOverride() = program;
+  TForm* form = StreamForm(holder, "object F: TForm\nobject Install: TInstall end\nend\n");
+  const std::string key = GlobalInstall->FindOrRegisterInstallKey(true);
+  FreeTestForm(form);
+  TCustomInstall::ProgramPathOverride().clear();
+  e2e::WriteString(HKEY_LOCAL_MACHINE, key.substr(1) + "\\Group", "LocalFile", copy);
+  return key;
+}
+
 // Each end of a run, in a program of its own: its exit code, the boxes it showed (each once,
 // before the end), how often it asked the application to end, the codes its dialog saw, and
 // what is left of its tracking key.
@@ -110,6 +125,7 @@ TEST(InstallRun, EveryEndOfARunEndsTheProgramOnceWithItsResult) {
     std::vector<std::string> boxes;
     std::vector<int> codes;
     TKeyAfterRun key;
+    bool afterRestart = false;  // started with -r, finding the key an earlier run left
   } cases[] = {
       {"good",
        "-s" + source.Path(),
@@ -174,6 +190,25 @@ TEST(InstallRun, EveryEndOfARunEndsTheProgramOnceWithItsResult) {
        Joined(kRunStart, {-990, -999, -992, -997, -994, -978, -996}),
        kKeyKept},
       {"activation", "", kExitFailed, {"The window could not read its files"}, {}, kNoKeyMade},
+      // The run after a restart ends as the run does: a handler that fails while its
+      // good-install dialog (or the handler after it) handles messages ends it once, with that
+      // end's exit code, and nothing of the run follows.
+      {"restart-good", "-r", kExitInstalled, {}, {-995, -979}, kKeyRemoved, true},
+      {"restart-pumped",
+       "-r",
+       kExitFailed,
+       {"A handler failed while the files were copied"},
+       {-995, -994, -978},
+       kKeyKept,
+       true},
+      {"restart-pumped-abort", "-r", kExitUserAbort, {}, {-995, -994, -978}, kKeyRemoved, true},
+      {"restart-pumped-after-good",
+       "-r",
+       kExitUserAbort,
+       {},
+       {-995, -979, -994, -978},
+       kKeyRemoved,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -188,18 +223,23 @@ TEST(InstallRun, EveryEndOfARunEndsTheProgramOnceWithItsResult) {
     SetEnvironmentVariableA("KESTREL_RUN_CASE", c.name);
     SetEnvironmentVariableA("KESTREL_RUN_REPORT", reportPath.c_str());
     SetEnvironmentVariableA("KESTREL_RUN_COPY", copy.c_str());
-    e2e::Process program = e2e::Process::Start(e2e::UnixToWindowsPath(INSTALL_RUN_PROGRAM), c.tail);
+    const std::string programPath = e2e::UnixToWindowsPath(INSTALL_RUN_PROGRAM);
+    const std::string keptKey = c.afterRestart ? KeyLeftForTheRestart(programPath, copy) : "";
+    e2e::Process program = e2e::Process::Start(programPath, c.tail);
     const std::optional<std::uint32_t> exitCode = program.WaitForExit(30000);
     ASSERT_TRUE(exitCode.has_value());
     EXPECT_EQ(static_cast<int>(*exitCode), c.exitCode);
     const TRunReport report = ParseReport(ReadText(reportPath));
+    if (c.afterRestart) {
+      EXPECT_EQ(report.trackingKey, keptKey);
+    }
     EXPECT_EQ(report.reportedExit, c.exitCode);
     EXPECT_EQ(report.boxes, c.boxes);
     EXPECT_EQ(report.shutdowns, 1);
     EXPECT_EQ(report.codes, c.codes);
     // The picture the pages show when they hold none of their own, from the program's resources.
     EXPECT_NE(ReadText(reportPath).find("theme 117x290"), std::string::npos);
-    if (std::string(c.name).rfind("pumped", 0) == 0) {
+    if (std::string(c.name).find("pumped") != std::string::npos) {
       EXPECT_NE(ReadText(reportPath).find("aborted yes"), std::string::npos);
     }
     EXPECT_EQ(ReadText(reportPath).find("walked"), std::string::npos);
@@ -554,6 +594,78 @@ TEST_F(InstallObject, WithoutADelayedMoveABatchReplacesTheHeldFileAtTheNextStart
   EXPECT_FALSE(FileExists(folder_.File("app.1")));
   DeleteFileA(batch.c_str());
 }
+
+// A batch of an earlier install that waits for its restart keeps the temporary number it was
+// named after, whose ".tmp" is long gone; the system hands that number out again. Neither the
+// batch of a replacement at the restart nor the clean-up batch may be written over it.
+TEST_F(InstallObject, ABatchWaitingForItsRestartIsNeverWrittenOver) {
+  const std::string sessionManager = "System\\CurrentControlSet\\Control\\Session Manager";
+  const std::string runOnce = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+  const e2e::ScopedRegistryValue pending(HKEY_LOCAL_MACHINE, sessionManager,
+                                         "PendingFileRenameOperations");
+  const e2e::ScopedRegistryValue runOnceName(HKEY_LOCAL_MACHINE, runOnce, "TamberlyBatFile");
+  // Each writes its batch and names it.
+  const auto replacementBatch = [&] {
+    // The system cannot take the delayed move: the batch does it.
+    e2e::WriteDword(HKEY_LOCAL_MACHINE, sessionManager, "PendingFileRenameOperations", 0);
+    e2e::DeleteValue(HKEY_LOCAL_MACHINE, runOnce, "TamberlyBatFile");
+    Stream("object App: TInstallFile Container = Install FileName = 'app.exe' end\n");
+    TrackingKeyPath = GlobalInstall->FindOrRegisterInstallKey(true);
+    auto* file = static_cast<TCustomInstallFile*>(form_->FindComponent("App"));
+    file->SetDestDirType(nullptr);
+    file->SetDestDir(folder_.Path());
+    WriteText(folder_.File("app.exe"), "old bytes");
+    HANDLE held = CreateFileA(folder_.File("app.exe").c_str(), GENERIC_READ, 0, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    file->ReplaceLockedFile();
+    WriteText(folder_.File(file->DestName()), "new bytes");
+    file->AfterExtract();
+    CloseHandle(held);
+    const std::string command =
+        e2e::ReadString(HKEY_LOCAL_MACHINE, runOnce, "TamberlyBatFile").value_or("\"\"");
+    return command.substr(1, command.size() - 2);
+  };
+  const auto cleanupBatch = [&] {
+    const TCommandLineOverride line("setup.exe \"-s" + folder_.Path() + "\" -c");
+    Stream();
+    GlobalInstall->Cleanup();
+    const std::string batch =
+        GlobalInstall->CleanupBatchWritten ? GlobalInstall->CleanupBatchFile : "";
+    // Not started when the install object goes: only its name and text are looked at.
+    GlobalInstall->CleanupBatchWritten = false;
+    return batch;
+  };
+  const struct {
+    const char* name;
+    std::function<std::string()> writeBatch;
+    const char* firstLine;
+  } cases[] = {
+      {"replacement at the restart", replacementBatch, "erase "},
+      {"clean-up", cleanupBatch, "ERASE "},
+  };
+  constexpr UINT kNext = 0x2C7;
+  const std::string earlier = "rem an earlier install's move\r\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder temp("batch-temp");
+    const TTempNamesFrom names(temp.Path(), kNext);
+    ASSERT_TRUE(names.Hooked());
+    const std::string waiting = names.Path(kNext, ".bat");
+    WriteText(waiting, earlier);
+    const std::string batch = c.writeBatch();
+    FreeTestForm(form_);
+    form_ = nullptr;
+    EXPECT_EQ(ReadText(waiting), earlier);
+    ASSERT_FALSE(batch.empty());
+    EXPECT_FALSE(SameText(batch, waiting)) << batch;
+    EXPECT_TRUE(SameText(ExtractFilePath(batch), temp.Path() + "\\")) << batch;
+    EXPECT_TRUE(SameText(ExtractFileExt(batch), ".bat")) << batch;
+    EXPECT_EQ(ReadText(batch).rfind(c.firstLine, 0), 0u) << ReadText(batch);
+    // The numbers tried are free again.
+    EXPECT_FALSE(FileExists(names.Path(kNext, ".tmp")));
+    EXPECT_FALSE(FileExists(names.Path(kNext + 1, ".tmp")));
+  }
+}
 }  // namespace
 
 namespace {
@@ -635,6 +747,33 @@ TEST_F(InstallObject, TheNextRunIsNotStoppedByTheEndOfTheLastOne) {
   EXPECT_EQ(stopWhenInitialized, std::optional<bool>(false));
   EXPECT_EQ(Application->ExitCode(), kExitInstalled);
   NetAbort = false;
+}
+
+// The end of one run is not the next one's: a run that fails after a good one in the same
+// process still shows its failure, tells its dialogs and ends with the failure's exit code.
+TEST_F(InstallObject, ARunThatFailsAfterAGoodOneReportsItsFailure) {
+  form_ = StreamForm(holder_,
+                     "object F: TForm\nobject Install: TInstall RunAutomatic = False "
+                     "UseLoadingProgram = False end\n"
+                     "object Top: TRecordingDialog Container = Install end\nend\n");
+  GlobalInstall->Install();
+  ASSERT_EQ(Application->ExitCode(), kExitInstalled);
+  SeenMessages().clear();
+  GlobalInstall->OnAfterInitialized = [](TObject*) { throw Exception("The second run failed"); };
+  {
+    TBoxAnswerer answerer;
+    GlobalInstall->Install();
+    EXPECT_EQ(answerer.Text, "The second run failed");
+  }
+  EXPECT_EQ(Application->ExitCode(), kExitFailed);
+  std::vector<std::int32_t> codes;
+  for (const TSeenMessage& seen : SeenMessages()) codes.push_back(seen.code);
+  EXPECT_EQ(codes, (std::vector<std::int32_t>{-994, -978}));
+  // The failure asked the application to end; the next test's loop must not see that.
+  Application->ResetTerminated();
+  MSG quit;
+  while (PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+  }
 }
 
 // Every event of the install object can be bound by a form, those a run raises and those
