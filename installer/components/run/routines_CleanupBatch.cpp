@@ -147,10 +147,6 @@ std::optional<std::string> FolderToRemove(const TCleanupBatchInput& input) {
 
 }  // namespace
 
-std::string CleanupBatchFileName(std::string_view temporaryFileName) {
-  return WithExtension(temporaryFileName, ".bat");
-}
-
 std::string CleanupBatchText(const TCleanupBatchInput& input) {
   std::string text;
   auto addLine = [&text](std::string_view command, std::string_view path) {

@@ -13,16 +13,13 @@
 // GetLongPathNameA give them), so that one folder is spelled one way.
 struct TCleanupBatchInput {
   std::string programPath;  // the running setup program
-  std::string batchPath;    // the batch file itself (CleanupBatchFileName)
+  std::string batchPath;    // the batch file itself (a new temporary file, ".bat")
   std::string sourceDir;    // the source folder (-s); may be empty
   std::string windowsDir;
   std::string systemDir;
   std::vector<std::string> installedFileFolders;  // every folder that holds an installed file
   TWindowsPlatform platform = wpUnknown;
 };
-
-// The batch's own name: the temporary file name with the extension ".bat".
-std::string CleanupBatchFileName(std::string_view temporaryFileName);
 
 // The batch, one command a line, each line ended by CR LF, every path in double quotes (a "%"
 // doubled, since a batch expands it):

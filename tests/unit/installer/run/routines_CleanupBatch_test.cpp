@@ -197,19 +197,7 @@ TEST(CleanupBatch, APathNoWindowsPathCanBeGetsNoCommand) {
   }
 }
 
-TEST(CleanupBatch, TheBatchIsTheTemporaryNameWithItsOwnExtensionAndStartsQuoted) {
-  const struct {
-    const char* temporary;
-    const char* batch;
-  } cases[] = {
-      {"C:\\Temp\\bat1A2.tmp", "C:\\Temp\\bat1A2.bat"},
-      {"C:\\Te.mp\\bat1A2", "C:\\Te.mp\\bat1A2.bat"},
-      {"C:\\Temp\\bat.1.tmp", "C:\\Temp\\bat.1.bat"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.temporary);
-    EXPECT_EQ(CleanupBatchFileName(c.temporary), c.batch);
-  }
+TEST(CleanupBatch, TheBatchErasesItsOwnPifAndStartsQuoted) {
   TCleanupBatchInput input = TypicalInput();
   input.batchPath = "C:\\Te.mp\\bat1A2.bat";
   EXPECT_EQ(Lines(CleanupBatchText(input))[2], "ERASE \"C:\\Te.mp\\bat1A2.PIF\"");
@@ -256,7 +244,7 @@ TEST(CleanupBatch, RunByTheSystemItRemovesTheUnpackedFolderAndNothingElse) {
 
   TCleanupBatchInput input;
   input.programPath = unpacked + "\\setup.exe";
-  input.batchPath = CleanupBatchFileName(temp + "\\bat 1.tmp");
+  input.batchPath = temp + "\\bat 1.bat";
   input.sourceDir = source;
   input.windowsDir = "C:\\windows";
   input.systemDir = "C:\\windows\\system32";
