@@ -311,25 +311,27 @@ TSelfExtractorTrailer ReadSelfExtractorTrailer(const std::string& path) {
 
 namespace {
 
-// Whether some install file is read from the install's own archive rather than downloaded.
-bool ReadsLocalArchive() {
-  const TDistributeType type = CurrentDistributeType();
-  if (type == dtTraditional) return true;
-  if (type == dtWeb || GlobalInstallFileList == nullptr) return false;
-  for (int i = 0; i < GlobalInstallFileList->Count(); ++i) {
-    if (!GlobalInstallFileList->Items(i)->Net()) return true;
+// Whether a file of the group or of its sub-groups is read from the install's own archive:
+// for its file, or, left out of the install or not, for the size, date and version that are
+// read for every file before the install.
+bool ReadsInstallArchive(TFileContainer& group) {
+  for (int i = 0; i < group.InstallFileCount(); ++i) {
+    if (group.InstallFiles(i)->ReadsInstallArchive()) return true;
+  }
+  for (int i = 0; i < group.FileContainerCount(); ++i) {
+    if (ReadsInstallArchive(*group.FileContainers(i))) return true;
   }
   return false;
 }
 
 }  // namespace
 
-void ApplyTrailerOffset(TFileRelated& install) {
+void ApplyTrailerOffset(TFileContainer& install) {
   const std::string program = install.GetArchiveFile();
   const TSelfExtractorTrailer trailer = ReadSelfExtractorTrailer(program);
   // Without "files.1" the archive would be read from the loading program's first byte; an
-  // install whose files all come over the net has no need of it.
-  if (!trailer.HasFilesArchive() && ReadsLocalArchive()) {
+  // install whose files are all downloaded or in archives of their own has no need of it.
+  if (!trailer.HasFilesArchive() && ReadsInstallArchive(install)) {
     throw IEInstall(kCannotReadTrailer, {program});
   }
   if (SharedArchive != nullptr) SharedArchive->Offset = trailer.FilesFirst;

@@ -66,9 +66,9 @@ void AppendSelfExtractor(const std::string& setupExe, const std::string& setupAr
 // carries no usable trailer.
 TSelfExtractorTrailer ReadSelfExtractorTrailer(const std::string& path);
 // The shared archive reads "files.1" inside the install's self-extracting program; a trailer
-// that names no "files.1" raises the message of a trailer that cannot be used, unless every
-// install file is downloaded.
-void ApplyTrailerOffset(TFileRelated& install);
+// that names no "files.1" raises the message of a trailer that cannot be used when some file
+// of the install is read from the install's own archive.
+void ApplyTrailerOffset(TFileContainer& install);
 
 // ---- The remote file list
 

@@ -553,6 +553,12 @@ class TCustomInstallFile : public TFileRelated {
   std::string GetDestinationPath();
   std::string GetSourcePath() const;
   bool HasOwnArchive() const;
+  // Whether this install takes the file from the net (a net file of a mixed install, any file
+  // of a web install) rather than from a local archive.
+  bool FromNet() const;
+  // Whether the file is read from the install's own archive, through SharedArchive, which
+  // knows where that archive begins inside a self-extracting program.
+  bool ReadsInstallArchive();
   void NewDiskPrompt(TTmbrCompress* archive, std::int32_t NewDisk, std::string& Path);
   void ArchiveStatus(TTmbrCompress* archive, const TlzhFileStats& FileStats);
 

@@ -381,9 +381,18 @@ bool TCustomInstallFile::HasOwnArchive() const {
          OverwriteMode == owVersionDate;
 }
 
-std::string TCustomInstallFile::GetArchiveFile() {
+bool TCustomInstallFile::FromNet() const {
   const TDistributeType type = CurrentDistributeType();
-  if ((type == dtWeb || (type != dtTraditional && Net())) && state_ == ifsInstall) {
+  return type != dtTraditional && (Net() || type == dtWeb);
+}
+
+bool TCustomInstallFile::ReadsInstallArchive() {
+  return !FromNet() && GlobalInstall != nullptr &&
+         SameText(GetArchiveFile(), GlobalInstall->GetArchiveFile());
+}
+
+std::string TCustomInstallFile::GetArchiveFile() {
+  if (FromNet() && state_ == ifsInstall) {
     if (HasOwnArchive() && IsDownloaded()) return LocalFile;
     auto* group = dynamic_cast<TFileContainer*>(Container());
     if (group != nullptr && group->IsDownloaded()) return group->GetDownloadedArchive();
@@ -444,16 +453,14 @@ void TCustomInstallFile::InstallHelpers() {
 }
 
 TTmbrCompress* TCustomInstallFile::ChooseArchive(std::unique_ptr<TTmbrCompress>& own) {
-  const TDistributeType type = CurrentDistributeType();
-  if (type != dtTraditional && (Net() || type == dtWeb)) {
+  if (FromNet()) {
     if (HasOwnArchive()) {
       Download();
     } else if (auto* group = dynamic_cast<TFileContainer*>(Container());
                group != nullptr && !group->IsDownloaded()) {
       group->Download();
     }
-  } else if (GlobalInstall != nullptr && SharedArchive != nullptr &&
-             SameText(GetArchiveFile(), GlobalInstall->GetArchiveFile())) {
+  } else if (SharedArchive != nullptr && ReadsInstallArchive()) {
     // The shared object carries the archive's offset inside the self-extracting program.
     return SharedArchive;
   }
@@ -685,9 +692,8 @@ void TCustomInstallFile::Copy() {
 
 void TCustomInstallFile::ReadInfoFromArchive() {
   if (IsInstallRunning() && ArchiveInfoRead) return;
-  const TDistributeType type = CurrentDistributeType();
   std::string path;
-  if (type == dtTraditional || (type == dtTraditionalNet && !Net())) {
+  if (!FromNet()) {
     path = GetArchiveFile();
   } else if (HasOwnArchive() && IsDownloaded()) {
     path = LocalFile;

@@ -35,20 +35,26 @@ class SetupFloppies : public SetupProgram {
       GTEST_SKIP() << "no floppy disks (with-disks makes them only when run as root)";
     }
     e2e::MoveMouseTo(1000, 10);
+    for (const auto& [line, size] : kProduct) {
+      e2e::WriteWholeFile(source_.File(NameOf(line)), Contents(line, size));
+    }
+    e2e::WriteWholeFile(source_.File("setup.bin"), NoiseBytes(20000));
+    BuildProgram();
+    FreshDisks();
+  }
+
+  // The self-extracting program of the product's files as they lie in the source folder.
+  void BuildProgram() {
     std::vector<TFiles1Entry> entries;
     std::int32_t id = 0;
     for (const auto& [line, size] : kProduct) {
-      const std::string file = source_.File(NameOf(line));
-      e2e::WriteWholeFile(file, Contents(line, size));
-      entries.push_back({id++, line, file});
+      entries.push_back({id++, line, source_.File(NameOf(line))});
     }
     WriteFiles1(source_.File("files.1"), entries);
-    e2e::WriteWholeFile(source_.File("setup.bin"), NoiseBytes(20000));
     WriteFiles1(source_.File("setup.1"), {{0, "C:\\build\\setup.exe", source_.File("setup.bin")}});
     e2e::WriteWholeFile(program_,
                         SelfExtractingProgram(loader_, e2e::ReadWholeFile(source_.File("setup.1")),
                                               e2e::ReadWholeFile(source_.File("files.1"))));
-    FreshDisks();
   }
 
   // Each disk belongs to someone; those never used before carry an old set's "files.1". Disk 1
@@ -212,6 +218,33 @@ TEST_F(SetupFloppies, ADiskThatHoldsPartOfTheSetIsNotWrittenOverButAskedForAgain
     EXPECT_EQ(e2e::ReadWholeFile(Disk(4, "files.1")), "an old set");
     ExpectTheSetReadsBackWhole();
   }
+}
+
+// Disk 1 of an earlier build of the product (the same files, dated a year before) is as large
+// as this set's: a disk 1 is always full when disk 2 is asked for. Put in when disk 1 is asked
+// for at the end, it is told apart by its first bytes, left as it is and disk 1 asked for again.
+TEST_F(SetupFloppies, DiskOneOfAnEarlierBuildOfTheSameSizeIsNotWrittenOver) {
+  const auto dateFiles = [&](WORD year) {
+    for (const auto& [line, size] : kProduct) {
+      SetLastWriteTime(source_.File(NameOf(line)), {year, 6, 2, 7, 8, 9, 10, 0});
+    }
+  };
+  dateFiles(2004);
+  BuildProgram();
+  ASSERT_EQ(Transfer(), 0u);
+  const std::string earlierDiskOne = e2e::ReadWholeFile(Disk(1, "files.1"));
+
+  dateFiles(2005);
+  BuildProgram();
+  FreshDisks();
+  e2e::WriteWholeFile(Disk(4, "files.1"), earlierDiskOne);
+  EXPECT_EQ(Transfer(0, {1, 4}), 0u);
+  ASSERT_EQ(e2e::ReadWholeFile(Disk(1, "files.1")).size(), earlierDiskOne.size());
+  EXPECT_EQ(asked_, (std::vector<int>{2, 3, 1, 1}));
+  EXPECT_EQ(messages_, std::vector<std::string>{});
+  EXPECT_TRUE(e2e::ReadWholeFile(Disk(4, "files.1")) == earlierDiskOne);
+  EXPECT_EQ(FilesOnDisk(4), (std::vector<std::string>{"files.1", "owner.txt"}));
+  ExpectTheSetReadsBackWhole();
 }
 
 // Cancel when disk 3 is asked for: "Aborted by user", the failure's exit code, and every disk

@@ -435,4 +435,26 @@ class BuildMachineFiles {
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
+// setup installing from the web server that with-servers starts around each case: a loopback
+// HTTP server, reached through http_proxy under any host name, that serves the folder
+// KESTREL_NET_ROOT and logs what it was asked for.
+class ServedSetupTest : public SetupTest {
+ protected:
+  void SetUp() override {
+    root_ = Environment("KESTREL_NET_ROOT");
+    ASSERT_FALSE(root_.empty()) << "run through tests/support/netservers/with-servers";
+    SetupTest::SetUp();
+  }
+  // The web server's folder on the build machine: the net location's host, then the folder
+  // its protocol's files go to.
+  static std::string Served(const BuildFolder& folder) {
+    return folder.Out("files.example\\HTTP Root directory");
+  }
+  std::string Requests() const {
+    return e2e::ReadWholeFile(e2e::JoinPath(root_, "..\\requests.log"));
+  }
+
+  std::string root_;
+};
+
 }  // namespace setup_test

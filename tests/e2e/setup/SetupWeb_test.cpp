@@ -1,8 +1,7 @@
 // setup.exe of a web distribution (the product's window, its install object distributed over
 // the web): the build machine's -b writes what the web server serves, the remote file list
 // "filelist.lst" and the install's archive; on the user's machine setup reads the list and
-// downloads the archive over HTTP, then installs as from a disk. The server is a loopback one
-// that with-servers starts around each case, reached through http_proxy under any host name.
+// downloads the archive over HTTP, then installs as from a disk.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -16,24 +15,7 @@ namespace {
 
 using namespace setup_test;
 
-class SetupWeb : public SetupTest {
- protected:
-  void SetUp() override {
-    root_ = Environment("KESTREL_NET_ROOT");
-    ASSERT_FALSE(root_.empty()) << "run through tests/support/netservers/with-servers";
-    SetupTest::SetUp();
-  }
-  // The web server's folder on the build machine: the net location's host, then the folder
-  // its protocol's files go to.
-  static std::string Served(const BuildFolder& folder) {
-    return folder.Out("files.example\\HTTP Root directory");
-  }
-  std::string Requests() const {
-    return e2e::ReadWholeFile(e2e::JoinPath(root_, "..\\requests.log"));
-  }
-
-  std::string root_;
-};
+class SetupWeb : public ServedSetupTest {};
 
 TEST_F(SetupWeb, TheInstallReadsTheRemoteListAndDownloadsTheArchiveOverHttp) {
   WriteFilesInf();

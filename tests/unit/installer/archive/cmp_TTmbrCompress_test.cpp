@@ -821,6 +821,38 @@ TEST_F(SpanTest, EntriesRunOverSeveralDisksInAnotherFolder) {
   EXPECT_TRUE(e2e::ListDirectory(folder_.File("cancelled")).empty());
 }
 
+// A Cancel on the prompt for the next disk stops the span quietly, as it stops an extraction,
+// writing nothing more: the disk still in the drive, which holds an old set's "files.2", keeps
+// it as it was, and no progress is reported after the prompt.
+TEST_F(SpanTest, ACancelOnThePromptForTheNextDiskLeavesTheDiskInTheDrive) {
+  TLimitedCompress archive;
+  archive.SetCompressedFile(single_);
+  archive.capacity = [](const std::string& path) {
+    return ExtractFileName(path) == "files.1" ? 5 + 3 * 172 + 2000 : 8192;
+  };
+  const std::string drive = Folder("drive");
+  const TBytes oldSet = Mixed(300, 21);
+  WriteAll(drive + "\\files.2", oldSet);
+  int prompts = 0, aborted = 0, statusAfterPrompt = 0;
+  archive.OnNewDisk = [&](TTmbrCompress* self, std::int32_t, std::string&) {
+    ++prompts;
+    self->Abort = true;
+  };
+  archive.OnStatus = [&](TTmbrCompress*, const TlzhFileStats&) {
+    if (prompts > 0) ++statusAfterPrompt;
+  };
+  archive.OnAborted = [&](TObject*) { ++aborted; };
+  EXPECT_EQ(Message([&] { archive.SpanToDisks(drive, "files.1"); }), "(nothing raised)");
+  EXPECT_EQ(prompts, 1);
+  EXPECT_EQ(aborted, 1);
+  EXPECT_TRUE(archive.Abort);
+  EXPECT_EQ(statusAfterPrompt, 0);
+  EXPECT_EQ(ReadAll(drive + "\\files.2"), oldSet);
+  // Disk 1 was full, and so complete, before the next one was asked for.
+  EXPECT_EQ(e2e::ListDirectory(drive), (std::vector<std::string>{"files.1", "files.2"}));
+  EXPECT_EQ(ReadAll(drive + "\\files.1").size(), 5u + 3 * 172 + 2000);
+}
+
 // A failed span removes only the disk file it was writing: the disks filled before are out of
 // the drive, and a file of the same name in the drive now belongs to another disk.
 TEST_F(SpanTest, FailuresRemoveOnlyTheDiskBeingWritten) {

@@ -53,6 +53,100 @@ TEST_F(Build, StandAloneBuildMakesTheSelfExtractingProgram) {
   SharedArchive->Offset = 0;
 }
 
+// Where an install file is read from, set up on a freshly made form.
+enum class TSource { InstallArchive, LeftOutInstallArchive, OwnArchive, Net };
+const char* const kSourceNames[] = {"install archive", "install archive, left out", "own archive",
+                                    "net"};
+
+void ReadFrom(TCustomInstallFile& file, TSource source) {
+  file.SetNet(source == TSource::Net);
+  file.Include = source != TSource::LeftOutInstallArchive;
+  if (source != TSource::OwnArchive) return;
+  // Beside the self-extracting program, where the build writes it.
+  file.SetArchiveFileType(StandardPathSpecifiers->FindByClass<TpsInstallSource>());
+  file.SetArchiveFile("\\" + file.Name() + ".1");
+}
+
+// A traditional install with net files whose local files each name an archive of their own:
+// its build writes no "files.1", and started from its self-extracting program it installs, since
+// no file is read from the install's own archive.
+TEST_F(Build, AMixedInstallWhoseLocalFilesHaveArchivesOfTheirOwnNeedsNoFilesArchive) {
+  MakeForm("DistributeType = dtTraditionalNet");
+  auto* location = TComponent::Create<TMemoryLocation>(*form_);
+  location->LoginInformation()->Hostname = "files.example";
+  install_->SetNetLocation(location);
+  ReadFrom(*readme_, TSource::OwnArchive);
+  ReadFrom(*picture_, TSource::Net);
+  BuildInstall(*install_, program_, build_, true, "K", settings_);
+  EXPECT_FALSE(FileExists(build_ + "\\files.1"));
+  EXPECT_EQ(Entries(build_ + "\\Readme.1"), std::vector<std::string>{"readme.txt"});
+  EXPECT_EQ(Entries(build_ + "\\files.example\\HTTP Root directory\\Install.1"),
+            std::vector<std::string>{"pic.bin"});
+
+  // The user's folder: the self-extracting program and the archive beside it.
+  const std::string user = folder_.File("user");
+  CreateDirectoryA(user.c_str(), nullptr);
+  for (const char* name : {"setup.exe", "Readme.1"}) {
+    ASSERT_TRUE(CopyFileA((build_ + "\\" + name).c_str(), (user + "\\" + name).c_str(), FALSE));
+  }
+  ASSERT_FALSE(ReadSelfExtractorTrailer(user + "\\setup.exe").HasFilesArchive());
+  install_->SourceDir = user;
+  install_->SetArchiveFileType(nullptr);
+  install_->SetArchiveFile(user + "\\setup.exe");
+  EXPECT_EQ(MessageOf([&] { ApplyTrailerOffset(*install_); }), "(nothing raised)");
+  const std::string out = folder_.File("installed");
+  readme_->SetDestDirType(nullptr);
+  readme_->SetDestDir(out);
+  readme_->SetState(ifsInstall);
+  EXPECT_EQ(ReadAll(out + "\\readme.txt"), "read me first\r\n");
+}
+
+// Started from a self-extracting program without "files.1", an install is refused with the
+// trailer's message exactly when one of its files is read from the install's own archive: a
+// local file that names no archive of its own, left out of the install or not (the size, date
+// and version of every file are read before the install), in any install but a web one.
+TEST_F(Build, AProgramWithoutFilesArchiveIsRefusedWhenAFileReadsTheInstallsArchive) {
+  const std::string exe = folder_.File("nofiles.exe");
+  PackLoader(build_, program_, {});
+  WriteAll(exe, loader_);
+  AppendSelfExtractor(exe, build_ + "\\setup.1", build_ + "\\files.1", "K");
+  ASSERT_FALSE(ReadSelfExtractorTrailer(exe).HasFilesArchive());
+  const std::string refusal = "Could not read the extraction info from the archive file " + exe +
+                              " when trying to find the correct offset into the self extracting "
+                              "file";
+  using enum TSource;
+  const struct {
+    const char* type;
+    TSource readme, picture;
+    bool refused;
+  } cases[] = {
+      {"dtTraditionalNet", OwnArchive, Net, false},
+      {"dtTraditionalNet", OwnArchive, OwnArchive, false},
+      {"dtTraditionalNet", InstallArchive, Net, true},
+      {"dtTraditionalNet", LeftOutInstallArchive, Net, true},
+      {"dtTraditionalNet", InstallArchive, InstallArchive, true},
+      {"dtTraditional", OwnArchive, OwnArchive, false},
+      {"dtTraditional", OwnArchive, Net, true},  // Net means nothing to a traditional install
+      {"dtTraditional", LeftOutInstallArchive, OwnArchive, true},
+      {"dtWeb", InstallArchive, InstallArchive, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + ": " + kSourceNames[static_cast<int>(c.readme)] + "; " +
+                 kSourceNames[static_cast<int>(c.picture)]);
+    MakeForm(std::string("DistributeType = ") + c.type);
+    ReadFrom(*readme_, c.readme);
+    ReadFrom(*picture_, c.picture);
+    install_->SetArchiveFileType(nullptr);
+    install_->SetArchiveFile(exe);
+    SharedArchive->Offset = 7;
+    EXPECT_EQ(MessageOf([&] { ApplyTrailerOffset(*install_); }),
+              c.refused ? refusal : "(nothing raised)");
+    // A refused trailer gives the archive no offset.
+    EXPECT_EQ(SharedArchive->Offset, c.refused ? 7 : 0);
+  }
+  SharedArchive->Offset = 0;
+}
+
 TEST_F(Build, SettingsComeFromTheInstallObject) {
   install_->AddPresetupFile(source_ + "\\helper.dll", false);
   const TBuildSettings settings = BuildSettingsOf(*install_);
