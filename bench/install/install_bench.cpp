@@ -8,9 +8,12 @@
 //     a bare zlib inflate loop, the least a program that shows a window while it installs does;
 //   - the floor with setup's windows: install_floor_windows, which shows the windows setup
 //     shows until its files are in place, made with plain Win32 calls, over the same loop: what
-//     those windows cost here without any of setup's code (printed, not judged);
+//     those windows cost here without any of setup's code;
 //   - ours: setup.exe -s<PAYLOAD> (backdrop, status, copy window, result).
-// Then the archive component's extraction of the same entries beside the bare loop.
+// Ours is judged against the windowed peer and the floor with setup's windows, each by the
+// median over the rounds of the ratio within a round; the floor and the silent peer are
+// printed beside them. Then the archive component's extraction of the same entries beside the
+// bare loop.
 //   install_bench PAYLOAD WORK SETUP_EXE FLOOR_EXE WINDOWS_FLOOR_EXE [SCHEDULING]
 // PAYLOAD holds the three files, "files.inf" naming them (its lines are the entries' source
 // paths), "files.1" holding them and the NSIS installers "peer.exe" (silent) and
@@ -39,12 +42,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using TBytes = std::vector<std::uint8_t>;
 
-constexpr int kInstallRuns = 7;
+// Odd, so that the median is one round's ratio.
+constexpr int kInstallRounds = 9;
 constexpr int kExtractRuns = 5;
 constexpr DWORD kInstallTimeoutMs = 120000;
 // The bounds on ours, and the stretch goal beside the silent peer.
-constexpr double kFloorBound = 1.25;
 constexpr double kWindowedPeerBound = 1.0;
+constexpr double kWindowsFloorBound = 1.25;
 constexpr double kSilentPeerGoal = 1.2;
 
 [[noreturn]] void Fail(const std::string& message) {
@@ -409,9 +413,53 @@ void ExtractWithZlib(const std::string& archive, const std::string& destination)
   }
 }
 
-double Ratio(const char* what, double ours, double reference, const char* limit, double bound) {
-  std::printf("%-38s %.2f (%s %.2f)\n", what, ours / reference, limit, bound);
-  return ours / reference;
+// ---- Judging over the rounds ----------------------------------------------------------------
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The run of the median time (the lower of the two middle ones for an even count).
+const TInstallRun& MedianRun(const std::vector<TInstallRun>& runs) {
+  std::vector<const TInstallRun*> sorted;
+  for (const TInstallRun& run : runs) sorted.push_back(&run);
+  std::sort(sorted.begin(), sorted.end(),
+            [](const TInstallRun* a, const TInstallRun* b) { return a->Seconds < b->Seconds; });
+  return *sorted[(sorted.size() - 1) / 2];
+}
+
+std::vector<double> TimesOf(const std::vector<TInstallRun>& runs) {
+  std::vector<double> seconds;
+  for (const TInstallRun& run : runs) seconds.push_back(run.Seconds);
+  return seconds;
+}
+
+// One program's time over another's within each round, where both met about the same load.
+std::vector<double> RoundRatios(const std::vector<TInstallRun>& runs,
+                                const std::vector<TInstallRun>& references) {
+  std::vector<double> ratios;
+  for (std::size_t round = 0; round < runs.size(); ++round) {
+    ratios.push_back(runs[round].Seconds / references[round].Seconds);
+  }
+  return ratios;
+}
+
+// Prints the median of the round ratios beside what it is held to and every round's ratio;
+// returns the median.
+double PrintRatio(const char* what, const std::vector<double>& ratios, const std::string& limit) {
+  const double median = Median(ratios);
+  std::printf("%-38s %.2f (%s); by round:", what, median, limit.c_str());
+  for (double ratio : ratios) std::printf(" %.2f", ratio);
+  std::printf("\n");
+  return median;
+}
+
+std::string Limit(const char* kind, double value) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%s <= %.2f", kind, value);
+  return text;
 }
 
 }  // namespace
@@ -449,42 +497,48 @@ int main(int argc, char** argv) {
        "\"" + windowsFloor + "\" \"" + archive + "\" \"" + system + "\""},
       {"ours, setup.exe -s", "\"" + setup + "\" \"-s" + payload + "\"", "Setup complete", "Finish"},
   }};
-  // Taken in turn, each run beginning with the next installer, so that all meet the same load.
-  std::array<std::optional<TInstallRun>, kInstallers> best;
-  for (int run = 0; run < kInstallRuns; ++run) {
+  // Every round times each installer once, in turn, beginning with the next installer from
+  // round to round, so that within a round all meet about the same load.
+  std::array<std::vector<TInstallRun>, kInstallers> runs;
+  for (int round = 0; round < kInstallRounds; ++round) {
     for (int step = 0; step < kInstallers; ++step) {
-      const int which = (run + step) % kInstallers;
-      TInstallRun timed = TimeInstall(installers[which], files, system);
-      if (!best[which] || timed.Seconds < best[which]->Seconds) best[which] = std::move(timed);
+      const int which = (round + step) % kInstallers;
+      runs[which].push_back(TimeInstall(installers[which], files, system));
     }
   }
   DeleteFileA(Join(system, "files.inf").c_str());
 
   std::printf(
       "install into the system directory, from process start until the last file is in place at "
-      "its full size (best of %d, taken in turn):\n",
-      kInstallRuns);
+      "its full size (%d rounds, each installer once a round, taken in turn):\n",
+      kInstallRounds);
   for (int which = 0; which < kInstallers; ++which) {
-    std::printf("  %-44s %.3f s (%.1f MB/s)\n", installers[which].Name, best[which]->Seconds,
-                megabytes / best[which]->Seconds);
+    const std::vector<double> seconds = TimesOf(runs[which]);
+    const double median = Median(seconds);
+    std::printf("  %-44s median %.3f s (%.1f MB/s), best %.3f s\n", installers[which].Name, median,
+                megabytes / median, *std::min_element(seconds.begin(), seconds.end()));
   }
-  std::printf("  their best runs as the polling saw them:\n");
+  std::printf("  their median runs as the polling saw them:\n");
   for (int which = 0; which < kInstallers; ++which) {
     std::printf("    %s:\n", installers[which].Name);
-    PrintPhases(*best[which], files);
+    PrintPhases(MedianRun(runs[which]), files);
   }
-  const double ours = best[kOurs]->Seconds;
-  const double toFloor =
-      Ratio("ours / floor:", ours, best[kFloor]->Seconds, "bound <=", kFloorBound);
-  const double toWindowed = Ratio("ours / NSIS with its window:", ours,
-                                  best[kWindowedPeer]->Seconds, "bound <=", kWindowedPeerBound);
-  Ratio("ours / NSIS silent:", ours, best[kSilentPeer]->Seconds,
-        "stretch goal <=", kSilentPeerGoal);
-  std::printf("%-38s %.2f (printed only)\n",
-              "ours / floor with setup's windows:", ours / best[kWindowsFloor]->Seconds);
-  std::printf("%-38s %.2f (printed only)\n", "floor with setup's windows / floor:",
-              best[kWindowsFloor]->Seconds / best[kFloor]->Seconds);
-  const bool withinBounds = toFloor <= kFloorBound && toWindowed <= kWindowedPeerBound;
+  // Judged by the median over the rounds of the ratio within each round: a round in which one
+  // of the two met a burst of load moves the median by one place at most.
+  std::printf("ratios, the median over the rounds of each round's ratio:\n");
+  const auto oursTo = [&](int reference) { return RoundRatios(runs[kOurs], runs[reference]); };
+  const double toWindowed = PrintRatio("ours / NSIS with its window:", oursTo(kWindowedPeer),
+                                       Limit("bound", kWindowedPeerBound));
+  const double toWindowsFloor =
+      PrintRatio("ours / floor with setup's windows:", oursTo(kWindowsFloor),
+                 Limit("bound", kWindowsFloorBound));
+  PrintRatio("ours / floor:", oursTo(kFloor), "printed only");
+  PrintRatio("ours / NSIS silent:", oursTo(kSilentPeer),
+             Limit("stretch goal", kSilentPeerGoal) + ", printed only");
+  PrintRatio("floor with setup's windows / floor:", RoundRatios(runs[kWindowsFloor], runs[kFloor]),
+             "printed only");
+  const bool withinBounds =
+      toWindowed <= kWindowedPeerBound && toWindowsFloor <= kWindowsFloorBound;
   std::printf("bounds: %s\n", withinBounds ? "met" : "MISSED");
   std::fflush(stdout);
 

@@ -1,7 +1,8 @@
 // Speed and size of the slideshow, each beside its reference measured in the same run:
 // preparing a picture (copy out of the package, decode, compose at 1024 x 768) against a bare
-// decode, a wipe against its ideal (steps x 10 ms), the processor time of a run while a
-// picture stays on the screen, and the peak working set of a run showing a 4000 x 3000 JPEG.
+// decode, a wipe against a bare loop copying the same strips with the same pauses (its ideal,
+// steps x 10 ms, printed beside), the processor time of a run while a picture stays on the
+// screen, and the peak working set of a run showing a 4000 x 3000 JPEG.
 // Exit code 0 when every figure meets its bound, 1 otherwise.
 #include <windows.h>
 #include <mmsystem.h>
@@ -28,7 +29,6 @@ namespace {
 
 constexpr std::int32_t kWidth = 1024;
 constexpr std::int32_t kHeight = 768;
-constexpr int kRounds = 5;
 
 using Clock = std::chrono::steady_clock;
 
@@ -36,26 +36,17 @@ double MillisecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// The best of kRounds runs of work, in milliseconds.
-template <typename Work>
-double Best(Work work) {
-  double best = 1e300;
-  for (int i = 0; i < kRounds; ++i) {
-    const Clock::time_point start = Clock::now();
-    work();
-    best = std::min(best, MillisecondsSince(start));
-  }
-  return best;
-}
-
 // A picture's preparation and its reference take a few milliseconds each: the best of many
-// runs of each, taken in turn so that both meet the same load.
+// runs of each. A wipe takes a third of a second: fewer.
 constexpr int kPrepareRounds = 15;
+constexpr int kWipeRounds = 5;
 
+// The best of rounds runs of ours and of its reference, taken in turn so that both meet the
+// same load, in milliseconds.
 template <typename Ours, typename Reference>
-std::pair<double, double> BestInTurn(Ours ours, Reference reference) {
+std::pair<double, double> BestInTurn(int rounds, Ours ours, Reference reference) {
   double oursBest = 1e300, referenceBest = 1e300;
-  for (int i = 0; i < kPrepareRounds; ++i) {
+  for (int i = 0; i < rounds; ++i) {
     Clock::time_point start = Clock::now();
     ours();
     oursBest = std::min(oursBest, MillisecondsSince(start));
@@ -134,15 +125,31 @@ void Preparing() {
     ComposeFrame(package, index, header, offscreen, area, pictureBytes);
   };
   const std::string jpegFile = ExtractPictureFile(package, 0);
-  const auto [jpeg, bareJpeg] = BestInTurn([&] { prepare(0); }, [&] { BareJpegDecode(jpegFile); });
+  const auto [jpeg, bareJpeg] = BestInTurn(
+      kPrepareRounds, [&] { prepare(0); }, [&] { BareJpegDecode(jpegFile); });
   Report("prepare a 4000 x 3000 JPEG", jpeg, "ms", bareJpeg, 1.3, "bare libjpeg decode");
 
   const std::string bmpFile = ExtractPictureFile(package, 1);
   TBitmap target;
   target.SetSize(kWidth, kHeight);
-  const auto [bmp, bareBmp] =
-      BestInTurn([&] { prepare(1); }, [&] { BareBmpReadAndStretch(bmpFile, target); });
+  const auto [bmp, bareBmp] = BestInTurn(
+      kPrepareRounds, [&] { prepare(1); }, [&] { BareBmpReadAndStretch(bmpFile, target); });
   Report("prepare a 1024 x 768 BMP", bmp, "ms", bareBmp, 1.2, "bare read + one stretch");
+}
+
+// The reference of a wipe: a bare loop that copies the same strips of the same picture onto
+// the window with one BitBlt each and pauses 10 ms after each step.
+void BareWipe(HWND window, HDC picture, TWipeEffect effect) {
+  HDC dc = GetDC(window);
+  const TWipeSteps steps = WipeSteps(kWidth, kWidth, kHeight);
+  const std::int32_t last = WipeLastStep(effect, kWidth, kHeight, steps);
+  for (std::int32_t u = 0; u <= last; ++u) {
+    const TRect r = WipeRect(effect, u, kWidth, kHeight, steps);
+    BitBlt(dc, r.Left, r.Top, r.Width(), r.Height(), picture, r.Left, r.Top, SRCCOPY);
+    GdiFlush();
+    Sleep(10);
+  }
+  ReleaseDC(window, dc);
 }
 
 void Wipes() {
@@ -154,17 +161,24 @@ void Wipes() {
   offscreen.Canvas().Brush().SetColor(0x00FF8000);
   offscreen.Canvas().FillRect(Rect(0, 0, kWidth, kHeight));
   const TRect area = Rect(0, 0, kWidth, kHeight);
+  HDC picture = offscreen.Canvas().Handle();
   const auto sleep = [](std::uint32_t ms) {
     Sleep(ms);
     return true;
   };
   timeBeginPeriod(1);
   for (TWipeEffect effect : {weWipeLeft, weWipeUp}) {
+    const auto [took, bare] = BestInTurn(
+        kWipeRounds, [&] { WipeOnto(canvas, offscreen, effect, area, sleep); },
+        [&] { BareWipe(window, picture, effect); });
+    Report(effect == weWipeLeft ? "wipe from the left on 1024 x 768" : "wipe upwards on 1024 x 768",
+           took, "ms", bare, 1.1, "bare BitBlt loop, 10 ms pauses");
+    // The least a wipe could take, printed only: under Wine a 10 ms pause lasts longer than
+    // asked, for the bare loop as for ours.
     const TWipeSteps steps = WipeSteps(kWidth, kWidth, kHeight);
     const double ideal = (WipeLastStep(effect, kWidth, kHeight, steps) + 1) * 10.0;
-    const double took = Best([&] { WipeOnto(canvas, offscreen, effect, area, sleep); });
-    Report(effect == weWipeLeft ? "wipe from the left on 1024 x 768" : "wipe upwards on 1024 x 768",
-           took, "ms", ideal, 1.15, "steps x 10 ms");
+    std::printf("%-44s %10.1f ms (steps x 10 ms): ours %.3f x it, the bare loop %.3f x it\n",
+                "  ideal", ideal, took / ideal, bare / ideal);
   }
   timeEndPeriod(1);
   DestroyWindow(window);
