@@ -1,5 +1,6 @@
 // Decoding picture files from memory: Windows bitmaps with their headers checked against the
-// file, and JPEGs through libjpeg with its fatal errors turned into exceptions.
+// file, and JPEGs through libjpeg, in the colour spaces of print software too, with its fatal
+// errors turned into exceptions.
 #include <gtest/gtest.h>
 
 #include <cstring>
