@@ -139,10 +139,12 @@ function(add_e2e_test name)
     PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "e2e" RESOURCE_LOCK bench_display ${more})
 endfunction()
 
-# add_fuzz_target(<name> SOURCES ... [LIBS ...] [CORPUS dir] [SECONDS n])
-# A libFuzzer target on the native build; CI runs it for a bounded time over its corpus.
+# add_fuzz_target(<name> SOURCES ... [LIBS ...] [CORPUS dir ...] [SECONDS n]
+#                 [SEED_FIXTURE f ...])
+# A libFuzzer target on the native build; CI runs it for a bounded time over its corpus, the
+# seeds in each CORPUS folder (made by the SEED_FIXTURE tests, where they are made for the run).
 function(add_fuzz_target name)
-  cmake_parse_arguments(F "" "CORPUS;SECONDS;SEED_FIXTURE" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "SECONDS" "SOURCES;LIBS;CORPUS;SEED_FIXTURE" ${ARGN})
   if(NOT F_SECONDS)
     set(F_SECONDS 20)
   endif()
@@ -157,7 +159,7 @@ function(add_fuzz_target name)
       -print_final_stats=1 ${work} ${F_CORPUS})
   set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS "fuzz")
   if(F_SEED_FIXTURE)
-    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED ${F_SEED_FIXTURE})
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${F_SEED_FIXTURE}")
   endif()
   file(MAKE_DIRECTORY ${work})
 endfunction()

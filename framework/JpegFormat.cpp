@@ -42,6 +42,23 @@ void LimitScans(j_common_ptr cinfo) {
   }
 }
 
+// One row of CMYK samples as pixels. A file with Adobe's marker stores each sample inverted
+// (255 is no ink), as Adobe's software writes CMYK; without it a sample is the ink itself.
+void InksToPixels(const JSAMPLE* inks, std::uint32_t* pixels, std::int32_t width, bool inverted) {
+  // The light an ink lets through, scaled by the light black lets through.
+  const auto light = [inverted](unsigned sample, unsigned black) {
+    if (!inverted) {
+      sample = 255 - sample;
+      black = 255 - black;
+    }
+    return (sample * black + 127) / 255;
+  };
+  for (std::int32_t x = 0; x < width; ++x, inks += 4) {
+    pixels[x] =
+        light(inks[0], inks[3]) << 16 | light(inks[1], inks[3]) << 8 | light(inks[2], inks[3]);
+  }
+}
+
 struct TDecodeRequest {
   const std::uint8_t* data;
   unsigned long size;
@@ -73,13 +90,25 @@ bool RunDecoder(TDecodeRequest& request, TErrorTrap& trap) {
   const TPixelTarget* target = request.target;
   if (target != nullptr && static_cast<JDIMENSION>(target->Width) == cinfo.image_width &&
       static_cast<JDIMENSION>(target->Height) == cinfo.image_height) {
-    cinfo.out_color_space = JCS_EXT_BGRX;
+    // libjpeg turns CMYK and YCCK into CMYK only: those rows come through a row of inks.
+    const bool inks = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    cinfo.out_color_space = inks ? JCS_CMYK : JCS_EXT_BGRX;
     jpeg_start_decompress(&cinfo);
+    // In libjpeg's pool, so that a fatal error's jump frees it with the rest.
+    const JSAMPARRAY inkRow =
+        inks ? (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                          cinfo.output_width * 4, 1)
+             : nullptr;
     while (cinfo.output_scanline < cinfo.output_height &&
            cinfo.output_scanline < static_cast<JDIMENSION>(target->Height)) {
-      JSAMPROW row =
-          reinterpret_cast<JSAMPROW>(target->Row(static_cast<std::int32_t>(cinfo.output_scanline)));
-      jpeg_read_scanlines(&cinfo, &row, 1);
+      std::uint32_t* pixels = target->Row(static_cast<std::int32_t>(cinfo.output_scanline));
+      if (inks) {
+        jpeg_read_scanlines(&cinfo, inkRow, 1);
+        InksToPixels(inkRow[0], pixels, target->Width, cinfo.saw_Adobe_marker);
+      } else {
+        JSAMPROW row = reinterpret_cast<JSAMPROW>(pixels);
+        jpeg_read_scanlines(&cinfo, &row, 1);
+      }
     }
     jpeg_finish_decompress(&cinfo);
   }

@@ -13,5 +13,7 @@
 TSize ReadJpegSize(std::span<const std::uint8_t> data);
 
 // Decodes the whole picture at full size into target, which must have the size ReadJpegSize
-// gives. A picture whose data ends early keeps what was decoded (libjpeg fills the rest).
+// gives. CMYK and YCCK pictures (as print software writes them, inverted where Adobe's marker
+// says so) come out in their RGB colours. A picture whose data ends early keeps what was
+// decoded (libjpeg fills the rest).
 void DecodeJpeg(std::span<const std::uint8_t> data, const TPixelTarget& target);

@@ -1,14 +1,41 @@
 // The one main of every test program: on Windows no test may ever wait on a
-// system error dialog.
+// system error dialog, nor on a debugger after a crash.
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+// A crash ends the program at once with a line naming the test that ran. Without it, Wine starts
+// its debugger on the crashed program, which then waits until the run's time-out ends it.
+LONG WINAPI ReportCrash(EXCEPTION_POINTERS* exception) {
+  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+  // Written without the heap, which the crash may have left damaged.
+  char line[512];
+  const int length =
+      std::snprintf(line, sizeof line, "[  CRASHED ] %s.%s: exception 0x%08lX at %p\n",
+                    test != nullptr ? test->test_suite_name() : "(between tests)",
+                    test != nullptr ? test->name() : "", exception->ExceptionRecord->ExceptionCode,
+                    exception->ExceptionRecord->ExceptionAddress);
+  DWORD written = 0;
+  if (length > 0) {
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), line,
+              static_cast<DWORD>(std::min<int>(length, sizeof line - 1)), &written, nullptr);
+  }
+  return EXCEPTION_EXECUTE_HANDLER;
+}
+
+}  // namespace
 #endif
 
 int main(int argc, char** argv) {
 #ifdef _WIN32
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+  SetUnhandledExceptionFilter(ReportCrash);
 #endif
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -1,7 +1,8 @@
 // The slideshow as a user sees it on the bench's 1024 x 768 screen: where the first picture
-// appears, from which edge each later one is revealed, in which order the pictures come, and
-// that broken pictures or an empty package leave the background while input still ends the run.
-// The pictures are solid colours, so the colour on the screen tells which one is shown.
+// appears, from which edge each later one is revealed, in which order the pictures come, that
+// JPEGs in the colour spaces of print software show their colours, and that broken pictures or
+// an empty package leave the background while input still ends the run. Most pictures are solid
+// colours, so the colour on the screen tells which one is shown.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/BmpFormat.h"
 #include "tests/e2e/driver/Files.h"
 #include "tests/e2e/driver/Input.h"
 #include "tests/e2e/driver/Pixels.h"
@@ -160,6 +162,58 @@ TEST_F(SlideshowRun, ARunLengthBitmapIsShownWithItsRuns) {
     return text;
   }();
   EndWithKey();
+}
+
+// JPEGs as print and photo software write them, made for the run from one 64 x 48 bitmap of
+// twelve blocks of 16 x 16 (tests/support/pictures/make_print_pictures.py).
+std::string PrintPicture(const char* name) {
+  return e2e::UnixToWindowsPath(std::string(PRINT_PICTURES_DIR) + "/" + name);
+}
+
+TEST_F(SlideshowRun, CmykAndYcckJpegsShowTheColoursOfTheirOriginal) {
+  // The original's blocks, each the colour of its middle pixel; stretched over the screen, each
+  // block covers 256 x 256 pixels.
+  const TFileBytes original = ReadFileBytes(PrintPicture("original.bmp"));
+  const TBmpInfo info = ReadBmpInfo(original);
+  ASSERT_EQ(info.Width, 64);
+  ASSERT_EQ(info.Height, 48);
+  std::vector<std::uint32_t> pixels(64 * 48);
+  DecodeBmpPixels(original, info, TPixelTarget{pixels.data(), 64, 48, 64});
+  struct Block {
+    RECT region;  // inside the block, clear of its neighbours' edges
+    COLORREF colour;
+  };
+  std::vector<Block> blocks;
+  for (int row = 0; row < 3; ++row) {
+    for (int column = 0; column < 4; ++column) {
+      const TRgb rgb = pixels[std::size_t(row * 16 + 8) * 64 + column * 16 + 8];
+      blocks.push_back(
+          {{column * 256 + 16, row * 256 + 16, column * 256 + 240, row * 256 + 240}, Screen(rgb)});
+    }
+  }
+  const auto describe = [&] {
+    const e2e::Image screen = e2e::CaptureFullScreen();
+    std::string text;
+    for (const Block& block : blocks) {
+      const e2e::RegionCheck check =
+          e2e::CompareRegion(screen, block.region, block.colour, kTolerance);
+      if (!check.AllMatch()) text += check.Describe(block.colour) + "\n";
+    }
+    return text;
+  };
+
+  writer_.Header.ImageSize = 0;
+  writer_.Header.IntervalSeconds = 30;
+  // CMYK with Adobe's marker (inverted inks), and YCCK as ImageMagick writes CMYK.
+  for (const auto& [stored, made] :
+       {std::pair{"Cmyk.jpg", "cmyk.jpg"}, std::pair{"Ycck.jpg", "ycck.jpg"}}) {
+    SCOPED_TRACE(stored);
+    StartAfresh();
+    writer_.AddPictureFile(PrintPicture(made), stored);
+    StartRun();
+    EXPECT_TRUE(e2e::WaitUntil([&] { return describe().empty(); }, 3000)) << describe();
+    EndWithKey();
+  }
 }
 
 // Which of the known colours a pixel shows; -1 for none.

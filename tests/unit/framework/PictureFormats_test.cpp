@@ -1,5 +1,6 @@
 // Decoding picture files from memory: Windows bitmaps with their headers checked against the
-// file, and JPEGs through libjpeg with its fatal errors turned into exceptions.
+// file, and JPEGs through libjpeg, in the colour spaces of print software too, with its fatal
+// errors turned into exceptions.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "framework/BmpFormat.h"
 #include "framework/ByteFields.h"
 #include "framework/JpegFormat.h"
+#include "tools/PackageWriter.h"
 #include "tools/TestPictures.h"
 
 namespace {
@@ -375,6 +377,42 @@ TEST(JpegFormat, DecodesAtFullSizeWithItsColours) {
   EXPECT_TRUE(SameColor(out.At(56, 8), 0x0000FF, 12)) << std::hex << out.At(56, 8);
   EXPECT_TRUE(SameColor(out.At(56, 40), 0xFFFFFF, 12)) << std::hex << out.At(56, 40);
   for (std::uint32_t p : out.pixels) ASSERT_NE(p, 0xDEADBEEFu);
+}
+
+// A picture made for the run by other software (tests/support/pictures/make_print_pictures.py).
+TPictureBytes PrintPicture(const char* name) {
+  return ReadFileBytes(std::string(PRINT_PICTURES_DIR) + "/" + name);
+}
+
+TEST(JpegFormat, PrintAndPhotoColourSpacesDecodeToTheColoursOfTheirOriginal) {
+  const struct {
+    const char* jpeg;
+    const char* original;
+  } cases[] = {
+      {"cmyk.jpg", "original.bmp"},  // CMYK with Adobe's marker: inverted inks
+      {"ycck.jpg", "original.bmp"},  // YCCK with Adobe's marker, as ImageMagick writes CMYK
+      {"gray.jpg", "gray.bmp"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.jpeg);
+    const Decoded original = DecodeBmp(PrintPicture(c.original));
+    const TPictureBytes file = PrintPicture(c.jpeg);
+    ASSERT_EQ(ReadJpegSize(file), (TSize{original.width, original.height}));
+    Decoded out(original.width, original.height);
+    DecodeJpeg(file, out.Target());
+    int wrong = 0;
+    for (std::int32_t y = 0; y < out.height; ++y) {
+      for (std::int32_t x = 0; x < out.width; ++x) {
+        if (SameColor(out.At(x, y), original.At(x, y), 8)) continue;
+        // The first few say how the colours are off; the count says how many are.
+        if (++wrong <= 3) {
+          ADD_FAILURE() << "(" << x << ", " << y << "): " << std::hex << out.At(x, y)
+                        << " where the original has " << original.At(x, y);
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 TEST(JpegFormat, DataThatIsNoJpegOrTooLargeIsAnErrorNotAnExit) {

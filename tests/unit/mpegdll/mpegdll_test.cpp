@@ -1,5 +1,6 @@
 // The decoder library itself, driven through the player: what it writes in pcmfile mode against
-// a bare libmpg123 decode of the same file, looping, play ranges, stream mode and its errors.
+// a bare libmpg123 decode of the same file, looping, play ranges, stream mode and its errors, and
+// a restart heard at the bench's sound sink.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 
 #include "framework/FileStream.h"
 #include "saver/MPEGPlay.h"
+#include "tests/e2e/saver/MusicSupport.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -33,6 +35,8 @@ const std::string kTone = WindowsPath(std::string(MUSIC_TONE_DIR) + "/tone.mp3")
 // 3 s of sine without silence, and the samples lame encoded it from.
 const std::string kLoopTone = WindowsPath(std::string(MUSIC_TONE_DIR) + "/loop.mp3");
 const std::string kLoopOriginal = WindowsPath(std::string(MUSIC_TONE_DIR) + "/loop.wav");
+// 0.4 s of the tone at the start of 10 s: longer than the library queues ahead of the device.
+const std::string kStartTone = WindowsPath(std::string(MUSIC_TONE_DIR) + "/start.mp3");
 
 TBytes ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -141,6 +145,17 @@ class DecoderLibraryTest : public testing::Test {
     return ends_ >= count;
   }
 
+  // Runs messages until the play position has reached ms; false on timeout.
+  bool WaitForPosition(std::int32_t ms) {
+    const DWORD until = GetTickCount() + 5000;
+    while (player_.GetPosition() < ms && static_cast<LONG>(until - GetTickCount()) > 0) {
+      MSG message;
+      while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+      Sleep(2);
+    }
+    return player_.GetPosition() >= ms;
+  }
+
   TempFolder folder_;
   std::string pcm_ = folder_.File("out.pcm");
   TMPEGPlayer player_{nullptr};
@@ -176,6 +191,31 @@ TEST_F(DecoderLibraryTest, RestartPlaysTheWholeStreamAgain) {
   TBytes twice = reference;
   twice.insert(twice.end(), reference.begin(), reference.end());
   EXPECT_EQ(ReadBytes(pcm_), twice);
+}
+
+TEST_F(DecoderLibraryTest, ARestartBeforeTheEndStartsOverAtOnceOnTheDevice) {
+  music::ClearSink();
+  player_.SetOutputDevice(TOutputDevice::wavemapper);
+  player_.SetStreamName(kStartTone);
+  player_.Open();
+  player_.Play();
+  // Past the tone, with seconds of the stream still queued for the device.
+  ASSERT_TRUE(WaitForPosition(1500));
+  const std::int32_t restartedAt = player_.GetPosition();
+  ASSERT_EQ(ends_, 0);
+  player_.Restart();
+  // Well into the new play, wherever it began.
+  ASSERT_TRUE(WaitForPosition(3000));
+  player_.Close();
+
+  const std::vector<music::TBurst> bursts = music::SinkBursts();
+  ASSERT_EQ(bursts.size(), 2u) << "the tone was not heard twice";
+  for (const music::TBurst& burst : bursts) {
+    EXPECT_NEAR(burst.Seconds, 0.4, 0.08);
+    EXPECT_NEAR(burst.FrequencyHz, music::kToneHz, 10.0);
+  }
+  // The start sounds again where the restart came, not after what was queued before it.
+  EXPECT_NEAR(bursts[1].StartSeconds - bursts[0].StartSeconds, restartedAt / 1000.0, 0.5);
 }
 
 TEST_F(DecoderLibraryTest, TheDecodeIsExactlyAsLongAsTheEncodedOriginal) {

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstdlib>
 
 #include "framework/FileStream.h"
 #include "saver/SaverComm.h"
@@ -137,13 +138,15 @@ TEST_F(SaverThreadTest, APackageThatCannotBeReadFailsTheCreation) {
 }  // namespace
 
 TEST_F(SaverThreadTest, ThePictureMemoryIsKeptForTheNextPictureUnlessItIsHuge) {
-  // A bitmap file just over the kept limit, then a small one, then the huge one again.
+  // A bitmap file just over the kept limit, then a small one, a small JPEG, and the huge one
+  // again.
   const std::int32_t side = 3400;  // 24 bits a pixel: 34.7 MB
   ASSERT_GT(std::size_t(side) * side * 3, kMaxKeptPictureBytes);
   TPackageWriter writer;
   writer.Header.BackgroundColor = kBackground;
   writer.AddPicture("Huge.bmp", SolidBmp(side, side, kPictures[0]));
   writer.AddPicture("Small.bmp", SolidBmp(64, 48, kPictures[1]));
+  writer.AddPicture("Small.jpg", SolidJpeg(64, 48, kPictures[0]));
   writer.SaveToFile(PackagePath());
   TPackageHeader header;
   ReadPackageHeader(header, PackagePath());
@@ -156,6 +159,11 @@ TEST_F(SaverThreadTest, ThePictureMemoryIsKeptForTheNextPictureUnlessItIsHuge) {
     return GetPixel(offscreen.Canvas().Handle(), 160, 120);
   };
   const auto colour = [](TRgb c) { return RGB((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); };
+  // Within JPEG's rounding.
+  const auto sameColour = [](COLORREF a, COLORREF b) {
+    return std::abs(GetRValue(a) - GetRValue(b)) <= 8 &&
+           std::abs(GetGValue(a) - GetGValue(b)) <= 8 && std::abs(GetBValue(a) - GetBValue(b)) <= 8;
+  };
 
   std::vector<std::uint8_t> memory;
   ComposeFrame(PackagePath(), 0, header, offscreen, area, memory);
@@ -167,6 +175,13 @@ TEST_F(SaverThreadTest, ThePictureMemoryIsKeptForTheNextPictureUnlessItIsHuge) {
   const std::uint8_t* kept = memory.data();
   ComposeFrame(PackagePath(), 1, header, offscreen, area, memory);
   EXPECT_EQ(memory.data(), kept);
+  // A JPEG's file is read into the same memory, which comes back from its decoder.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ComposeFrame(PackagePath(), 2, header, offscreen, area, memory);
+    EXPECT_TRUE(sameColour(drawn(), colour(kPictures[0]))) << std::hex << drawn();
+    EXPECT_EQ(memory.data(), kept);
+  }
   ComposeFrame(PackagePath(), 0, header, offscreen, area, memory);
   EXPECT_EQ(drawn(), colour(kPictures[0]));
   EXPECT_EQ(memory.capacity(), 0u);
