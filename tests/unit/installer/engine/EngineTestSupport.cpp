@@ -13,7 +13,8 @@ namespace {
 // it a line without switches instead of the test runner's arguments.
 const TCommandLineOverride kNoSwitches("engine_test.exe");
 
-// The program's import address of function from module; null when it imports none.
+}  // namespace
+
 void** ImportSlot(const char* module, const char* function) {
   auto* base = reinterpret_cast<std::uint8_t*>(GetModuleHandleA(nullptr));
   const auto* headers = reinterpret_cast<const IMAGE_NT_HEADERS*>(
@@ -46,8 +47,6 @@ void* SwapImport(void** slot, void* value) {
   VirtualProtect(slot, sizeof *slot, protection, &protection);
   return previous;
 }
-
-}  // namespace
 
 std::vector<TSeenMessage>& SeenMessages() {
   static std::vector<TSeenMessage> seen;

@@ -90,6 +90,11 @@ class TBoxAnswerer {
   std::thread thread_;
 };
 
+// The program's import address of function from module; null when it imports none.
+void** ImportSlot(const char* module, const char* function);
+// Points the import at slot to value; returns what it pointed at.
+void* SwapImport(void** slot, void* value);
+
 // While it lives, the temporary folder is folder (made when missing) and the program's new
 // temporary names are numbered from first on instead of from the system's clock: each takes the
 // first number from there whose ".tmp" is free, as the system does once its clock has come

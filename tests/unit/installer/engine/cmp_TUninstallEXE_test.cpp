@@ -36,10 +36,11 @@ class TRefusedValueWrite {
     refused_ = name;
     slot_ = ImportSlot("advapi32.dll", "RegSetValueExA");
     if (slot_ != nullptr)
-      original_ = reinterpret_cast<TSetValue>(Swap(slot_, reinterpret_cast<void*>(&Refusing)));
+      original_ =
+          reinterpret_cast<TSetValue>(SwapImport(slot_, reinterpret_cast<void*>(&Refusing)));
   }
   ~TRefusedValueWrite() {
-    if (slot_ != nullptr) Swap(slot_, reinterpret_cast<void*>(original_));
+    if (slot_ != nullptr) SwapImport(slot_, reinterpret_cast<void*>(original_));
     refused_.clear();
   }
   TRefusedValueWrite(const TRefusedValueWrite&) = delete;
@@ -55,39 +56,6 @@ class TRefusedValueWrite {
       return ERROR_ACCESS_DENIED;
     }
     return original_(key, name, reserved, type, data, size);
-  }
-  // The program's import address of function from module; null when it imports none.
-  static void** ImportSlot(const char* module, const char* function) {
-    auto* base = reinterpret_cast<BYTE*>(GetModuleHandleA(nullptr));
-    const auto* headers = reinterpret_cast<const IMAGE_NT_HEADERS*>(
-        base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& imports =
-        headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    for (auto* entry =
-             reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
-         entry->Name != 0; ++entry) {
-      if (lstrcmpiA(reinterpret_cast<const char*>(base + entry->Name), module) != 0) continue;
-      const auto* names =
-          reinterpret_cast<const IMAGE_THUNK_DATA*>(base + entry->OriginalFirstThunk);
-      auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + entry->FirstThunk);
-      for (; names->u1.AddressOfData != 0; ++names, ++slots) {
-        if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
-        const auto* byName =
-            reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
-        if (std::strcmp(reinterpret_cast<const char*>(byName->Name), function) == 0) {
-          return reinterpret_cast<void**>(&slots->u1.Function);
-        }
-      }
-    }
-    return nullptr;
-  }
-  static void* Swap(void** slot, void* value) {
-    DWORD protection = 0;
-    VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &protection);
-    void* previous = *slot;
-    *slot = value;
-    VirtualProtect(slot, sizeof *slot, protection, &protection);
-    return previous;
   }
 
   void** slot_ = nullptr;
