@@ -127,3 +127,11 @@ TPictureBytes JpegOf(std::int32_t width, std::int32_t height, const TPixelRule& 
 TPictureBytes SolidJpeg(std::int32_t width, std::int32_t height, TRgb color) {
   return JpegOf(width, height, [color](std::int32_t, std::int32_t) { return color; });
 }
+
+bool SameColor(std::uint32_t a, std::uint32_t b, int tolerance) {
+  for (int shift : {0, 8, 16}) {
+    const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+    if (d > tolerance || d < -tolerance) return false;
+  }
+  return true;
+}

@@ -28,3 +28,7 @@ TPictureBytes RunLengthBmp(std::int32_t width, std::int32_t height, int bitCount
 TPictureBytes SolidJpeg(std::int32_t width, std::int32_t height, TRgb color);
 // A JPEG of pixel(x, y) from the top.
 TPictureBytes JpegOf(std::int32_t width, std::int32_t height, const TPixelRule& pixel);
+
+// Whether each of the colours' three channels differs by tolerance at most (either channel
+// order: the channels are compared in place).
+bool SameColor(std::uint32_t a, std::uint32_t b, int tolerance);

@@ -13,16 +13,6 @@ namespace {
 constexpr TRgb kFirstHalf = 0xC02040;
 constexpr TRgb kSecondHalf = 0x20C040;
 
-bool SameColor(std::uint32_t a, std::uint32_t b, int tolerance) {
-  for (int shift : {0, 8, 16}) {
-    if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) >
-        tolerance) {
-      return false;
-    }
-  }
-  return true;
-}
-
 TEST(TJPEGImage, DecodesIntoABitmapOfAnotherShapeAtThePicturesSize) {
   // Long and thin, so that the bitmap's rows and columns cannot be taken for each other.
   const struct {

@@ -63,14 +63,6 @@ TPictureBytes InfoHeaderFile(std::int32_t width, std::int32_t height, std::uint1
   return file;
 }
 
-bool SameColor(std::uint32_t a, std::uint32_t b, int tolerance) {
-  for (int shift : {0, 8, 16}) {
-    const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
-    if (d > tolerance || d < -tolerance) return false;
-  }
-  return true;
-}
-
 TEST(BmpFormat, DecodesRowsFromTheTopInBothBitDepthsAndRowOrders) {
   for (int bits : {24, 32}) {
     SCOPED_TRACE(bits);
