@@ -12,6 +12,28 @@ namespace e2e {
 
 namespace {
 
+// The job that holds every program this test process starts. Its only handle stays open for as
+// long as the test process lives, and closing it ends whatever of the job still runs, so a test
+// process that is killed (CTest's time-out) takes the programs it started with it instead of
+// leaving them on the shared screen for the tests after it. What those programs start in turn
+// is not held (silent breakaway): that includes the session's desktop process, which Wine
+// starts from whichever program needs it first and which every other test shares.
+HANDLE ProgramsJob() {
+  static const HANDLE job = [] {
+    HANDLE created = CreateJobObjectA(nullptr, nullptr);
+    if (!created) ThrowLastError("cannot create the job for the programs under test");
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+    limits.BasicLimitInformation.LimitFlags =
+        JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK;
+    if (!SetInformationJobObject(created, JobObjectExtendedLimitInformation, &limits,
+                                 sizeof limits)) {
+      ThrowLastError("cannot set the limits of the job for the programs under test");
+    }
+    return created;
+  }();
+  return job;
+}
+
 // Starts the process; returns its handle (the caller owns it) and id.
 std::pair<HANDLE, std::uint32_t> StartProcess(const std::string& exe,
                                               const std::string& commandLine,
@@ -23,11 +45,22 @@ std::pair<HANDLE, std::uint32_t> StartProcess(const std::string& exe,
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info = {};
-  if (!CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      workingDirectory.empty() ? nullptr : workingDirectory.c_str(), &startup,
-                      &info)) {
+  const HANDLE job = ProgramsJob();
+  // Suspended until it is in the job: it runs no instruction outside it.
+  if (!CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+                      nullptr, workingDirectory.empty() ? nullptr : workingDirectory.c_str(),
+                      &startup, &info)) {
     ThrowLastError("cannot start \"" + commandLine + "\"");
   }
+  if (!AssignProcessToJobObject(job, info.hProcess)) {
+    const DWORD error = GetLastError();
+    TerminateProcess(info.hProcess, 1);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    SetLastError(error);
+    ThrowLastError("cannot hold \"" + commandLine + "\" in the job for the programs under test");
+  }
+  ResumeThread(info.hThread);
   CloseHandle(info.hThread);
   return {info.hProcess, info.dwProcessId};
 }

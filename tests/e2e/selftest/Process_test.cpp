@@ -156,6 +156,50 @@ TEST(ProcessTest, AdoptedProcessIsEndedToo) {
   EXPECT_THROW(e2e::Process::Adopt(0xFFFFFFF0u), e2e::DriverError);
 }
 
+// A test process killed at its time-out must not leave the programs it started running on the
+// bench's shared screen. Run with kHolderCaption set, this test is that test process: it starts
+// the fixture with the caption it names and waits to be killed.
+constexpr const char* kHolderCaption = "KESTREL_SELFTEST_HOLDER_CAPTION";
+
+TEST(ProcessTest, AKilledTestProcessTakesTheProgramsItStartedWithIt) {
+  char caption[64] = {};
+  if (GetEnvironmentVariableA(kHolderCaption, caption, sizeof caption) != 0) {
+    e2e::Process held = e2e::Process::Start(FixturePath(), std::string("/caption ") + caption);
+    Sleep(6 * kStartMs);
+    FAIL() << "the holder was not killed";
+  }
+
+  // The test process is started as CTest starts one: outside any job of ours.
+  const std::string marker = "Held" + std::to_string(GetCurrentProcessId());
+  char self[MAX_PATH] = {};
+  ASSERT_NE(GetModuleFileNameA(nullptr, self, sizeof self), 0u);
+  std::string line = std::string("\"") + self +
+                     "\" --gtest_filter=ProcessTest.AKilledTestProcessTakesTheProgramsItStartedWithIt";
+  ASSERT_TRUE(SetEnvironmentVariableA(kHolderCaption, marker.c_str()));
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION holder = {};
+  const BOOL started = CreateProcessA(self, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                      nullptr, &startup, &holder);
+  SetEnvironmentVariableA(kHolderCaption, nullptr);
+  ASSERT_TRUE(started);
+  CloseHandle(holder.hThread);
+
+  DWORD programId = 0;
+  try {
+    GetWindowThreadProcessId(e2e::WaitForTopLevel({.caption = marker}, kStartMs), &programId);
+  } catch (const e2e::TimeoutError&) {
+  }
+  const Watch program(programId);
+  TerminateProcess(holder.hProcess, 9);
+  WaitForSingleObject(holder.hProcess, kStartMs);
+  CloseHandle(holder.hProcess);
+  ASSERT_NE(program.handle, nullptr) << "the holder's program did not show";
+  const bool ended = program.Ended(kStartMs);
+  if (!ended) e2e::Process::Adopt(programId);  // ends it on the way out
+  EXPECT_TRUE(ended) << "the program outlived the test process that started it";
+}
+
 TEST(ProcessTest, WaitForInputIdleSeesTheWindowUp) {
   e2e::Process process = e2e::Process::Start(FixturePath());
   EXPECT_TRUE(process.WaitForInputIdle(kStartMs));
