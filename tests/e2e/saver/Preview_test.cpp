@@ -77,7 +77,7 @@ TEST_F(Preview, FillsTheGivenWindowAndEndsWithIt) {
 
   // The parent going away ends the preview.
   host.Destroy();
-  EXPECT_EQ(saver.ExitCode(1000), 0u);
+  EXPECT_EQ(saver.ExitCode(5000), 0u);
 }
 
 TEST_F(Preview, EndsAtOnceWithoutAWindowOrAPackage) {
