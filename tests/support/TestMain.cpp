@@ -10,8 +10,9 @@
 
 namespace {
 
-// A crash ends the program at once with a line naming the test that ran. Without it, Wine starts
-// its debugger on the crashed program, which then waits until the run's time-out ends it.
+// A crash ends the program at once with a line naming the test that ran. Without it, Wine hands
+// the crash to its debugger, which names no test (and, where Wine shows its crash window, waits
+// until the run's time-out).
 LONG WINAPI ReportCrash(EXCEPTION_POINTERS* exception) {
   const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
   // Written without the heap, which the crash may have left damaged.

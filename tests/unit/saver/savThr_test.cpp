@@ -6,7 +6,6 @@
 #include <windows.h>
 
 #include <chrono>
-#include <cstdlib>
 
 #include "framework/FileStream.h"
 #include "saver/SaverComm.h"
@@ -159,11 +158,6 @@ TEST_F(SaverThreadTest, ThePictureMemoryIsKeptForTheNextPictureUnlessItIsHuge) {
     return GetPixel(offscreen.Canvas().Handle(), 160, 120);
   };
   const auto colour = [](TRgb c) { return RGB((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); };
-  // Within JPEG's rounding.
-  const auto sameColour = [](COLORREF a, COLORREF b) {
-    return std::abs(GetRValue(a) - GetRValue(b)) <= 8 &&
-           std::abs(GetGValue(a) - GetGValue(b)) <= 8 && std::abs(GetBValue(a) - GetBValue(b)) <= 8;
-  };
 
   std::vector<std::uint8_t> memory;
   ComposeFrame(PackagePath(), 0, header, offscreen, area, memory);
@@ -179,7 +173,7 @@ TEST_F(SaverThreadTest, ThePictureMemoryIsKeptForTheNextPictureUnlessItIsHuge) {
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     ComposeFrame(PackagePath(), 2, header, offscreen, area, memory);
-    EXPECT_TRUE(sameColour(drawn(), colour(kPictures[0]))) << std::hex << drawn();
+    EXPECT_TRUE(SameColor(drawn(), colour(kPictures[0]), 8)) << std::hex << drawn();  // JPEG
     EXPECT_EQ(memory.data(), kept);
   }
   ComposeFrame(PackagePath(), 0, header, offscreen, area, memory);
