@@ -3,6 +3,10 @@
 
 #include <windows.h>
 #include <mmsystem.h>
+#include <tlhelp32.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "framework/Properties.h"
 
@@ -16,6 +20,30 @@ namespace {
     throw EMCIDeviceError(Format("MCI error %u", {static_cast<std::uint64_t>(error)}));
   }
   throw EMCIDeviceError(text);
+}
+
+// The modules of this process; none when the system cannot list them.
+std::vector<HMODULE> LoadedModules() {
+  std::vector<HMODULE> modules;
+  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return modules;
+  MODULEENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Module32First(snapshot, &entry); more; more = Module32Next(snapshot, &entry)) {
+    modules.push_back(entry.hModule);
+  }
+  CloseHandle(snapshot);
+  return modules;
+}
+
+// Keeps every module loaded since `before` was listed until the process ends.
+void PinModulesLoadedSince(const std::vector<HMODULE>& before) {
+  for (HMODULE module : LoadedModules()) {
+    if (std::find(before.begin(), before.end(), module) != before.end()) continue;
+    HMODULE pinned = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                       reinterpret_cast<LPCSTR>(module), &pinned);
+  }
 }
 
 }  // namespace
@@ -38,11 +66,14 @@ void TMediaPlayer::DescribeClass(TClassBuilder<TMediaPlayer>& c) {
 
 void TMediaPlayer::Open() {
   Close();
+  const std::vector<HMODULE> before = LoadedModules();
   MCI_OPEN_PARMSA parameters{};
   parameters.lpstrElementName = fileName_.c_str();
   const MCIERROR error = mciSendCommandA(0, MCI_OPEN, MCI_OPEN_ELEMENT | MCI_WAIT,
                                          reinterpret_cast<DWORD_PTR>(&parameters));
   if (error != 0) RaiseMciError(error);
+  // A driver that an earlier open loaded is pinned already.
+  PinModulesLoadedSince(before);
   deviceId_ = parameters.wDeviceID;
 }
 

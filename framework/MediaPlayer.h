@@ -1,6 +1,11 @@
 // The media player control: plays a file through the system's media control interface (MCI),
 // which picks the device by the file's extension. It draws no buttons: programs drive it from
 // code (Visible is kept for form descriptions).
+//
+// The drivers it opens stay loaded for the rest of the process. Closing the last device of a
+// driver would unload it, yet a driver's own play thread reports the end of a play and only then
+// returns through the driver's code; a device closed on that report (or by a stop at that
+// moment) would take the code from under the thread, and the program would crash.
 #pragma once
 
 #include <memory>
@@ -27,8 +32,8 @@ class TMediaPlayer : public TComponent {
   bool Visible() const { return visible_; }
   void SetVisible(bool visible) { visible_ = visible; }
 
-  // Opens FileName on the device MCI chooses for its extension (closing one open before).
-  // Raises EMCIDeviceError.
+  // Opens FileName on the device MCI chooses for its extension (closing one open before), and
+  // keeps the driver that the open loaded for the rest of the process. Raises EMCIDeviceError.
   void Open();
   // Plays the open file once from its start and returns; the device closes itself when the
   // end has been played. Raises EMCIDeviceError, also when nothing is open.

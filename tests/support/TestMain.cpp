@@ -10,10 +10,20 @@
 
 namespace {
 
+// The code with which the 64-bit runtime raises a C++ exception that no handler catches; the
+// start-up's own filter hands it back to the runtime, which ends the program with its text.
+constexpr DWORD kUncaughtCppException = 0x20474343;
+
+LPTOP_LEVEL_EXCEPTION_FILTER startupFilter = nullptr;
+
 // A crash ends the program at once with a line naming the test that ran. Without it, Wine hands
 // the crash to its debugger, which names no test (and, where Wine shows its crash window, waits
 // until the run's time-out).
 LONG WINAPI ReportCrash(EXCEPTION_POINTERS* exception) {
+  if (exception->ExceptionRecord->ExceptionCode == kUncaughtCppException &&
+      startupFilter != nullptr) {
+    return startupFilter(exception);
+  }
   const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
   // Written without the heap, which the crash may have left damaged.
   char line[512];
@@ -36,7 +46,7 @@ LONG WINAPI ReportCrash(EXCEPTION_POINTERS* exception) {
 int main(int argc, char** argv) {
 #ifdef _WIN32
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
-  SetUnhandledExceptionFilter(ReportCrash);
+  startupFilter = SetUnhandledExceptionFilter(ReportCrash);
 #endif
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

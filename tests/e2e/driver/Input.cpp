@@ -110,7 +110,9 @@ void Activate(HWND window, std::uint32_t timeoutMs) {
   bool attached = currentThread && currentThread != ownThread &&
                   AttachThreadInput(ownThread, currentThread, TRUE);
   SetForegroundWindow(root);
-  BringWindowToTop(root);
+  // Raised without waiting for the window's thread (as BringWindowToTop would, for ever when
+  // that thread hangs): a hung program fails the wait below instead of holding the test.
+  SetWindowPos(root, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_ASYNCWINDOWPOS);
   if (attached) AttachThreadInput(ownThread, currentThread, FALSE);
   WaitOrThrow(
       [&] {

@@ -16,7 +16,8 @@ enum class MouseButton { Left, Right, Middle };
 
 // Makes the top-level window of `window` the foreground window (the one that gets keys) and
 // waits up to `timeoutMs` for that to be so; raises TimeoutError if it does not happen, and
-// DriverError if the window does not exist.
+// DriverError if the window does not exist. It never waits for the window's thread, so a
+// program that hangs cannot hold it.
 void Activate(HWND window, std::uint32_t timeoutMs);
 
 // Presses (KeyDown) or releases (KeyUp) the key `virtualKey`, with its scan code and the

@@ -47,9 +47,9 @@ std::pair<HANDLE, std::uint32_t> StartProcess(const std::string& exe,
   PROCESS_INFORMATION info = {};
   const HANDLE job = ProgramsJob();
   // Suspended until it is in the job: it runs no instruction outside it.
-  if (!CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
-                      nullptr, workingDirectory.empty() ? nullptr : workingDirectory.c_str(),
-                      &startup, &info)) {
+  if (!CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
+                      workingDirectory.empty() ? nullptr : workingDirectory.c_str(), &startup,
+                      &info)) {
     ThrowLastError("cannot start \"" + commandLine + "\"");
   }
   if (!AssignProcessToJobObject(job, info.hProcess)) {
@@ -172,6 +172,67 @@ std::string QuoteArgument(const std::string& argument) {
   quoted.append(backslashes * 2, '\\');
   quoted += '"';
   return quoted;
+}
+
+namespace {
+
+// The module of process `processId` loaded from `path`, or null.
+HMODULE ModuleOfProcess(std::uint32_t processId, const std::string& path) {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, processId);
+  if (snapshot == INVALID_HANDLE_VALUE) {
+    ThrowLastError("cannot list the modules of process " + std::to_string(processId));
+  }
+  MODULEENTRY32 entry = {};
+  entry.dwSize = sizeof entry;
+  HMODULE found = nullptr;
+  for (BOOL more = Module32First(snapshot, &entry); more && !found;
+       more = Module32Next(snapshot, &entry)) {
+    if (lstrcmpiA(entry.szExePath, path.c_str()) == 0) found = entry.hModule;
+  }
+  CloseHandle(snapshot);
+  return found;
+}
+
+}  // namespace
+
+void LoadLibraryInto(const Process& target, const std::string& library, std::uint32_t timeoutMs) {
+  const std::string what =
+      "cannot load " + library + " into process " + std::to_string(target.Id());
+  // LoadLibraryA at the same offset in the target's copy of the system library.
+  const HMODULE kernel = GetModuleHandleA("kernel32.dll");
+  char kernelPath[MAX_PATH] = {};
+  const auto* load = reinterpret_cast<const BYTE*>(GetProcAddress(kernel, "LoadLibraryA"));
+  if (!load || GetModuleFileNameA(kernel, kernelPath, sizeof kernelPath) == 0) {
+    ThrowLastError(what);
+  }
+  const auto* targetKernel =
+      reinterpret_cast<const BYTE*>(ModuleOfProcess(target.Id(), kernelPath));
+  if (!targetKernel) throw DriverError(what + ": it has no " + kernelPath);
+  const auto start = reinterpret_cast<LPTHREAD_START_ROUTINE>(reinterpret_cast<void*>(
+      const_cast<BYTE*>(targetKernel + (load - reinterpret_cast<const BYTE*>(kernel)))));
+
+  void* name = VirtualAllocEx(target.Handle(), nullptr, library.size() + 1,
+                              MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  if (!name) ThrowLastError(what);
+  HANDLE thread = nullptr;
+  if (WriteProcessMemory(target.Handle(), name, library.c_str(), library.size() + 1, nullptr)) {
+    thread = CreateRemoteThread(target.Handle(), nullptr, 0, start, name, 0, nullptr);
+  }
+  if (!thread) {
+    const DWORD error = GetLastError();
+    VirtualFreeEx(target.Handle(), name, 0, MEM_RELEASE);
+    SetLastError(error);
+    ThrowLastError(what);
+  }
+  const bool returned = WaitForSingleObject(thread, timeoutMs) == WAIT_OBJECT_0;
+  CloseHandle(thread);
+  // A call that is still running still reads the name.
+  if (!returned) {
+    throw TimeoutError(what + ": LoadLibraryA did not return in " + std::to_string(timeoutMs) +
+                       " ms");
+  }
+  VirtualFreeEx(target.Handle(), name, 0, MEM_RELEASE);
+  if (!ModuleOfProcess(target.Id(), library)) throw DriverError(what + ": LoadLibraryA failed");
 }
 
 SuspendedProcess::SuspendedProcess(std::uint32_t processId) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -174,7 +175,7 @@ TEST_F(FullScreenRun, AMouseButtonEndsTheRunAtOnce) {
     e2e::Activate(window, 3000);
     LetAllowanceReset();
     e2e::MouseDown(button);
-    EXPECT_TRUE(saver.WaitForExit(kEndMs).has_value());
+    EXPECT_EQ(saver.WaitForExit(kEndMs), std::optional<std::uint32_t>(0));
     e2e::MouseUp(button);
   }
 }
@@ -187,7 +188,7 @@ TEST_F(FullScreenRun, SixQuickMouseMovesAreToleratedTheSeventhEndsTheRun) {
 
   // A timer tick may fall inside a burst and grant a fresh allowance; then the
   // burst is tried again after a quiet period, which always starts at six.
-  bool endedOnSeventh = false;
+  std::optional<std::uint32_t> endedOnSeventh;
   for (int attempt = 0; attempt < 4 && !endedOnSeventh; ++attempt) {
     SCOPED_TRACE(attempt);
     LetAllowanceReset();
@@ -198,9 +199,10 @@ TEST_F(FullScreenRun, SixQuickMouseMovesAreToleratedTheSeventhEndsTheRun) {
     e2e::Pause(300);
     ASSERT_TRUE(saver.IsRunning()) << "six movements ended the run";
     e2e::MoveMouseTo(560, 420);
-    endedOnSeventh = saver.WaitForExit(1500).has_value();
+    endedOnSeventh = saver.WaitForExit(1500);
   }
-  EXPECT_TRUE(endedOnSeventh);
+  EXPECT_EQ(endedOnSeventh, std::optional<std::uint32_t>(0))
+      << "the seventh movement did not end the run with exit code 0";
 }
 
 TEST_F(FullScreenRun, SlowMouseMovementNeverEndsTheRun) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 
 #include "tests/e2e/driver/Input.h"
@@ -91,9 +92,15 @@ void MusicRun::SetUp() {
 
 void MusicRun::TearDown() {
   e2e::RemoveFile(package_);
-  for (const char* name : {"vpkcurrf.mp3", "vpkcurrf.wav"}) {
-    e2e::RemoveFile(e2e::JoinPath(e2e::SystemDirectory(), name));
-  }
+  RemoveWrittenFiles();
+}
+
+std::string MusicRun::MusicTempFile(const std::string& extension) {
+  return e2e::JoinPath(e2e::SystemDirectory(), "vpkcurrf" + extension);
+}
+
+void MusicRun::RemoveWrittenFiles() {
+  for (const char* extension : {".mp3", ".wav"}) e2e::RemoveFile(MusicTempFile(extension));
   e2e::RemoveFile(DecoderPath());
 }
 
@@ -111,6 +118,9 @@ e2e::Process MusicRun::StartFullScreen() { return e2e::Process::Start(program_, 
 void MusicRun::RunFor(e2e::Process& saver, std::uint32_t ms) {
   HWND window = e2e::WaitForTopLevel({.caption = kCaption, .processId = saver.Id()}, 10000);
   e2e::Pause(ms);
+  if (const std::optional<std::uint32_t> code = saver.WaitForExit(0)) {
+    FAIL() << "the screen saver ended by itself with exit code " << *code;
+  }
   EXPECT_EQ(e2e::FindTopLevel({.className = "#32770", .processId = saver.Id()}), nullptr)
       << "a message box appeared over the run";
   e2e::Activate(window, 3000);
@@ -124,8 +134,7 @@ std::string MusicRun::BuiltDecoderPath() { return e2e::UnixToWindowsPath(MPEGDLL
 
 void MusicRun::ExpectSilenceWithTheFilesWritten() {
   EXPECT_TRUE(SinkBursts().empty());
-  EXPECT_TRUE(e2e::SameContents(e2e::JoinPath(e2e::SystemDirectory(), "vpkcurrf.mp3"),
-                                ToneFile("tone.mp3")));
+  EXPECT_TRUE(e2e::SameContents(MusicTempFile(".mp3"), ToneFile("tone.mp3")));
   EXPECT_TRUE(e2e::SameContents(DecoderPath(), BuiltDecoderPath()));
 }
 

@@ -55,6 +55,11 @@ class MusicRun : public testing::Test {
   e2e::Process StartFullScreen();
   // Waits for the window, lets the run go on for ms, ends it with a key and expects exit code 0.
   void RunFor(e2e::Process& saver, std::uint32_t ms);
+  // The music's temporary file in the system directory, which the saver writes as it starts;
+  // `extension` is the music's (".wav").
+  static std::string MusicTempFile(const std::string& extension);
+  // Removes the music's temporary files and the decoder library a run wrote.
+  static void RemoveWrittenFiles();
   // Nothing reached the sink, yet the tone's MP3 and the decoder library were written to the
   // system directory.
   static void ExpectSilenceWithTheFilesWritten();

@@ -6,7 +6,10 @@
 #include <cstdio>
 
 #include "tests/e2e/driver/Files.h"
+#include "tests/e2e/driver/Process.h"
+#include "tests/e2e/driver/Wait.h"
 #include "tests/e2e/saver/MusicSupport.h"
+#include "tests/support/driver_hold/DriverHold.h"
 
 namespace music {
 namespace {
@@ -63,6 +66,28 @@ TEST_F(MusicRun, OtherMusicPlaysOnceThroughTheMediaControl) {
   const std::vector<TBurst> bursts = SinkBursts();
   ASSERT_EQ(bursts.size(), 1u);
   ExpectTheTone(bursts[0]);
+}
+
+// The media control's driver reports the end of a play from a thread of its own, which then
+// still has to go back through the driver's code. Here that thread is held at the end of the
+// play for a while, and at the driver's close of its wave output: the run goes on, and a key
+// ends it, also one pressed the moment the thread is held.
+TEST_F(MusicRun, OtherMusicKeepsTheRunGoingWhileItsDriverFinishesThePlay) {
+  for (const bool keyAtOnce : {false, true}) {
+    SCOPED_TRACE(keyAtOnce ? "a key the moment the driver is held" : "a key after the holds");
+    RemoveWrittenFiles();
+    ClearSink();
+    const driverhold::THoldSignal held;
+    WritePackage("Tune.wav", ToneBytes("tone.wav"), false);
+    e2e::Process saver = StartFullScreen();
+    // The saver writes its music, then waits a second before it plays it: time to load the
+    // hold into it.
+    ASSERT_TRUE(e2e::WaitUntil([] { return e2e::FileExists(MusicTempFile(".wav")); }, 10000));
+    e2e::LoadLibraryInto(saver, e2e::UnixToWindowsPath(DRIVER_HOLD_DLL), 5000);
+    ASSERT_TRUE(held.WaitFor(10000)) << "the driver's thread was never held";
+    RunFor(saver, keyAtOnce ? 0 : 3 * driverhold::kHoldMs);
+    ASSERT_EQ(SinkBursts().size(), 1u);
+  }
 }
 
 TEST_F(MusicRun, WithTheSoundOffNothingPlaysButTheFilesAreWritten) {

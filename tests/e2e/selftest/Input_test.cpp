@@ -2,6 +2,9 @@
 // clicks reach windows and controls.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "tests/e2e/selftest/SelfTestSupport.h"
 
 namespace {
@@ -65,6 +68,38 @@ TEST_F(InputTest, ActivateMakesTheWindowForeground) {
   e2e::Activate(e2e::FindChild(window_, {.controlId = selftest::kEditId}), kStartMs);
   EXPECT_EQ(GetForegroundWindow(), window_);
   EXPECT_THROW(e2e::Activate(nullptr, 100), e2e::DriverError);
+}
+
+// A program under test that hangs must fail its test within the test's own time-outs, not hold
+// it until the run's.
+TEST(InputHungTest, ActivatingAHungWindowDoesNotWaitForItsThread) {
+  selftest::Fixture hung = selftest::StartFixture("/caption Hung");
+  selftest::Fixture other = selftest::StartFixture("/caption Other");
+  e2e::Activate(other.window, kStartMs);
+  PostMessageA(hung.window, WM_APP, 0, 0);
+  ASSERT_TRUE(e2e::WaitUntil(
+      [&] {
+        DWORD_PTR answer = 0;
+        return SendMessageTimeoutA(hung.window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 200, &answer) == 0;
+      },
+      kStartMs))
+      << "the fixture did not hang";
+
+  // On a thread of its own, so that a wait for the hung thread fails this test instead of
+  // holding it.
+  std::atomic<bool> returned{false};
+  std::thread activation([&] {
+    try {
+      e2e::Activate(hung.window, 2000);
+    } catch (const e2e::DriverError&) {
+      // A time-out is as good as success here: the call came back.
+    }
+    returned = true;
+  });
+  const bool inTime = e2e::WaitUntil([&] { return returned.load(); }, 10000);
+  hung.process.Terminate(1, 5000);  // ends a wait for its thread
+  activation.join();
+  EXPECT_TRUE(inTime) << "Activate waited for the hung window's thread";
 }
 
 TEST_F(InputTest, KeyPressReachesTheFocusedWindow) {
