@@ -1,8 +1,9 @@
 // Speed and size of the slideshow, each beside its reference measured in the same run:
 // preparing a picture (copy out of the package, decode, compose at 1024 x 768) against a bare
-// decode, a wipe against a bare loop copying the same strips with the same pauses (its ideal,
-// steps x 10 ms, printed beside), the processor time of a run while a picture stays on the
-// screen, and the peak working set of a run showing a 4000 x 3000 JPEG.
+// decode, a wipe on a thread of its own with the thread's pauses against a bare loop copying
+// the same strips with 10 ms sleeps (its ideal, steps x 10 ms, printed beside), the processor
+// time of a run while a picture stays on the screen, and the peak working set of a run showing
+// a 4000 x 3000 JPEG.
 // Exit code 0 when every figure meets its bound, 1 otherwise.
 #include <windows.h>
 #include <mmsystem.h>
@@ -19,6 +20,7 @@
 
 #include "framework/Bitmap.h"
 #include "framework/FileStream.h"
+#include "framework/Thread.h"
 #include "routines/routines_API.h"
 #include "saver/SaverComm.h"
 #include "saver/savThr.h"
@@ -41,18 +43,24 @@ double MillisecondsSince(Clock::time_point start) {
 constexpr int kPrepareRounds = 15;
 constexpr int kWipeRounds = 5;
 
+// A run of work that answers the milliseconds it took.
+template <typename Work>
+auto Timed(Work work) {
+  return [work] {
+    const Clock::time_point start = Clock::now();
+    work();
+    return MillisecondsSince(start);
+  };
+}
+
 // The best of rounds runs of ours and of its reference, taken in turn so that both meet the
-// same load, in milliseconds.
+// same load; each run answers the milliseconds it took.
 template <typename Ours, typename Reference>
 std::pair<double, double> BestInTurn(int rounds, Ours ours, Reference reference) {
   double oursBest = 1e300, referenceBest = 1e300;
   for (int i = 0; i < rounds; ++i) {
-    Clock::time_point start = Clock::now();
-    ours();
-    oursBest = std::min(oursBest, MillisecondsSince(start));
-    start = Clock::now();
-    reference();
-    referenceBest = std::min(referenceBest, MillisecondsSince(start));
+    oursBest = std::min(oursBest, ours());
+    referenceBest = std::min(referenceBest, reference());
   }
   return {oursBest, referenceBest};
 }
@@ -125,20 +133,52 @@ void Preparing() {
     ComposeFrame(package, index, header, offscreen, area, pictureBytes);
   };
   const std::string jpegFile = ExtractPictureFile(package, 0);
-  const auto [jpeg, bareJpeg] = BestInTurn(
-      kPrepareRounds, [&] { prepare(0); }, [&] { BareJpegDecode(jpegFile); });
+  const auto [jpeg, bareJpeg] = BestInTurn(kPrepareRounds, Timed([&] { prepare(0); }),
+                                           Timed([&] { BareJpegDecode(jpegFile); }));
   Report("prepare a 4000 x 3000 JPEG", jpeg, "ms", bareJpeg, 1.3, "bare libjpeg decode");
 
   const std::string bmpFile = ExtractPictureFile(package, 1);
   TBitmap target;
   target.SetSize(kWidth, kHeight);
-  const auto [bmp, bareBmp] = BestInTurn(
-      kPrepareRounds, [&] { prepare(1); }, [&] { BareBmpReadAndStretch(bmpFile, target); });
+  const auto [bmp, bareBmp] = BestInTurn(kPrepareRounds, Timed([&] { prepare(1); }),
+                                         Timed([&] { BareBmpReadAndStretch(bmpFile, target); }));
   Report("prepare a 1024 x 768 BMP", bmp, "ms", bareBmp, 1.2, "bare read + one stretch");
 }
 
+// Ours: one wipe as the slideshow thread draws it, on a thread of its own and paused by the
+// thread's own pause (a wait on its stop event, which a stop request ends early), timed on
+// that thread: the slideshow makes its thread once, not for each wipe.
+class TWipeThread : public TThread {
+ public:
+  TWipeThread(TCanvas& canvas, TBitmap& offscreen, TWipeEffect effect)
+      : canvas_(canvas), offscreen_(offscreen), effect_(effect) {}
+
+  double Milliseconds() const { return milliseconds_; }
+
+ protected:
+  void Execute() override {
+    const Clock::time_point start = Clock::now();
+    WipeOnto(canvas_, offscreen_, effect_, Rect(0, 0, kWidth, kHeight),
+             [this](std::uint32_t milliseconds) { return Pause(milliseconds); });
+    milliseconds_ = MillisecondsSince(start);
+  }
+
+ private:
+  TCanvas& canvas_;
+  TBitmap& offscreen_;
+  TWipeEffect effect_;
+  double milliseconds_ = 0;
+};
+
+double ThreadWipe(TCanvas& canvas, TBitmap& offscreen, TWipeEffect effect) {
+  const TThreadPtr<TWipeThread> thread = TThread::Run<TWipeThread>(canvas, offscreen, effect);
+  thread->WaitFor();
+  if (thread->FatalException()) std::rethrow_exception(thread->FatalException());
+  return thread->Milliseconds();
+}
+
 // The reference of a wipe: a bare loop that copies the same strips of the same picture onto
-// the window with one BitBlt each and pauses 10 ms after each step.
+// the window with one BitBlt each and sleeps 10 ms after each step.
 void BareWipe(HWND window, HDC picture, TWipeEffect effect) {
   HDC dc = GetDC(window);
   const TWipeSteps steps = WipeSteps(kWidth, kWidth, kHeight);
@@ -160,19 +200,14 @@ void Wipes() {
   offscreen.SetSize(kWidth, kHeight);
   offscreen.Canvas().Brush().SetColor(0x00FF8000);
   offscreen.Canvas().FillRect(Rect(0, 0, kWidth, kHeight));
-  const TRect area = Rect(0, 0, kWidth, kHeight);
   HDC picture = offscreen.Canvas().Handle();
-  const auto sleep = [](std::uint32_t ms) {
-    Sleep(ms);
-    return true;
-  };
   timeBeginPeriod(1);
   for (TWipeEffect effect : {weWipeLeft, weWipeUp}) {
     const auto [took, bare] = BestInTurn(
-        kWipeRounds, [&] { WipeOnto(canvas, offscreen, effect, area, sleep); },
-        [&] { BareWipe(window, picture, effect); });
+        kWipeRounds, [&] { return ThreadWipe(canvas, offscreen, effect); },
+        Timed([&] { BareWipe(window, picture, effect); }));
     Report(effect == weWipeLeft ? "wipe from the left on 1024 x 768" : "wipe upwards on 1024 x 768",
-           took, "ms", bare, 1.1, "bare BitBlt loop, 10 ms pauses");
+           took, "ms", bare, 1.1, "bare BitBlt loop, 10 ms sleeps");
     // The least a wipe could take, printed only: under Wine a 10 ms pause lasts longer than
     // asked, for the bare loop as for ours.
     const TWipeSteps steps = WipeSteps(kWidth, kWidth, kHeight);

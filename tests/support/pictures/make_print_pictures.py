@@ -3,18 +3,24 @@
 
     make_print_pictures.py DIR
 
-original.bmp  64 x 48: twelve blocks of 16 x 16 in colours that need all four inks, each block
-              a whole number of the JPEGs' 8 x 8 blocks, so a decode matches it within rounding
-cmyk.jpg      the original separated by ImageMagick (-colorspace CMYK), written by Pillow as
-              CMYK with Adobe's marker (inverted inks, as Adobe writes them)
-ycck.jpg      the original as ImageMagick's `convert -colorspace CMYK` writes it: YCCK with
-              Adobe's marker
-gray.jpg      the original in grey (Pillow), one component
-gray.bmp      that grey as a bitmap
+original.bmp       64 x 48: twelve blocks of 16 x 16 in colours that need all four inks, each
+                   block a whole number of the JPEGs' 8 x 8 blocks, so a decode matches it
+                   within rounding
+cmyk.jpg           the original separated by ImageMagick (-colorspace CMYK), written by Pillow
+                   as CMYK with Adobe's marker (inverted inks, as Adobe writes them)
+original-63.bmp    63 x 48, the original less its last column: rows of odd width, and a last
+                   block column that covers only part of the JPEGs' last 8 x 8 blocks
+cmyk-unmarked.jpg  original-63.bmp separated the same way, written as CMYK without Adobe's
+                   marker (the inks themselves), as software that does not follow Adobe writes it
+ycck.jpg           the original as ImageMagick's `convert -colorspace CMYK` writes it: YCCK with
+                   Adobe's marker
+gray.jpg           the original in grey (Pillow), one component
+gray.bmp           that grey as a bitmap
 
 Each JPEG is checked to be of the kind named here, so that a tool writing another kind fails
 this run instead of leaving the tests something else to decode.
 """
+import io
 import os
 import struct
 import subprocess
@@ -39,6 +45,24 @@ def original():
             rgb = (colour >> 16, (colour >> 8) & 0xFF, colour & 0xFF)
             picture.paste(rgb, (column * BLOCK, row * BLOCK, (column + 1) * BLOCK, (row + 1) * BLOCK))
     return picture
+
+
+def without_adobe_marker(jpeg):
+    """The JPEG data with its Adobe segments (APP14) left out."""
+    kept, at = [jpeg[:2]], 2
+    while at + 4 <= len(jpeg) and jpeg[at] == 0xFF and jpeg[at + 1] != 0xDA:
+        end = at + 2 + struct.unpack(">H", jpeg[at + 2:at + 4])[0]
+        if jpeg[at + 1] != 0xEE:
+            kept.append(jpeg[at:end])
+        at = end
+    kept.append(jpeg[at:])
+    return b"".join(kept)
+
+
+def separation(bmp):
+    """The bitmap's CMYK separation by ImageMagick, 4 bytes a pixel, each the ink."""
+    return subprocess.run(["convert", bmp, "-colorspace", "CMYK", "-depth", "8", "CMYK:-"],
+                          check=True, capture_output=True).stdout
 
 
 def jpeg_kind(path):
@@ -70,17 +94,26 @@ def main():
 
     rgb = original()
     rgb.save(path("original.bmp"))
-    separation = subprocess.run(
-        ["convert", path("original.bmp"), "-colorspace", "CMYK", "-depth", "8", "CMYK:-"],
-        check=True, capture_output=True).stdout
-    Image.frombytes("CMYK", rgb.size, separation).save(path("cmyk.jpg"), quality=QUALITY)
+    Image.frombytes("CMYK", rgb.size, separation(path("original.bmp"))).save(
+        path("cmyk.jpg"), quality=QUALITY)
+    narrow = rgb.crop((0, 0, rgb.width - 1, rgb.height))
+    narrow.save(path("original-63.bmp"))
+    # Pillow writes CMYK as Adobe does, inverting each sample and adding the marker: it is
+    # given the inks inverted, so that the samples it stores are the inks themselves, and its
+    # marker is cut out.
+    inverted = bytes(255 - ink for ink in separation(path("original-63.bmp")))
+    marked = io.BytesIO()
+    Image.frombytes("CMYK", narrow.size, inverted).save(marked, "JPEG", quality=QUALITY)
+    with open(path("cmyk-unmarked.jpg"), "wb") as f:
+        f.write(without_adobe_marker(marked.getvalue()))
     subprocess.run(["convert", path("original.bmp"), "-colorspace", "CMYK", "-quality",
                     str(QUALITY), path("ycck.jpg")], check=True)
     grey = rgb.convert("L")
     grey.save(path("gray.bmp"))
     grey.save(path("gray.jpg"), quality=QUALITY)
 
-    expected = {"cmyk.jpg": (4, 0), "ycck.jpg": (4, 2), "gray.jpg": (1, None)}
+    expected = {"cmyk.jpg": (4, 0), "cmyk-unmarked.jpg": (4, None), "ycck.jpg": (4, 2),
+                "gray.jpg": (1, None)}
     for name, kind in expected.items():
         if jpeg_kind(path(name)) != kind:
             sys.exit("make_print_pictures.py: %s has (components, transform) %s, not %s"

@@ -382,6 +382,8 @@ TEST(JpegFormat, PrintAndPhotoColourSpacesDecodeToTheColoursOfTheirOriginal) {
     const char* original;
   } cases[] = {
       {"cmyk.jpg", "original.bmp"},  // CMYK with Adobe's marker: inverted inks
+      // CMYK without the marker, the inks themselves; 63 wide, so rows are of odd width
+      {"cmyk-unmarked.jpg", "original-63.bmp"},
       {"ycck.jpg", "original.bmp"},  // YCCK with Adobe's marker, as ImageMagick writes CMYK
       {"gray.jpg", "gray.bmp"},
   };
