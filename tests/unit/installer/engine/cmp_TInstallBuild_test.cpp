@@ -324,6 +324,39 @@ TEST_F(Build, RemoteFileListAppliedToTheFiles) {
   EXPECT_EQ(shortCount, temporary + location->LocalFiles.back());
 }
 
+// The system hands a number out again once its ".tmp" is gone. Another program that asks for a
+// temporary file while the list is downloading is given the number the list's name came from:
+// its file must survive the list's download and clean-up, and the list is still read.
+TEST_F(Build, TheRemoteFileListNeverWritesOverATemporaryFileOfAnotherProgram) {
+  constexpr UINT kNext = 0x3A5;
+  const TTempNamesFrom names(folder_.File("temp"), kNext);
+  ASSERT_TRUE(names.Hooked());
+  class TRacedLocation : public TMemoryLocation {
+   public:
+    using TMemoryLocation::TMemoryLocation;
+    std::string OtherFile;
+    // Another program asks the system for a temporary file while the list is downloading.
+    void Download(const std::string& remoteName, const std::string& localFile) override {
+      char folder[MAX_PATH] = {}, name[MAX_PATH] = {};
+      GetTempPathA(MAX_PATH, folder);
+      if (GetTempFileNameA(folder, "bat", 0, name) != 0) {
+        OtherFile = name;
+        WriteAll(OtherFile, "another program's");
+      }
+      TMemoryLocation::Download(remoteName, localFile);
+    }
+  };
+  auto* location = TComponent::Create<TRacedLocation>(*form_);
+  install_->SetNetLocation(location);
+  const std::vector<std::uint8_t> list = WriteRemoteFileList({{11, 44000.25, "Picture", "2.0"}});
+  location->Contents.assign(list.begin(), list.end());
+  ReadRemoteFileList(*install_);
+  ASSERT_TRUE(SameText(location->OtherFile, names.Path(kNext, ".tmp"))) << location->OtherFile;
+  EXPECT_EQ(ReadAll(location->OtherFile), "another program's");
+  EXPECT_EQ(picture_->FileSize, 11);
+  EXPECT_FALSE(FileExists(location->LocalFiles.back()));
+}
+
 TEST_F(Floppies, TheSpannedSetAndTheLoaderGoOntoTheDisks) { ExpectSpannedSetOnTheDisks(); }
 
 TEST_F(Floppies, CancelKeepsWhatIsOnTheDisks) { ExpectCancelKeepsTheDisks(); }
