@@ -104,7 +104,8 @@ TEST_F(Build, AMixedInstallWhoseLocalFilesHaveArchivesOfTheirOwnNeedsNoFilesArch
 // Started from a self-extracting program without "files.1", an install is refused with the
 // trailer's message exactly when one of its files is read from the install's own archive: a
 // local file that names no archive of its own, left out of the install or not (the size, date
-// and version of every file are read before the install), in any install but a web one.
+// and version of every file are read before the install), directly below the install object or
+// in a group of its, in any install but a web one.
 TEST_F(Build, AProgramWithoutFilesArchiveIsRefusedWhenAFileReadsTheInstallsArchive) {
   const std::string exe = folder_.File("nofiles.exe");
   PackLoader(build_, program_, {});
@@ -119,6 +120,7 @@ TEST_F(Build, AProgramWithoutFilesArchiveIsRefusedWhenAFileReadsTheInstallsArchi
     const char* type;
     TSource readme, picture;
     bool refused;
+    bool pictureInGroup = false;
   } cases[] = {
       {"dtTraditionalNet", OwnArchive, Net, false},
       {"dtTraditionalNet", OwnArchive, OwnArchive, false},
@@ -129,11 +131,19 @@ TEST_F(Build, AProgramWithoutFilesArchiveIsRefusedWhenAFileReadsTheInstallsArchi
       {"dtTraditional", OwnArchive, Net, true},  // Net means nothing to a traditional install
       {"dtTraditional", LeftOutInstallArchive, OwnArchive, true},
       {"dtWeb", InstallArchive, InstallArchive, false},
+      {"dtTraditionalNet", OwnArchive, InstallArchive, true, true},
+      {"dtTraditionalNet", OwnArchive, Net, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.type) + ": " + kSourceNames[static_cast<int>(c.readme)] + "; " +
-                 kSourceNames[static_cast<int>(c.picture)]);
+                 kSourceNames[static_cast<int>(c.picture)] +
+                 (c.pictureInGroup ? ", in a group" : ""));
     MakeForm(std::string("DistributeType = ") + c.type);
+    if (c.pictureInGroup) {
+      auto* group = TComponent::Create<TTestGroup>(*form_);
+      group->SetContainer(install_);
+      picture_->SetContainer(group);
+    }
     ReadFrom(*readme_, c.readme);
     ReadFrom(*picture_, c.picture);
     install_->SetArchiveFileType(nullptr);

@@ -219,6 +219,8 @@ TEST_F(InstallFiles, EachOverwriteRuleDecidesWhatIsWritten) {
     }
     percents_.clear();
     StreamSetup(files, c.mode);
+    // Left by an earlier operation under another mode, the shared archive decides nothing here.
+    SharedArchive->Overwrite = owNever;
     int afterInstall = 0;
     File(0)->OnAfterInstall = [&](TCustomInstallFile*) { ++afterInstall; };
     EXPECT_EQ(MessageOf([&] { install_->InstallTree(); }), "(nothing raised)");
