@@ -344,7 +344,9 @@ void ReadRemoteFileList(TFileRelated& install) {
   if (location == nullptr) {
     throw IEFileRel_NoNetLocation(kNoNetLocation, {std::string_view(install.Name())});
   }
-  const std::string temporary = GetTempFile(false);
+  // Made anew where no file is: a name whose placeholder is gone may be handed to another
+  // program meanwhile.
+  const std::string temporary = CreateNewTempFile(".lst");
   const TScopeExit removeCopy([&] { DeleteFileA(temporary.c_str()); });
   location->Download("filelist.lst", temporary);
   const std::unique_ptr<TFileStream> list = OpenForReading(temporary);

@@ -512,7 +512,9 @@ void TCustomInstallFile::Extract(TTmbrCompress& archive) {
     archive.SetCompressedFile(archivePath);
     archive.ExtractDirectory = GetDestDir();
     archive.ExtractName = WrittenName();
-    archive.Overwrite = OverwriteMode;
+    // The overwrite rule has decided to write this file; a second comparison by the archive
+    // could only disagree with it (one that cannot read the destination's date would fail).
+    archive.Overwrite = owAlways;
     HookArchive(archive, true);
     TStringList files;
     files.Add(GetSourcePath());

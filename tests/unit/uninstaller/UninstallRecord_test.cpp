@@ -45,6 +45,7 @@ class UninstallRecord : public testing::Test {
     e2e::DeleteKeyTree(HKEY_LOCAL_MACHINE, record_);
     e2e::DeleteKeyTree(HKEY_LOCAL_MACHINE, counts_);
     e2e::DeleteKeyTree(HKEY_CURRENT_USER, targets_);
+    e2e::DeleteKeyTree(HKEY_USERS, usersTargets_);
     SetCurrentDirectoryA(e2e::TempDirectory().c_str());
   }
 
@@ -75,6 +76,8 @@ class UninstallRecord : public testing::Test {
   }
 
   std::string record_, counts_, targets_;
+  // The same below the default user's hive, reached from HKEY_USERS.
+  std::string usersTargets_ = ".DEFAULT\\" + targets_;
   e2e::TempFolder folder_{"uninstall-record"};
   FakePrompts prompts_;
 
@@ -329,6 +332,11 @@ TEST_F(UninstallRecord, RemovesTheListedRegistryEntries) {
   e2e::WriteString(HKEY_CURRENT_USER, targets_ + "\\Parent\\Child", "Key", "x");
   entry("Parent", target + "\\Parent", 2);
   entry("Missing", target + "\\Missing", 2);
+  // HKEY_USERS, the last of the roots.
+  e2e::WriteString(HKEY_USERS, usersTargets_ + "\\Users", "One", "x");
+  ASSERT_TRUE(e2e::KeyExists(HKEY_USERS, usersTargets_ + "\\Users"));
+  entry("Users", "\\" + usersTargets_ + "\\Users", 5);
+  e2e::WriteString(HKEY_LOCAL_MACHINE, section + "\\Users\\Entries", "One", "");
 
   EXPECT_TRUE(RemoveRegistryKeys(record_));
   EXPECT_EQ(e2e::ValueNames(HKEY_CURRENT_USER, targets_ + "\\Listed"),
@@ -336,6 +344,7 @@ TEST_F(UninstallRecord, RemovesTheListedRegistryEntries) {
   EXPECT_FALSE(e2e::KeyExists(HKEY_CURRENT_USER, targets_ + "\\Own"));
   EXPECT_TRUE(e2e::KeyExists(HKEY_CURRENT_USER, targets_ + "\\Parent\\Child"));
   EXPECT_FALSE(e2e::KeyExists(HKEY_CURRENT_USER, targets_ + "\\Missing"));
+  EXPECT_FALSE(e2e::KeyExists(HKEY_USERS, usersTargets_ + "\\Users"));
   EXPECT_FALSE(e2e::KeyExists(HKEY_LOCAL_MACHINE, section));
   // Without a section there is nothing to fail.
   EXPECT_TRUE(RemoveRegistryKeys(record_));

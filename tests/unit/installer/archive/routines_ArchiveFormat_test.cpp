@@ -527,6 +527,16 @@ TEST(ArchiveFormatTest, DamagedSpannedSetsAreRefused) {
     TMemoryStream stream(bytes);
     ExpectArchiveError([&] { ReadArchiveDirectory(stream, 0); }, kCorruptArchiveMessage);
   }
+  // The last entry's end disk before its first, its positions and packed size as written:
+  // nothing else in it disagrees.
+  {
+    TBytes bytes = Span(SingleArchive({kEntries[0], kEntries[1]}), 1000)[0];
+    ASSERT_EQ(bytes.at(second + 140), 1);
+    ASSERT_GT(bytes.at(second + 12), 1);
+    bytes[second + 12] = 0;
+    TMemoryStream stream(bytes);
+    ExpectArchiveError([&] { ReadArchiveDirectory(stream, 0); }, kCorruptArchiveMessage);
+  }
   // The last entry ends on disk 1's last byte: read whole, that disk is good; one byte short, the
   // entry would end beyond it.
   const std::vector<TBytes> exact = Span(SingleArchive({kEntries[0]}), 5 + 172 + 300);
@@ -565,6 +575,14 @@ TEST(ArchiveFormatTest, DataRangesAreCheckedAgainstEachDisk) {
     SCOPED_TRACE(c.name);
     ExpectArchiveError([&] { EntryDataRanges(h, true, 0, c.size); }, kCorruptArchiveMessage);
   }
+  // Disks out of order, with the packed size of the disks from the first to the last (none).
+  TArchiveEntryHeader backwards = h;
+  backwards.FirstDisk = 3;
+  backwards.EndDisk = 2;
+  backwards.PackedSize = 0;
+  ExpectArchiveError(
+      [&] { EntryDataRanges(backwards, true, 0, [](std::int32_t) { return 1000; }); },
+      kCorruptArchiveMessage);
   // Read as a single archive the same header disagrees with itself.
   ExpectArchiveError([&] { EntryDataRanges(h, false, 0, [](std::int32_t) { return 100000; }); },
                      kCorruptArchiveMessage);

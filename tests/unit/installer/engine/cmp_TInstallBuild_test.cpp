@@ -104,7 +104,8 @@ TEST_F(Build, AMixedInstallWhoseLocalFilesHaveArchivesOfTheirOwnNeedsNoFilesArch
 // Started from a self-extracting program without "files.1", an install is refused with the
 // trailer's message exactly when one of its files is read from the install's own archive: a
 // local file that names no archive of its own, left out of the install or not (the size, date
-// and version of every file are read before the install), in any install but a web one.
+// and version of every file are read before the install), directly below the install object or
+// in a group of its, in any install but a web one.
 TEST_F(Build, AProgramWithoutFilesArchiveIsRefusedWhenAFileReadsTheInstallsArchive) {
   const std::string exe = folder_.File("nofiles.exe");
   PackLoader(build_, program_, {});
@@ -119,6 +120,7 @@ TEST_F(Build, AProgramWithoutFilesArchiveIsRefusedWhenAFileReadsTheInstallsArchi
     const char* type;
     TSource readme, picture;
     bool refused;
+    bool pictureInGroup = false;
   } cases[] = {
       {"dtTraditionalNet", OwnArchive, Net, false},
       {"dtTraditionalNet", OwnArchive, OwnArchive, false},
@@ -129,11 +131,19 @@ TEST_F(Build, AProgramWithoutFilesArchiveIsRefusedWhenAFileReadsTheInstallsArchi
       {"dtTraditional", OwnArchive, Net, true},  // Net means nothing to a traditional install
       {"dtTraditional", LeftOutInstallArchive, OwnArchive, true},
       {"dtWeb", InstallArchive, InstallArchive, false},
+      {"dtTraditionalNet", OwnArchive, InstallArchive, true, true},
+      {"dtTraditionalNet", OwnArchive, Net, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.type) + ": " + kSourceNames[static_cast<int>(c.readme)] + "; " +
-                 kSourceNames[static_cast<int>(c.picture)]);
+                 kSourceNames[static_cast<int>(c.picture)] +
+                 (c.pictureInGroup ? ", in a group" : ""));
     MakeForm(std::string("DistributeType = ") + c.type);
+    if (c.pictureInGroup) {
+      auto* group = TComponent::Create<TTestGroup>(*form_);
+      group->SetContainer(install_);
+      picture_->SetContainer(group);
+    }
     ReadFrom(*readme_, c.readme);
     ReadFrom(*picture_, c.picture);
     install_->SetArchiveFileType(nullptr);
@@ -322,6 +332,39 @@ TEST_F(Build, RemoteFileListAppliedToTheFiles) {
   location->Contents = "ab";
   const std::string shortCount = MessageOf([&] { ReadRemoteFileList(*install_); });
   EXPECT_EQ(shortCount, temporary + location->LocalFiles.back());
+}
+
+// The system hands a number out again once its ".tmp" is gone. Another program that asks for a
+// temporary file while the list is downloading is given the number the list's name came from:
+// its file must survive the list's download and clean-up, and the list is still read.
+TEST_F(Build, TheRemoteFileListNeverWritesOverATemporaryFileOfAnotherProgram) {
+  constexpr UINT kNext = 0x3A5;
+  const TTempNamesFrom names(folder_.File("temp"), kNext);
+  ASSERT_TRUE(names.Hooked());
+  class TRacedLocation : public TMemoryLocation {
+   public:
+    using TMemoryLocation::TMemoryLocation;
+    std::string OtherFile;
+    // Another program asks the system for a temporary file while the list is downloading.
+    void Download(const std::string& remoteName, const std::string& localFile) override {
+      char folder[MAX_PATH] = {}, name[MAX_PATH] = {};
+      GetTempPathA(MAX_PATH, folder);
+      if (GetTempFileNameA(folder, "bat", 0, name) != 0) {
+        OtherFile = name;
+        WriteAll(OtherFile, "another program's");
+      }
+      TMemoryLocation::Download(remoteName, localFile);
+    }
+  };
+  auto* location = TComponent::Create<TRacedLocation>(*form_);
+  install_->SetNetLocation(location);
+  const std::vector<std::uint8_t> list = WriteRemoteFileList({{11, 44000.25, "Picture", "2.0"}});
+  location->Contents.assign(list.begin(), list.end());
+  ReadRemoteFileList(*install_);
+  ASSERT_TRUE(SameText(location->OtherFile, names.Path(kNext, ".tmp"))) << location->OtherFile;
+  EXPECT_EQ(ReadAll(location->OtherFile), "another program's");
+  EXPECT_EQ(picture_->FileSize, 11);
+  EXPECT_FALSE(FileExists(location->LocalFiles.back()));
 }
 
 TEST_F(Floppies, TheSpannedSetAndTheLoaderGoOntoTheDisks) { ExpectSpannedSetOnTheDisks(); }

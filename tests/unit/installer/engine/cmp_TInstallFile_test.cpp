@@ -26,6 +26,9 @@ std::string WinePath(const char* hostPath) {
 const std::string kV1234 = WinePath(FIXTURE_VERSION1234);
 const std::string kV12100 = WinePath(FIXTURE_VERSION12100);
 constexpr double kDay = 44259.0 + (5 * 3600 + 6 * 60 + 8) / 86400.0;  // 4.3.2021 5:06:08
+// Stands for a destination dated 1.6.1975, which the file system holds but a comparison by date
+// cannot read: it reads dates in the two-second steps that begin in 1980.
+constexpr double kBefore1980 = -1.0;
 
 TBytes ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -46,6 +49,20 @@ TBytes Pattern(std::size_t size, std::uint8_t seed) {
     b = static_cast<std::uint8_t>(x >> 16);
   }
   return bytes;
+}
+
+// Gives a file the modification time of days, or 1.6.1975 for kBefore1980.
+bool SetModificationDays(const std::string& path, double days) {
+  if (days != kBefore1980) return SetFileModificationDays(path, days);
+  const SYSTEMTIME early = {1975, 6, 0, 1, 12, 0, 0, 0};
+  FILETIME time;
+  if (!SystemTimeToFileTime(&early, &time)) return false;
+  HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool set = SetFileTime(file, nullptr, nullptr, &time) != 0;
+  CloseHandle(file);
+  return set;
 }
 
 // One source file of the archive: its name, contents and the identifier it is stored under.
@@ -177,6 +194,9 @@ TEST_F(InstallFiles, EachOverwriteRuleDecidesWhatIsWritten) {
       {"", "plain", kDay - 1, owDate, true},
       {"12100", "12100", kDay - 1, owVersionDate, true},
       {"12100", "12100", kDay, owVersionDate, false},
+      // A destination date that cannot be read: the file is written.
+      {"", "plain", kBefore1980, owDate, true},
+      {"12100", "12100", kBefore1980, owVersionDate, true},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(i);
@@ -195,13 +215,15 @@ TEST_F(InstallFiles, EachOverwriteRuleDecidesWhatIsWritten) {
     if (*c.destination) {
       before.push_back(7);  // tells it apart from the stored bytes
       WriteAll(dest, before);
-      ASSERT_TRUE(SetFileModificationDays(dest, c.destinationDate));
+      ASSERT_TRUE(SetModificationDays(dest, c.destinationDate));
     }
     percents_.clear();
     StreamSetup(files, c.mode);
+    // Left by an earlier operation under another mode, the shared archive decides nothing here.
+    SharedArchive->Overwrite = owNever;
     int afterInstall = 0;
     File(0)->OnAfterInstall = [&](TCustomInstallFile*) { ++afterInstall; };
-    install_->InstallTree();
+    EXPECT_EQ(MessageOf([&] { install_->InstallTree(); }), "(nothing raised)");
     if (c.written) {
       EXPECT_EQ(ReadAll(dest), bytes);
     } else if (*c.destination) {
