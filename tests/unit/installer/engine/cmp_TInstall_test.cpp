@@ -759,6 +759,8 @@ TEST_F(InstallObject, ABatchWaitingForItsRestartIsNeverWrittenOver) {
     EXPECT_FALSE(SameText(batch, waiting)) << batch;
     EXPECT_TRUE(SameText(ExtractFilePath(batch), temp.Path() + "\\")) << batch;
     EXPECT_TRUE(SameText(ExtractFileExt(batch), ".bat")) << batch;
+    // The next number is the one handed out.
+    EXPECT_TRUE(SameText(batch, names.Path(kNext + 1, ".bat"))) << batch;
     EXPECT_EQ(ReadText(batch).rfind(c.firstLine, 0), 0u) << ReadText(batch);
     // The numbers tried are free again.
     EXPECT_FALSE(FileExists(names.Path(kNext, ".tmp")));
