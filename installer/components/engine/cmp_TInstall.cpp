@@ -344,7 +344,6 @@ void TCustomInstall::StartFromActivation() {
     if (savedOnActivate_) savedOnActivate_(Owner());
   } catch (const Exception& e) {
     // The window could not prepare the install (files.inf missing ...): a refused start.
-    runEnded_ = true;
     Application->SetExitCode(kExitFailed);
     Application->ShowException(e);
     Shutdown();
@@ -369,16 +368,17 @@ void TCustomInstall::Install() {
   // The stop that ended an earlier run in this process is not this run's.
   NetAbort = false;
   CleanupBatchWritten = false;
-  runEnded_ = false;
   endedByHandler_ = false;
+  endAsked_ = false;
   Running = true;
   try {
     RunSteps();
   } catch (const Exception& e) {
-    // An end already handled inside a pumped step unwinds here: it was reported once.
-    if (!runEnded_) HandleRunException(this, e);
+    // An end the exception handler took inside a pumped step unwinds here: it was reported
+    // once. Any other failure, one after the good end too, is this run's end.
+    if (!endedByHandler_) HandleRunException(this, e);
   } catch (const std::exception& e) {
-    if (!runEnded_) HandleRunException(this, Exception(e.what()));
+    if (!endedByHandler_) HandleRunException(this, Exception(e.what()));
   }
 }
 
@@ -403,16 +403,19 @@ void TCustomInstall::RunSteps() {
   StopIfInstallEnded();
   RegisterDeferredServers();
   StopIfInstallEnded();
+  EndWell();
+  Running = false;
+}
 
+void TCustomInstall::EndWell() {
   NotifyGoodInstall();
   StopIfInstallEnded();
   Cleanup();
   RemoveInstallKey();
-  runEnded_ = true;
-  Application->SetExitCode(kExitInstalled);
+  if (Application != nullptr) Application->SetExitCode(kExitInstalled);
   if (RunAutomatic) Shutdown();
+  StopIfInstallEnded();
   RunFilesAfterInstall();
-  Running = false;
 }
 
 void TCustomInstall::RegisterDeferredServers() {
@@ -456,9 +459,10 @@ void TCustomInstall::ReadInfoFromArchive() {
 // ---- The ends
 
 void TCustomInstall::NotifyGoodInstall() {
+  // The handlers, and the good-install dialog while it is shown, may handle messages.
   if (OnBeforeNotifyGoodInstall) OnBeforeNotifyGoodInstall(this);
+  StopIfInstallEnded();
   SendDialogMessage(this, dcGoodInstall, nullptr);
-  // The good-install dialog pumps messages while it is shown.
   StopIfInstallEnded();
   SendDialogMessage(this, dcAfterGoodInstall, nullptr);
   StopIfInstallEnded();
@@ -478,7 +482,6 @@ void TCustomInstall::HandleRunException(TObject*, const Exception& E) {
     return;
   }
   Running = false;
-  runEnded_ = true;
   endedByHandler_ = true;
   // A failure inside a pumped step: the step stops at its next block and unwinds quietly.
   if (SharedArchive != nullptr) SharedArchive->Abort = true;
@@ -502,8 +505,18 @@ void TCustomInstall::HandleRunException(TObject*, const Exception& E) {
 }
 
 bool TCustomInstall::Shutdown() {
+  // A failure handled while OnBeforeShutdown handles messages, or raised once the end has been
+  // asked for, is the run's end without asking a second time.
+  if (endAsked_) return false;
+  endAsked_ = true;
   bool quitOut = true;
-  if (OnBeforeShutdown) OnBeforeShutdown(this, quitOut);
+  try {
+    if (OnBeforeShutdown) OnBeforeShutdown(this, quitOut);
+  } catch (...) {
+    endAsked_ = false;
+    throw;
+  }
+  endAsked_ = quitOut;
   if (quitOut) Application->Terminate();
   return !quitOut;
 }
@@ -522,10 +535,13 @@ void TCustomInstall::RunFilesAfterInstall() {
   for (int i = 0; i < GlobalInstallFileList->Count(); ++i) {
     files.push_back(GlobalInstallFileList->Items(i));
   }
+  const bool endedBefore = endedByHandler_;
   for (TCustomInstallFile* file : files) {
     if (!file->RunAfterInstall) continue;
     bool defaultAction = true;
     if (OnBeforeRunFile) OnBeforeRunFile(this, file, defaultAction);
+    // A failure handled while the handler handled messages has ended the run: nothing is run.
+    if (!endedBefore) StopIfInstallEnded();
     if (!defaultAction) continue;
     const std::string path = AddTrailingBackslash(file->GetDestDir()) + file->DestName();
     WinExec(("\"" + path + "\"").c_str(), SW_SHOWNORMAL);
@@ -553,7 +569,11 @@ void TCustomInstall::Cleanup() {
     return;
   }
   bool proceed = true;
+  const bool endedBefore = endedByHandler_;
   if (OnBeforeCleanup) OnBeforeCleanup(this, proceed);
+  // A failure handled while the handler handled messages has ended the run: its unpacked files
+  // stay for the next start.
+  if (!endedBefore) StopIfInstallEnded();
   if (!proceed) return;
   const std::string folder = AddTrailingBackslash(ProgramFolder());
   for (int i = 0; i < presetupFiles_->Count(); ++i) {

@@ -170,6 +170,10 @@ class TCustomInstall : public TFileContainer {
   void RunSteps();
   // The same for the run after a restart.
   void AfterRebootSteps();
+  // The good end of both: notification, clean-up, removal of the key, exit code, end of the
+  // application and the files to run. A failure handled while one of its handlers handles
+  // messages ends the run there: nothing more of the good end follows.
+  void EndWell();
   // The posted start: the window's own activation handler (its failure is shown once and
   // ends the program as a refused start), then the run.
   void StartFromActivation();
@@ -188,9 +192,9 @@ class TCustomInstall : public TFileContainer {
   TNotifyEvent savedOnActivate_;
   bool hookedActivation_ = false;
   bool archiveInfoRead_ = false;
-  // The end of the current run has been handled (shown once, the application asked to end).
-  bool runEnded_ = false;
   bool endedByHandler_ = false;
+  // The current run has asked the application to end (or is asking it): not asked again.
+  bool endAsked_ = false;
   bool boundExceptionHandler_ = false;
   bool autoMaximizeWindow_ = true;
   bool hideMainForm_ = false;

@@ -210,16 +210,17 @@ TTmbrLanguage TCustomInstall::StoredLanguage() {
 
 void TCustomInstall::AfterReboot() {
   Running = true;
-  runEnded_ = false;
   endedByHandler_ = false;
+  endAsked_ = false;
   TScopeExit stopped([this] { Running = false; });
   try {
     AfterRebootSteps();
   } catch (const Exception&) {
-    // An end already handled inside a pumped step unwinds here: it was reported once.
-    if (!runEnded_) throw;
+    // An end the exception handler took inside a pumped step unwinds here: it was reported
+    // once. Any other failure, one after the good end too, is left for the program's report.
+    if (!endedByHandler_) throw;
   } catch (const std::exception&) {
-    if (!runEnded_) throw;
+    if (!endedByHandler_) throw;
   }
 }
 
@@ -235,6 +236,8 @@ void TCustomInstall::AfterRebootSteps() {
   // Every entry is tried; the first failure is reported once they all are.
   std::exception_ptr firstFailure;
   for (const TUnfinishedEntry& entry : parsed.entries) {
+    // An entry's work may handle messages, where a failing handler ends the run.
+    StopIfInstallEnded();
     try {
       if (entry.kind == ukDeleteFile) {
         DeleteFileA(entry.subject.c_str());
@@ -252,18 +255,12 @@ void TCustomInstall::AfterRebootSteps() {
       if (!firstFailure) firstFailure = std::current_exception();
     }
   }
+  StopIfInstallEnded();
   if (firstFailure) std::rethrow_exception(firstFailure);
   if (!parsed.malformed.empty()) {
     throw IEInstall(InvalidUnfinishedEntryFormat, {std::string_view(parsed.malformed.front())});
   }
-  NotifyGoodInstall();
-  StopIfInstallEnded();
-  Cleanup();
-  RemoveInstallKey();
-  runEnded_ = true;
-  if (Application != nullptr) Application->SetExitCode(kExitInstalled);
-  if (RunAutomatic) Shutdown();
-  RunFilesAfterInstall();
+  EndWell();
 }
 
 void TCustomInstall::RegisterRunOnceResume() {

@@ -3,8 +3,9 @@
 // started with -r, the run after a restart while the form is loaded). The case
 // (KESTREL_RUN_CASE) decides what its handlers do; the report (KESTREL_RUN_REPORT) lists, one a
 // line, the dialog codes the receiver saw, every message box (which a watcher thread closes
-// with OK), every end the install object asked for and the run's tracking key. It ends with
-// the application's exit code, or as setup does when its window cannot be made.
+// with OK), every end the install object asked for, every file it handed to be run and the
+// run's tracking key. It ends with the application's exit code, or as setup does when its
+// window cannot be made.
 #include <windows.h>
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "framework/Application.h"
 #include "framework/FormLoader.h"
@@ -74,12 +76,55 @@ void HandleMessagesWithAFailingHandler(UINT handler) {
   Report(std::string("aborted ") + (SharedArchive->Abort && NetAbort ? "yes" : "no"));
 }
 
-void ReportShutdowns(TCustomInstall& install) {
-  install.OnBeforeShutdown = [](TCustomInstall*, bool&) { Report("shutdown"); };
+// The picture the pages show when they hold none of their own, read when the install object is
+// made.
+void ReportTheme(TCustomInstall& install) {
+  Report("theme " + std::to_string(install.DialogThemeBitmap()->Width()) + "x" +
+         std::to_string(install.DialogThemeBitmap()->Height()));
+}
+
+const char kEndFailure[] = "A handler failed at the end of the run";
+
+// The handlers of the good end. OnBeforeShutdown reports every end it lets go, OnBeforeRunFile
+// every file handed to it (it starts none). In the cases of the good end one of them, or the
+// handler before the good-install notification or before the clean-up, handles messages among
+// which a failing handler's waits, or raises. The run-file cases ask for no end after a good
+// run (RunAutomatic False): the failure's box then comes before the application is asked to
+// end, after which a box closes at once.
+void BindEndHandlers(TCustomInstall& install) {
+  const std::string which = Env("KESTREL_RUN_CASE");
+  install.OnBeforeShutdown = [which](TCustomInstall*, bool&) {
+    static bool first = true;
+    const bool isFirst = std::exchange(first, false);
+    if (isFirst && (which == "shutdown-raised" || which == "restart-shutdown-raised")) {
+      throw Exception(kEndFailure);
+    }
+    Report("shutdown");
+    if (isFirst && which == "shutdown-pumped") HandleMessagesWithAFailingHandler(kFailingHandler);
+  };
+  install.OnBeforeRunFile = [which](TCustomInstall*, TCustomInstallFile* file, bool& start) {
+    start = false;
+    Report("run " + file->Name());
+    if (file->Name() != "RunFirst") return;
+    if (which == "restart-run-file-pumped") HandleMessagesWithAFailingHandler(kFailingHandler);
+    if (which == "restart-run-file-raised") throw Exception(kEndFailure);
+  };
+  if (which == "notice-pumped") {
+    install.OnBeforeNotifyGoodInstall = [](TObject*) {
+      HandleMessagesWithAFailingHandler(kFailingHandler);
+    };
+  }
+  if (which == "cleanup-pumped") {
+    install.OnBeforeCleanup = [](TCustomInstall*, bool&) {
+      HandleMessagesWithAFailingHandler(kFailingHandler);
+    };
+  }
+  if (which.find("run-file") != std::string::npos) install.RunAutomatic = false;
 }
 
 // The good-install dialog of the run after a restart: while it is shown (code -995) it reports
-// the run's tracking key and handles the messages waiting, among them a failing handler's.
+// the run's tracking key and handles the messages waiting, among them a failing handler's; as
+// the subject of an unfinished entry it handles them while that run finishes the entry.
 // That run starts while the install object is loaded, before the program could bind handlers
 // to the loaded form; so this dialog, made after the install object and before anything is
 // loaded, binds them.
@@ -89,7 +134,8 @@ class TGoodInstallDialog : public TInstallObject {
     c.Property("Container", &TGoodInstallDialog::Container, &TGoodInstallDialog::SetContainer);
   }
   explicit TGoodInstallDialog(TComponent* owner) : TInstallObject(owner) {
-    ReportShutdowns(*GlobalInstall);
+    ReportTheme(*GlobalInstall);
+    BindEndHandlers(*GlobalInstall);
     if (Env("KESTREL_RUN_CASE") == "restart-pumped-after-good") {
       GlobalInstall->OnAfterNotifyGoodInstall = [](TObject*) {
         HandleMessagesWithAFailingHandler(kAbortingHandler);
@@ -97,6 +143,12 @@ class TGoodInstallDialog : public TInstallObject {
     }
   }
   std::int32_t RegisteredType() override { return 9000; }
+  void AfterReboot() override {
+    Report("key " + TrackingKeyPath);
+    if (Env("KESTREL_RUN_CASE") == "restart-entry-pumped") {
+      HandleMessagesWithAFailingHandler(kFailingHandler);
+    }
+  }
   void DialogMessage(TInstallContainer*, std::int32_t code, TObject*) override {
     if (code != -995) return;
     Report("key " + TrackingKeyPath);
@@ -172,7 +224,11 @@ int main() {
                         "object Main: TForm\n"
                         "object Install: TInstall end\n"
                         "object Top: TRecordingDialog Container = Install end\n" +
-                            entries + "end\n",
+                            entries +
+                            // Outside the tree: never installed, only handed to be run.
+                            "object RunFirst: TInstallFile RunAfterInstall = True end\n"
+                            "object RunSecond: TInstallFile RunAfterInstall = True end\n"
+                            "end\n",
                         "Main");
   } catch (const Exception& e) {
     // As setup does when its window cannot be made: the failure is shown, the program ends
@@ -190,9 +246,10 @@ int main() {
     app->SetArchiveFileType(nullptr);
     app->SetArchiveFile(Env("KESTREL_RUN_FILES") + "\\own.1");
   }
-  Report("theme " + std::to_string(install->DialogThemeBitmap()->Width()) + "x" +
-         std::to_string(install->DialogThemeBitmap()->Height()));
-  if (which.rfind("restart", 0) != 0) ReportShutdowns(*install);
+  if (which.rfind("restart", 0) != 0) {
+    ReportTheme(*install);
+    BindEndHandlers(*install);
+  }
   if (which == "abort") {
     install->OnAfterInitialized = [](TObject*) { throw EAIUserAbort(); };
   } else if (which == "silent") {

@@ -166,6 +166,8 @@ TEST_F(FileRelated, ADownloadNeverWritesOverTheArchiveOfAnEarlierOne) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), contents) << path;
     EXPECT_FALSE(SameText(path, group_->LocalFile)) << path;
   }
+  // The first number past them is the one handed out.
+  EXPECT_TRUE(SameText(group_->LocalFile, names.Path(kNext + 3, ".1"))) << group_->LocalFile;
   std::ifstream in(group_->LocalFile, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), location_->Contents);
   for (UINT n = kNext; n <= kNext + 3; ++n) EXPECT_FALSE(FileExists(names.Path(n, ".tmp"))) << n;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 
 #include "framework/Application.h"
@@ -47,6 +48,7 @@ void WriteText(const std::string& path, const std::string& text) {
 struct TRunReport {
   std::vector<std::string> boxes;
   int shutdowns = 0;
+  std::vector<std::string> filesRun;
   std::vector<int> codes;
   int reportedExit = -1;
   std::string trackingKey;
@@ -58,6 +60,7 @@ TRunReport ParseReport(const std::string& text) {
   for (std::string line; std::getline(lines, line);) {
     if (line.rfind("box ", 0) == 0) report.boxes.push_back(line.substr(4));
     if (line == "shutdown") ++report.shutdowns;
+    if (line.rfind("run ", 0) == 0) report.filesRun.push_back(line.substr(4));
     if (line.rfind("code ", 0) == 0) report.codes.push_back(std::stoi(line.substr(5)));
     if (line.rfind("exit ", 0) == 0) report.reportedExit = std::stoi(line.substr(5));
     if (line.rfind("key ", 0) == 0) report.trackingKey = line.substr(4);
@@ -81,7 +84,7 @@ enum TKeyAfterRun {
 };
 
 // The tracking key that an earlier run of program left for the run after the restart, with a
-// downloaded copy recorded under it.
+// downloaded copy and an unfinished entry recorded under it.
 std::string KeyLeftForTheRestart(const std::string& program, const std::string& copy) {
   RegisterEngineTestClasses();
   TComponent holder(nullptr);
@@ -91,12 +94,13 @@ std::string KeyLeftForTheRestart(const std::string& program, const std::string& 
   FreeTestForm(form);
   TCustomInstall::ProgramPathOverride().clear();
   e2e::WriteString(HKEY_LOCAL_MACHINE, key.substr(1) + "\\Group", "LocalFile", copy);
+  e2e::WriteString(HKEY_LOCAL_MACHINE, key.substr(1) + "\\Unfinished", "GoodDialog", "0");
   return key;
 }
 
 // Each end of a run, in a program of its own: its exit code, the boxes it showed (each once,
-// before the end), how often it asked the application to end, the codes its dialog saw, and
-// what is left of its tracking key.
+// before the end), how often it asked the application to end, the files it handed to be run,
+// the codes its dialog saw, and what is left of its tracking key.
 TEST(InstallRun, EveryEndOfARunEndsTheProgramOnceWithItsResult) {
   TempFolder source("run-source");
   // The extraction cases' source: app.txt and empty.txt, in the install's archive and in one
@@ -118,55 +122,61 @@ TEST(InstallRun, EveryEndOfARunEndsTheProgramOnceWithItsResult) {
     }
   }
   SetEnvironmentVariableA("KESTREL_RUN_FILES", files.Path().c_str());
+  const std::vector<std::string> kBothRun = {"RunFirst", "RunSecond"};
+  const std::vector<int> kGood = Joined(kRunStart, {-990, -999, -992, -996, -989, -995, -979});
+  const char kPumpedFailure[] = "A handler failed while the files were copied";
+  const char kEndFailure[] = "A handler failed at the end of the run";
   struct Case {
     const char* name;
     std::string tail;
     int exitCode;
     std::vector<std::string> boxes;
     std::vector<int> codes;
+    std::vector<std::string> filesRun;
     TKeyAfterRun key;
     bool afterRestart = false;  // started with -r, finding the key an earlier run left
+    int shutdowns = 1;          // none where the program's own report of its window ends it
   } cases[] = {
-      {"good",
-       "-s" + source.Path(),
-       kExitInstalled,
-       {},
-       Joined(kRunStart, {-990, -999, -992, -996, -989, -995, -979}),
-       kKeyRemoved},
-      {"failed", "", kExitFailed, {kLoadingProgramMessage}, {-994, -978}, kNoKeyMade},
+      {"good", "-s" + source.Path(), kExitInstalled, {}, kGood, kBothRun, kKeyRemoved},
+      {"failed", "", kExitFailed, {kLoadingProgramMessage}, {-994, -978}, {}, kNoKeyMade},
       {"abort",
        "-s" + source.Path(),
        kExitUserAbort,
        {},
        {-984, -974, -973, -983, -994, -978},
+       {},
        kKeyRemoved},
       {"silent",
        "-s" + source.Path(),
        kExitUserAbort,
        {},
        {-984, -974, -973, -983, -994, -978},
+       {},
        kKeyRemoved},
       {"pumped",
        "-s" + source.Path(),
        kExitFailed,
-       {"A handler failed while the files were copied"},
+       {kPumpedFailure},
        {-984, -974, -973, -983, -994, -978},
+       {},
        kKeyKept},
       // The handler's end holds although the pumping step itself goes on: nothing of the run
       // follows it.
       {"pumped-unnoticed",
        "-s" + source.Path(),
        kExitFailed,
-       {"A handler failed while the files were copied"},
+       {kPumpedFailure},
        {-984, -974, -973, -983, -994, -978},
+       {},
        kKeyKept},
       // Ended at the start of the walk: no entry of the tree is walked after it; the walk's
       // end is told as it unwinds.
       {"pumped-in-walk",
        "-s" + source.Path(),
        kExitFailed,
-       {"A handler failed while the files were copied"},
+       {kPumpedFailure},
        Joined(kRunStart, {-990, -999, -992, -994, -978, -996}),
+       {},
        kKeyKept},
       // Ended before a file's install, before its extraction (the replacement step's own
       // message still goes out), and inside the extraction from an archive of the file's
@@ -174,41 +184,118 @@ TEST(InstallRun, EveryEndOfARunEndsTheProgramOnceWithItsResult) {
       {"pumped-before-install",
        "-s" + files.Path(),
        kExitFailed,
-       {"A handler failed while the files were copied"},
+       {kPumpedFailure},
        Joined(kRunStart, {-990, -999, -992, -994, -978, -996}),
+       {},
        kKeyKept},
       {"pumped-while-replacing",
        "-s" + files.Path(),
        kExitFailed,
-       {"A handler failed while the files were copied"},
+       {kPumpedFailure},
        Joined(kRunStart, {-990, -999, -992, -994, -978, -997, -996}),
+       {},
        kKeyKept},
       {"posted-into-extraction",
        "-s" + files.Path(),
        kExitFailed,
-       {"A handler failed while the files were copied"},
+       {kPumpedFailure},
        Joined(kRunStart, {-990, -999, -992, -997, -994, -978, -996}),
+       {},
        kKeyKept},
-      {"activation", "", kExitFailed, {"The window could not read its files"}, {}, kNoKeyMade},
+      // Ended by a handler of the good end while it handles messages: before the good-install
+      // notification, before the clean-up (the failure keeps the key and the unpacked files),
+      // inside the end's own shutdown, whose end is the failure's too. Nothing of the good end
+      // follows: no notification, removal of the key, exit code 0, end or file to run.
+      {"notice-pumped",
+       "-s" + source.Path(),
+       kExitFailed,
+       {kPumpedFailure},
+       Joined(kRunStart, {-990, -999, -992, -996, -989, -994, -978}),
+       {},
+       kKeyKept},
+      {"cleanup-pumped",
+       "-s" + source.Path() + " -c",
+       kExitFailed,
+       {kPumpedFailure},
+       Joined(kGood, {-994, -978}),
+       {},
+       kKeyKept},
+      {"shutdown-pumped",
+       "-s" + source.Path(),
+       kExitFailed,
+       {kPumpedFailure},
+       Joined(kGood, {-994, -978}),
+       {},
+       kKeyRemoved},
+      // A handler of the end that raises after the good end (the key is gone by then) ends the
+      // run as a failure, reported.
+      {"shutdown-raised",
+       "-s" + source.Path(),
+       kExitFailed,
+       {kEndFailure},
+       Joined(kGood, {-994, -978}),
+       {},
+       kKeyRemoved},
+      {"activation", "", kExitFailed, {"The window could not read its files"}, {}, {}, kNoKeyMade},
       // The run after a restart ends as the run does: a handler that fails while its
       // good-install dialog (or the handler after it) handles messages ends it once, with that
       // end's exit code, and nothing of the run follows.
-      {"restart-good", "-r", kExitInstalled, {}, {-995, -979}, kKeyRemoved, true},
+      {"restart-good", "-r", kExitInstalled, {}, {-995, -979}, kBothRun, kKeyRemoved, true},
       {"restart-pumped",
        "-r",
        kExitFailed,
-       {"A handler failed while the files were copied"},
+       {kPumpedFailure},
        {-995, -994, -978},
+       {},
        kKeyKept,
        true},
-      {"restart-pumped-abort", "-r", kExitUserAbort, {}, {-995, -994, -978}, kKeyRemoved, true},
+      {"restart-pumped-abort", "-r", kExitUserAbort, {}, {-995, -994, -978}, {}, kKeyRemoved, true},
       {"restart-pumped-after-good",
        "-r",
        kExitUserAbort,
        {},
        {-995, -979, -994, -978},
+       {},
        kKeyRemoved,
        true},
+      // So does a failure while an unfinished entry is finished: no good end follows.
+      {"restart-entry-pumped",
+       "-r",
+       kExitFailed,
+       {kPumpedFailure},
+       {-994, -978},
+       {},
+       kKeyKept,
+       true},
+      // A failure while the first file is handed to be run: the second is not.
+      {"restart-run-file-pumped",
+       "-r",
+       kExitFailed,
+       {kPumpedFailure},
+       {-995, -979, -994, -978},
+       {"RunFirst"},
+       kKeyRemoved,
+       true},
+      // A handler of the end that raises leaves the run after a restart for the program's own
+      // report of its window's failure, which asks for no end.
+      {"restart-shutdown-raised",
+       "-r",
+       kExitFailed,
+       {kEndFailure},
+       {-995, -979},
+       {},
+       kKeyRemoved,
+       true,
+       0},
+      {"restart-run-file-raised",
+       "-r",
+       kExitFailed,
+       {kEndFailure},
+       {-995, -979},
+       {"RunFirst"},
+       kKeyRemoved,
+       true,
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -223,7 +310,16 @@ TEST(InstallRun, EveryEndOfARunEndsTheProgramOnceWithItsResult) {
     SetEnvironmentVariableA("KESTREL_RUN_CASE", c.name);
     SetEnvironmentVariableA("KESTREL_RUN_REPORT", reportPath.c_str());
     SetEnvironmentVariableA("KESTREL_RUN_COPY", copy.c_str());
-    const std::string programPath = e2e::UnixToWindowsPath(INSTALL_RUN_PROGRAM);
+    std::string programPath = e2e::UnixToWindowsPath(INSTALL_RUN_PROGRAM);
+    // Under -c a good end's clean-up removes the program and its folder: a copy is started,
+    // as a loading program would unpack one.
+    std::optional<TempFolder> unpacked;
+    if (c.tail.find(" -c") != std::string::npos) {
+      unpacked.emplace("run-unpacked");
+      const std::string unpackedProgram = unpacked->File("setup.exe");
+      ASSERT_TRUE(CopyFileA(programPath.c_str(), unpackedProgram.c_str(), FALSE));
+      programPath = unpackedProgram;
+    }
     const std::string keptKey = c.afterRestart ? KeyLeftForTheRestart(programPath, copy) : "";
     e2e::Process program = e2e::Process::Start(programPath, c.tail);
     const std::optional<std::uint32_t> exitCode = program.WaitForExit(30000);
@@ -235,8 +331,11 @@ TEST(InstallRun, EveryEndOfARunEndsTheProgramOnceWithItsResult) {
     }
     EXPECT_EQ(report.reportedExit, c.exitCode);
     EXPECT_EQ(report.boxes, c.boxes);
-    EXPECT_EQ(report.shutdowns, 1);
+    EXPECT_EQ(report.shutdowns, c.shutdowns);
+    EXPECT_EQ(report.filesRun, c.filesRun);
     EXPECT_EQ(report.codes, c.codes);
+    // No run here ends well under -c: none leaves a clean-up batch.
+    EXPECT_EQ(ReadText(reportPath).find("batch "), std::string::npos);
     // The picture the pages show when they hold none of their own, from the program's resources.
     EXPECT_NE(ReadText(reportPath).find("theme 117x290"), std::string::npos);
     if (std::string(c.name).find("pumped") != std::string::npos) {
@@ -660,6 +759,8 @@ TEST_F(InstallObject, ABatchWaitingForItsRestartIsNeverWrittenOver) {
     EXPECT_FALSE(SameText(batch, waiting)) << batch;
     EXPECT_TRUE(SameText(ExtractFilePath(batch), temp.Path() + "\\")) << batch;
     EXPECT_TRUE(SameText(ExtractFileExt(batch), ".bat")) << batch;
+    // The next number is the one handed out.
+    EXPECT_TRUE(SameText(batch, names.Path(kNext + 1, ".bat"))) << batch;
     EXPECT_EQ(ReadText(batch).rfind(c.firstLine, 0), 0u) << ReadText(batch);
     // The numbers tried are free again.
     EXPECT_FALSE(FileExists(names.Path(kNext, ".tmp")));
