@@ -47,9 +47,9 @@ std::pair<HANDLE, std::uint32_t> StartProcess(const std::string& exe,
   PROCESS_INFORMATION info = {};
   const HANDLE job = ProgramsJob();
   // Suspended until it is in the job: it runs no instruction outside it.
-  if (!CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
-                      workingDirectory.empty() ? nullptr : workingDirectory.c_str(), &startup,
-                      &info)) {
+  if (!CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+                      nullptr, workingDirectory.empty() ? nullptr : workingDirectory.c_str(),
+                      &startup, &info)) {
     ThrowLastError("cannot start \"" + commandLine + "\"");
   }
   if (!AssignProcessToJobObject(job, info.hProcess)) {
