@@ -200,6 +200,10 @@ TEST_F(RoutinesRegistry, ReadsGiveTheDefaultForAnythingButTheirType) {
 
 // A volatile key takes only volatile subkeys, so creating a stored key below it fails.
 TEST_F(RoutinesRegistry, FailedWritesRaiseWithTheirOwnMessages) {
+  // The case's own key is stored, made before the volatile key below it: a volatile key made
+  // with its missing parents makes them volatile too, and a volatile parent shared by the tests
+  // would refuse the stored keys of every case after this one.
+  WriteRaw(HKEY_CURRENT_USER, Raw(), "", REG_NONE, nullptr, 0);
   WriteRaw(HKEY_CURRENT_USER, Raw("Volatile"), "", REG_NONE, nullptr, 0, REG_OPTION_VOLATILE);
   const std::string key = Path("Volatile\\A\\B");
   try {

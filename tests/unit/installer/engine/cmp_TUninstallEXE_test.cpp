@@ -298,12 +298,20 @@ TEST_F(UninstallRecordWriting, SharedCountsGoUpUnderTheNameTheyHave) {
 TEST_F(UninstallRecordWriting, ACountsKeyThatCannotBeMadeSaysTheSystemsReason) {
   StreamProduct(dest_);
   auto* saver = static_cast<TCustomInstallFile*>(form_->FindComponent("Saver"));
-  HKEY volatileKey = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, counts_.substr(1).c_str(), 0, nullptr,
-                            REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr, &volatileKey, nullptr),
-            ERROR_SUCCESS);
-  RegCloseKey(volatileKey);
-  const std::string below = counts_ + "\\Stored";
+  // The volatile key lies below the case's own stored key, which goes at the end: made with its
+  // missing parents it would make them volatile too, and the parent the tests share would then
+  // refuse the stored keys of every case after this one.
+  const std::string volatilePath = counts_ + "\\Volatile";
+  for (const auto& [path, options] : {std::pair{counts_, REG_OPTION_NON_VOLATILE},
+                                      std::pair{volatilePath, REG_OPTION_VOLATILE}}) {
+    HKEY made = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.substr(1).c_str(), 0, nullptr, options,
+                              KEY_ALL_ACCESS, nullptr, &made, nullptr),
+              ERROR_SUCCESS)
+        << path;
+    RegCloseKey(made);
+  }
+  const std::string below = volatilePath + "\\Stored";
   HKEY refused = nullptr;
   const LONG reason =
       RegCreateKeyExA(HKEY_LOCAL_MACHINE, below.substr(1).c_str(), 0, nullptr,
