@@ -225,7 +225,18 @@ void TurnWheel(int notches) {
 
 void ClickAt(int x, int y, MouseButton button) {
   MoveMouseTo(x, y);
-  Click(button);
+  // The press and the release carry the position too. Under Wine the process that owns the
+  // window below the pointer handles the pointer's X crossing and motion events of our earlier
+  // moves late (those from before its window was shown, too), and each sets the pointer back to
+  // where that event saw it: a click sent after the pointer arrived could still land there. A
+  // button event with a position is queued at that position, and adds no move where the
+  // pointer already is.
+  const LONG nx = Normalized(x, GetSystemMetrics(SM_CXSCREEN));
+  const LONG ny = Normalized(y, GetSystemMetrics(SM_CYSCREEN));
+  const DWORD at = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  std::vector<INPUT> inputs{MouseInput(at | ButtonFlag(button, false), nx, ny),
+                            MouseInput(at | ButtonFlag(button, true), nx, ny)};
+  Send(inputs);
 }
 
 void ClickInWindow(HWND window, int x, int y, MouseButton button) {

@@ -62,7 +62,9 @@ void Click(MouseButton button);
 // negative towards the user (down).
 void TurnWheel(int notches);
 
-// Moves the pointer to the screen pixel (x, y) and clicks `button` there.
+// Moves the pointer to the screen pixel (x, y) and clicks `button` there. The press and the
+// release carry (x, y) themselves, so they land there even when the pointer has been set back
+// meanwhile (under Wine, by another process's late handling of our earlier moves).
 void ClickAt(int x, int y, MouseButton button);
 
 // Clicks `button` at the client coordinates (x, y) of `window` (a top-level window or a control);

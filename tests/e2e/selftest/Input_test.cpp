@@ -264,6 +264,69 @@ TEST_F(InputTest, ButtonDownAndUpAreSeparateEvents) {
   ExpectCaption("left up 151,121");
 }
 
+// Refuses, through a low-level mouse hook of this process, the first move that carries no button
+// to `point`, as if the pointer had been set back at once: under Wine the process that owns the
+// window below the pointer handles the X events of earlier moves late and sets the pointer back
+// to where they saw it, between a test's move and its press.
+class TPointerHeldBack {
+ public:
+  explicit TPointerHeldBack(POINT point) {
+    point_ = point;
+    refused_ = false;
+    HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    thread_ = std::thread([this, ready] {
+      MSG message;
+      PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);  // the thread's queue, for WM_QUIT
+      threadId_ = GetCurrentThreadId();
+      HHOOK hook = SetWindowsHookExA(WH_MOUSE_LL, &Hook, GetModuleHandleA(nullptr), 0);
+      hooked_ = hook != nullptr;
+      SetEvent(ready);
+      while (hook != nullptr && GetMessageA(&message, nullptr, 0, 0) > 0)
+        DispatchMessageA(&message);
+      if (hook != nullptr) UnhookWindowsHookEx(hook);
+    });
+    WaitForSingleObject(ready, kReactMs);
+    CloseHandle(ready);
+  }
+  ~TPointerHeldBack() {
+    PostThreadMessageA(threadId_, WM_QUIT, 0, 0);
+    thread_.join();
+  }
+  TPointerHeldBack(const TPointerHeldBack&) = delete;
+  TPointerHeldBack& operator=(const TPointerHeldBack&) = delete;
+  bool Hooked() const { return hooked_; }
+  static bool Refused() { return refused_; }
+
+ private:
+  static LRESULT CALLBACK Hook(int code, WPARAM message, LPARAM data) {
+    const auto* event = reinterpret_cast<const MSLLHOOKSTRUCT*>(data);
+    if (code == HC_ACTION && message == WM_MOUSEMOVE && !refused_ && event->pt.x == point_.x &&
+        event->pt.y == point_.y && GetAsyncKeyState(VK_LBUTTON) >= 0) {
+      refused_ = true;
+      return 1;
+    }
+    return CallNextHookEx(nullptr, code, message, data);
+  }
+
+  std::thread thread_;
+  std::atomic<DWORD> threadId_ = 0;
+  std::atomic<bool> hooked_ = false;
+  static inline POINT point_{};
+  static inline std::atomic<bool> refused_ = false;
+};
+
+TEST_F(InputTest, AClickLandsWhereItIsSentWhenThePointerIsSetBack) {
+  const POINT from = OnScreen(30, 40);
+  const POINT to = OnScreen(300, 150);
+  e2e::MoveMouseTo(from.x, from.y);
+  ExpectLabel(selftest::kMoveId, "move 30,40");
+  TPointerHeldBack heldBack(to);
+  ASSERT_TRUE(heldBack.Hooked());
+  e2e::ClickAt(to.x, to.y, e2e::MouseButton::Left);
+  ExpectCaption("left up 300,150");
+  EXPECT_TRUE(TPointerHeldBack::Refused()) << "the move was not held back";
+}
+
 TEST_F(InputTest, ClicksWorkControls) {
   HWND check = e2e::FindChild(window_, {.controlId = selftest::kCheckId});
   HWND push = e2e::FindChild(window_, {.controlId = selftest::kPushId});
