@@ -99,11 +99,13 @@ void BindEndHandlers(TCustomInstall& install) {
     if (isFirst && (which == "shutdown-raised" || which == "restart-shutdown-raised")) {
       throw Exception(kEndFailure);
     }
+    if (!isFirst && which == "shutdown-pumped-raised-always") throw Exception(kEndFailure);
     // The end it is asked first: among the messages it handles before it answers a failing
     // handler's wait, after which it raises, or keeps the program; or kept at once, so that a
     // later failure of the run asks again.
-    const bool pumpedThenRaised =
-        which == "shutdown-pumped-raised" || which == "restart-shutdown-pumped-raised";
+    const bool pumpedThenRaised = which == "shutdown-pumped-raised" ||
+                                  which == "restart-shutdown-pumped-raised" ||
+                                  which == "shutdown-pumped-raised-always";
     if (isFirst && (pumpedThenRaised || which == "shutdown-pumped-declined")) {
       HandleMessagesWithAFailingHandler(kFailingHandler);
       if (pumpedThenRaised) throw Exception(kEndFailure);
@@ -130,6 +132,9 @@ void BindEndHandlers(TCustomInstall& install) {
     install.OnBeforeNotifyGoodInstall = [](TObject*) {
       HandleMessagesWithAFailingHandler(kFailingHandler);
     };
+  }
+  if (which == "bad-notice-raised") {
+    install.OnAfterNotifyBadInstall = [](TObject*) { throw Exception(kEndFailure); };
   }
   if (which == "cleanup-pumped") {
     install.OnBeforeCleanup = [](TCustomInstall*, bool&) {

@@ -256,6 +256,16 @@ TEST(InstallRun, EveryEndOfARunEndsTheProgramOnceWithItsResult) {
        Joined(kGood, {-994, -978}),
        {},
        kKeyRemoved},
+      // One that raises whenever it is asked does not keep the program either.
+      {"shutdown-pumped-raised-always",
+       "-s" + source.Path(),
+       kExitFailed,
+       {kPumpedFailure},
+       Joined(kGood, {-994, -978}),
+       {},
+       kKeyRemoved,
+       false,
+       0},
       {"shutdown-pumped-declined",
        "-s" + source.Path(),
        kExitFailed,
@@ -281,6 +291,9 @@ TEST(InstallRun, EveryEndOfARunEndsTheProgramOnceWithItsResult) {
        Joined(kGood, {-994, -978}),
        {},
        kKeyRemoved},
+      // A handler of the bad-install notification that raises ends the program at once: the
+      // failure's message is not shown and no end is asked.
+      {"bad-notice-raised", "", kExitFailed, {}, {-994, -978}, {}, kNoKeyMade, false, 0},
       {"activation", "", kExitFailed, {"The window could not read its files"}, {}, {}, kNoKeyMade},
       // The run after a restart ends as the run does: a handler that fails while its
       // good-install dialog (or the handler after it) handles messages ends it once, with that
@@ -487,14 +500,14 @@ class TRebootProbe : public TFileContainer {
 };
 IMPLEMENT_CLASS(TRebootProbe)
 
-// One whose work after the restart fails.
+// One whose work after the restart fails, naming itself.
 class TBrokenRebootProbe : public TFileContainer {
   DECLARE_CLASS(TBrokenRebootProbe, TFileContainer)
   static void DescribeClass(TClassBuilder<TBrokenRebootProbe>& c) {
     c.Property("Container", &TBrokenRebootProbe::Container, &TBrokenRebootProbe::SetContainer);
   }
   using TFileContainer::TFileContainer;
-  void AfterReboot() override { throw Exception("The server would not register"); }
+  void AfterReboot() override { throw Exception("The server " + Name() + " would not register"); }
 };
 IMPLEMENT_CLASS(TBrokenRebootProbe)
 
@@ -633,9 +646,9 @@ TEST_F(InstallObject, TheRunAfterARestartHandlesEveryGoodEntryThenReportsABadOne
   EXPECT_FALSE(e2e::KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tamberly"));
   EXPECT_FALSE(GlobalInstall->Running);
 
-  // An entry whose work fails, listed first in either order the registry keeps: the good
-  // entries behind it are still handled (the registry no longer holds them), then its failure
-  // is reported.
+  // An entry whose work fails, listed first in either order the registry keeps, and another
+  // listed last: the good entries between them are still handled (the registry no longer
+  // holds them), then the first failure is reported.
   FreeTestForm(form_);
   form_ = nullptr;
   TRebootProbe::Calls = 0;
@@ -645,14 +658,17 @@ TEST_F(InstallObject, TheRunAfterARestartHandlesEveryGoodEntryThenReportsABadOne
     TrackingKeyPath = GlobalInstall->FindOrRegisterInstallKey(true);
     GlobalInstall->AddUnfinished("Broken", 0);
     seed(false);
+    GlobalInstall->AddUnfinished("Worse", 0);
     FreeTestForm(form_);
     form_ = nullptr;
     TrackingKeyPath.clear();
   }
   EXPECT_EQ(MessageOf([&] {
-              Stream(extra + "object Broken: TBrokenRebootProbe Container = Install end\n");
+              Stream(extra +
+                     "object Broken: TBrokenRebootProbe Container = Install end\n"
+                     "object Worse: TBrokenRebootProbe Container = Install end\n");
             }),
-            "The server would not register");
+            "The server Broken would not register");
   EXPECT_FALSE(FileExists(batch));
   EXPECT_EQ(TRebootProbe::Calls, 1);
 }
@@ -984,6 +1000,32 @@ TEST_F(InstallObject, EachRunInAProcessAsksForItsOwnEnd) {
     EXPECT_EQ(Application->ExitCode(), kExitInstalled);
   }
   // The next test's loop must not see these ends.
+  Application->ResetTerminated();
+  MSG quit;
+  while (PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+  }
+}
+
+// The clean-up batch is the run's own: a run that fails after a good one that wrote its batch
+// keeps the unpacked files for the next start, so that batch is not started at the end.
+TEST_F(InstallObject, ARunThatFailsAfterAGoodOneUnderCleanupStartsNoBatch) {
+  const TCommandLineOverride line("setup.exe \"-s" + folder_.Path() + "\" -c");
+  form_ = StreamForm(holder_,
+                     "object F: TForm\nobject Install: TInstall RunAutomatic = False end\nend\n");
+  GlobalInstall->Install();
+  ASSERT_EQ(Application->ExitCode(), kExitInstalled);
+  ASSERT_TRUE(GlobalInstall->CleanupBatchWritten);
+  DeleteFileA(GlobalInstall->CleanupBatchFile.c_str());
+  GlobalInstall->OnAfterInitialized = [](TObject*) { throw Exception("The second run failed"); };
+  {
+    TBoxAnswerer answerer;
+    GlobalInstall->Install();
+    EXPECT_EQ(answerer.Text, "The second run failed");
+  }
+  EXPECT_EQ(Application->ExitCode(), kExitFailed);
+  EXPECT_FALSE(GlobalInstall->CleanupBatchWritten);
+  GlobalInstall->CleanupBatchWritten = false;  // whatever it says, nothing is started here
+  // The failure asked the application to end; the next test's loop must not see that.
   Application->ResetTerminated();
   MSG quit;
   while (PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
