@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <utility>
 
 #include "framework/Application.h"
 #include "framework/FileStream.h"
@@ -370,6 +371,7 @@ void TCustomInstall::Install() {
   CleanupBatchWritten = false;
   endedByHandler_ = false;
   endAsked_ = false;
+  endAskedMeanwhile_ = false;
   Running = true;
   try {
     RunSteps();
@@ -505,20 +507,42 @@ void TCustomInstall::HandleRunException(TObject*, const Exception& E) {
 }
 
 bool TCustomInstall::Shutdown() {
-  // A failure handled while OnBeforeShutdown handles messages, or raised once the end has been
-  // asked for, is the run's end without asking a second time.
-  if (endAsked_) return false;
+  // Asked while OnBeforeShutdown is being asked (a failure handled while it handles messages):
+  // the handler is not asked inside itself; the end is asked once that call is over, whichever
+  // way it ends.
+  if (endAsked_) {
+    endAskedMeanwhile_ = true;
+    return false;
+  }
   endAsked_ = true;
+  endAskedMeanwhile_ = false;
   bool quitOut = true;
   try {
     if (OnBeforeShutdown) OnBeforeShutdown(this, quitOut);
   } catch (...) {
     endAsked_ = false;
+    AskEndAskedMeanwhile();
     throw;
   }
   endAsked_ = quitOut;
-  if (quitOut) Application->Terminate();
-  return !quitOut;
+  if (quitOut) {
+    endAskedMeanwhile_ = false;
+    Application->Terminate();
+    return false;
+  }
+  return !AskEndAskedMeanwhile();
+}
+
+bool TCustomInstall::AskEndAskedMeanwhile() {
+  if (!std::exchange(endAskedMeanwhile_, false)) return false;
+  try {
+    return !Shutdown();
+  } catch (...) {
+    // As on the exception handler's own ends: a handler that raises does not keep the
+    // program.
+    if (RunAutomatic) Application->Terminate();
+    return RunAutomatic;
+  }
 }
 
 bool TCustomInstall::QueryUserAbort() {

@@ -129,7 +129,9 @@ class TCustomInstall : public TFileContainer {
   // path, once; outside a run shows the message.
   void HandleRunException(TObject* Sender, const Exception& E);
   void Cleanup();
-  // Asks the application to end (unless OnBeforeShutdown refuses); true when refused.
+  // Asks the application to end (unless OnBeforeShutdown refuses); true when refused. Asked
+  // again while OnBeforeShutdown runs, it returns at once and the end is asked as soon as the
+  // handler has returned or raised, unless the application was ended by then.
   bool Shutdown();
   void RunFilesAfterInstall();
   // Whether the user's cancel stands.
@@ -178,6 +180,9 @@ class TCustomInstall : public TFileContainer {
   // ends the program as a refused start), then the run.
   void StartFromActivation();
   void RestoreActivationHandler();
+  // Asks the end that was asked for while OnBeforeShutdown ran, if one was; true when the
+  // application is to end.
+  bool AskEndAskedMeanwhile();
   bool HasSwitch(TInstallSwitch which) const { return Switches.Contains(which); }
   void RegisterDeferredServers();
   std::string ProgramFolder() const;
@@ -195,6 +200,8 @@ class TCustomInstall : public TFileContainer {
   bool endedByHandler_ = false;
   // The current run has asked the application to end (or is asking it): not asked again.
   bool endAsked_ = false;
+  // An end was asked for while OnBeforeShutdown was being asked.
+  bool endAskedMeanwhile_ = false;
   bool boundExceptionHandler_ = false;
   bool autoMaximizeWindow_ = true;
   bool hideMainForm_ = false;

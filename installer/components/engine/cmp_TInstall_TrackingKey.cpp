@@ -212,6 +212,7 @@ void TCustomInstall::AfterReboot() {
   Running = true;
   endedByHandler_ = false;
   endAsked_ = false;
+  endAskedMeanwhile_ = false;
   TScopeExit stopped([this] { Running = false; });
   try {
     AfterRebootSteps();

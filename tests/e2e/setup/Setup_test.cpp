@@ -15,12 +15,12 @@ namespace {
 
 using namespace setup_test;
 
-// setup.exe's tracking key: the key below the installers' own whose Path names the program;
-// empty when there is none.
-std::string SetupTrackingKey() {
+// The tracking key of a setup program (setup.exe unless told): the key below the installers'
+// own whose Path names the program; empty when there is none.
+std::string SetupTrackingKey(const std::string& program = e2e::UnixToWindowsPath(SETUP_EXE)) {
   const std::string parent = std::string(kTrackingKeys) + "\\Install";
   if (!e2e::KeyExists(HKEY_LOCAL_MACHINE, parent)) return "";
-  const std::string setup = Lower(e2e::UnixToWindowsPath(SETUP_EXE));
+  const std::string setup = Lower(program);
   for (const std::string& name : e2e::SubKeyNames(HKEY_LOCAL_MACHINE, parent)) {
     const std::string key = parent + "\\" + name;
     const std::optional<std::string> program = e2e::ReadString(HKEY_LOCAL_MACHINE, key, "Path");
@@ -164,6 +164,33 @@ TEST_F(CancelledInstall, CancelGivesTheIncompletePageWithoutAMessageAndKeepsTheF
   }
   // A user abort leaves nothing for a later run to find.
   EXPECT_EQ(SetupTrackingKey(), "");
+}
+
+// Cancel in a setup that the loading program unpacked into a folder of its own and started
+// with -c: the same incomplete page and exit code, and then the unpacked copy, its folder and
+// the run's tracking key are gone; the source folder stays as it was.
+TEST_F(CancelledInstall, CancelInAnUnpackedSetupRemovesTheCopyAndItsTrackingKey) {
+  WriteFilesInf();
+  e2e::TempFolder unpacked("setup-unpacked");
+  const std::string program = unpacked.File("setup.exe");
+  e2e::CopyFileTo(e2e::UnixToWindowsPath(SETUP_EXE), program);
+  const std::vector<std::string> sourceFiles = e2e::ListDirectory(source_.Path());
+  e2e::Process setup = e2e::Process::Start(program, SourceSwitch() + " -c");
+  HWND copy = WaitForWindow(setup, kCopyCaption);
+  {
+    e2e::SuspendedProcess held(setup.Id());
+    EXPECT_NE(SetupTrackingKey(program), "");
+    HWND cancel = e2e::WaitForChild(copy, {.caption = "Cancel"}, kStepMs);
+    e2e::ClickCenter(cancel, e2e::MouseButton::Left);
+  }
+  Answer(WaitForWindow(setup, kBadCaption), "Finish");
+  EXPECT_FALSE(MessageBoxBeforeExit(setup));
+  EXPECT_EQ(setup.ExitCode(kStepMs), 2u);
+  EXPECT_EQ(SetupTrackingKey(program), "");
+  // The clean-up batch runs as setup ends.
+  e2e::WaitUntil([&] { return !e2e::DirectoryExists(unpacked.Path()); }, kStepMs);
+  EXPECT_FALSE(e2e::DirectoryExists(unpacked.Path()));
+  EXPECT_EQ(e2e::ListDirectory(source_.Path()), sourceFiles);
 }
 
 // setup.exe started with -b on the build machine: "BUILD.INF" beside it names the build

@@ -93,11 +93,28 @@ const char kEndFailure[] = "A handler failed at the end of the run";
 // end, after which a box closes at once.
 void BindEndHandlers(TCustomInstall& install) {
   const std::string which = Env("KESTREL_RUN_CASE");
-  install.OnBeforeShutdown = [which](TCustomInstall*, bool&) {
+  install.OnBeforeShutdown = [which](TCustomInstall*, bool& quitOut) {
     static bool first = true;
     const bool isFirst = std::exchange(first, false);
     if (isFirst && (which == "shutdown-raised" || which == "restart-shutdown-raised")) {
       throw Exception(kEndFailure);
+    }
+    if (!isFirst && which == "shutdown-pumped-raised-always") throw Exception(kEndFailure);
+    // The end it is asked first: among the messages it handles before it answers a failing
+    // handler's wait, after which it raises, or keeps the program; or kept at once, so that a
+    // later failure of the run asks again.
+    const bool pumpedThenRaised = which == "shutdown-pumped-raised" ||
+                                  which == "restart-shutdown-pumped-raised" ||
+                                  which == "shutdown-pumped-raised-always";
+    if (isFirst && (pumpedThenRaised || which == "shutdown-pumped-declined")) {
+      HandleMessagesWithAFailingHandler(kFailingHandler);
+      if (pumpedThenRaised) throw Exception(kEndFailure);
+      quitOut = false;
+      return;
+    }
+    if (isFirst && which == "shutdown-declined-then-failed") {
+      quitOut = false;
+      return;
     }
     Report("shutdown");
     if (isFirst && which == "shutdown-pumped") HandleMessagesWithAFailingHandler(kFailingHandler);
@@ -107,12 +124,17 @@ void BindEndHandlers(TCustomInstall& install) {
     Report("run " + file->Name());
     if (file->Name() != "RunFirst") return;
     if (which == "restart-run-file-pumped") HandleMessagesWithAFailingHandler(kFailingHandler);
-    if (which == "restart-run-file-raised") throw Exception(kEndFailure);
+    if (which == "restart-run-file-raised" || which == "shutdown-declined-then-failed") {
+      throw Exception(kEndFailure);
+    }
   };
   if (which == "notice-pumped") {
     install.OnBeforeNotifyGoodInstall = [](TObject*) {
       HandleMessagesWithAFailingHandler(kFailingHandler);
     };
+  }
+  if (which == "bad-notice-raised") {
+    install.OnAfterNotifyBadInstall = [](TObject*) { throw Exception(kEndFailure); };
   }
   if (which == "cleanup-pumped") {
     install.OnBeforeCleanup = [](TCustomInstall*, bool&) {
@@ -159,6 +181,18 @@ class TGoodInstallDialog : public TInstallObject {
 };
 IMPLEMENT_CLASS(TGoodInstallDialog)
 
+// The subject of the unfinished entry after the good-install dialog's: reports its work.
+class TLaterEntry : public TInstallObject {
+  DECLARE_CLASS(TLaterEntry, TInstallObject)
+  static void DescribeClass(TClassBuilder<TLaterEntry>& c) {
+    c.Property("Container", &TLaterEntry::Container, &TLaterEntry::SetContainer);
+  }
+  using TInstallObject::TInstallObject;
+  std::int32_t RegisteredType() override { return 2000; }
+  void AfterReboot() override { Report("entry " + Name()); }
+};
+IMPLEMENT_CLASS(TLaterEntry)
+
 // Writes the report and gives exitCode back.
 int Finish(int exitCode) {
   for (const TSeenMessage& seen : SeenMessages()) {
@@ -183,7 +217,7 @@ int main() {
   const TCommandLineOverride ownLine(GetCommandLineA());
   const std::string which = Env("KESTREL_RUN_CASE");
   RegisterEngineTestClasses();
-  RegisterClasses<TGoodInstallDialog>();
+  RegisterClasses<TGoodInstallDialog, TLaterEntry>();
   Application->Initialize();
   std::thread(WatchBoxes, GetCurrentThreadId()).detach();
 
@@ -199,7 +233,9 @@ int main() {
   std::string entries;
   if (which == "pumped-in-walk") entries = "object Group: TTestGroup Container = Install end\n";
   if (which.rfind("restart", 0) == 0) {
-    entries = "object GoodDialog: TGoodInstallDialog Container = Install end\n";
+    entries =
+        "object GoodDialog: TGoodInstallDialog Container = Install end\n"
+        "object Later: TLaterEntry Container = Install end\n";
   }
   if (extracting) {
     // An empty file has no block: the extraction reports nothing before its file is in place.
@@ -225,8 +261,10 @@ int main() {
                         "object Install: TInstall end\n"
                         "object Top: TRecordingDialog Container = Install end\n" +
                             entries +
-                            // Outside the tree: never installed, only handed to be run.
+                            // Outside the tree: never installed, only handed to be run,
+                            // but for the one not to be run.
                             "object RunFirst: TInstallFile RunAfterInstall = True end\n"
+                            "object NotRun: TInstallFile end\n"
                             "object RunSecond: TInstallFile RunAfterInstall = True end\n"
                             "end\n",
                         "Main");
@@ -250,7 +288,7 @@ int main() {
     ReportTheme(*install);
     BindEndHandlers(*install);
   }
-  if (which == "abort") {
+  if (which == "abort" || which == "abort-unpacked") {
     install->OnAfterInitialized = [](TObject*) { throw EAIUserAbort(); };
   } else if (which == "silent") {
     install->OnAfterInitialized = [](TObject*) { Abort(); };

@@ -84,7 +84,8 @@ enum TKeyAfterRun {
 };
 
 // The tracking key that an earlier run of program left for the run after the restart, with a
-// downloaded copy and an unfinished entry recorded under it.
+// downloaded copy and two unfinished entries recorded under it, the good-install dialog's and
+// then the later one's (the registry lists them in that order, by name as in writing).
 std::string KeyLeftForTheRestart(const std::string& program, const std::string& copy) {
   RegisterEngineTestClasses();
   TComponent holder(nullptr);
@@ -95,6 +96,7 @@ std::string KeyLeftForTheRestart(const std::string& program, const std::string& 
   TCustomInstall::ProgramPathOverride().clear();
   e2e::WriteString(HKEY_LOCAL_MACHINE, key.substr(1) + "\\Group", "LocalFile", copy);
   e2e::WriteString(HKEY_LOCAL_MACHINE, key.substr(1) + "\\Unfinished", "GoodDialog", "0");
+  e2e::WriteString(HKEY_LOCAL_MACHINE, key.substr(1) + "\\Unfinished", "Later", "0");
   return key;
 }
 
@@ -136,6 +138,10 @@ TEST(InstallRun, EveryEndOfARunEndsTheProgramOnceWithItsResult) {
     TKeyAfterRun key;
     bool afterRestart = false;  // started with -r, finding the key an earlier run left
     int shutdowns = 1;          // none where the program's own report of its window ends it
+    // After a restart: the run ended while the first entry was finished, before the later one.
+    bool laterEntryLeft = false;
+    // Under -c: the end's clean-up writes the batch that removes the unpacked copy.
+    bool batch = false;
   } cases[] = {
       {"good", "-s" + source.Path(), kExitInstalled, {}, kGood, kBothRun, kKeyRemoved},
       {"failed", "", kExitFailed, {kLoadingProgramMessage}, {-994, -978}, {}, kNoKeyMade},
@@ -146,6 +152,19 @@ TEST(InstallRun, EveryEndOfARunEndsTheProgramOnceWithItsResult) {
        {-984, -974, -973, -983, -994, -978},
        {},
        kKeyRemoved},
+      // Cancelled in a setup that the loading program unpacked (-c): the user's abort removes
+      // the unpacked copy as a good end does.
+      {"abort-unpacked",
+       "-s" + source.Path() + " -c",
+       kExitUserAbort,
+       {},
+       {-984, -974, -973, -983, -994, -978},
+       {},
+       kKeyRemoved,
+       false,
+       1,
+       false,
+       true},
       {"silent",
        "-s" + source.Path(),
        kExitUserAbort,
@@ -227,6 +246,42 @@ TEST(InstallRun, EveryEndOfARunEndsTheProgramOnceWithItsResult) {
        Joined(kGood, {-994, -978}),
        {},
        kKeyRemoved},
+      // The end asked for by a failure handled while the end's handler handles messages is
+      // asked once that handler is over, whether it then raises or keeps the program: the
+      // failure ends the program.
+      {"shutdown-pumped-raised",
+       "-s" + source.Path(),
+       kExitFailed,
+       {kPumpedFailure},
+       Joined(kGood, {-994, -978}),
+       {},
+       kKeyRemoved},
+      // One that raises whenever it is asked does not keep the program either.
+      {"shutdown-pumped-raised-always",
+       "-s" + source.Path(),
+       kExitFailed,
+       {kPumpedFailure},
+       Joined(kGood, {-994, -978}),
+       {},
+       kKeyRemoved,
+       false,
+       0},
+      {"shutdown-pumped-declined",
+       "-s" + source.Path(),
+       kExitFailed,
+       {kPumpedFailure},
+       Joined(kGood, {-994, -978}),
+       {},
+       kKeyRemoved},
+      // An end the handler kept is asked again by a later failure of the run, here while the
+      // first file is handed to be run.
+      {"shutdown-declined-then-failed",
+       "-s" + source.Path(),
+       kExitFailed,
+       {kEndFailure},
+       Joined(kGood, {-994, -978}),
+       {"RunFirst"},
+       kKeyRemoved},
       // A handler of the end that raises after the good end (the key is gone by then) ends the
       // run as a failure, reported.
       {"shutdown-raised",
@@ -236,6 +291,9 @@ TEST(InstallRun, EveryEndOfARunEndsTheProgramOnceWithItsResult) {
        Joined(kGood, {-994, -978}),
        {},
        kKeyRemoved},
+      // A handler of the bad-install notification that raises ends the program at once: the
+      // failure's message is not shown and no end is asked.
+      {"bad-notice-raised", "", kExitFailed, {}, {-994, -978}, {}, kNoKeyMade, false, 0},
       {"activation", "", kExitFailed, {"The window could not read its files"}, {}, {}, kNoKeyMade},
       // The run after a restart ends as the run does: a handler that fails while its
       // good-install dialog (or the handler after it) handles messages ends it once, with that
@@ -258,7 +316,8 @@ TEST(InstallRun, EveryEndOfARunEndsTheProgramOnceWithItsResult) {
        {},
        kKeyRemoved,
        true},
-      // So does a failure while an unfinished entry is finished: no good end follows.
+      // So does a failure while an unfinished entry is finished: neither the later entry nor a
+      // good end follows.
       {"restart-entry-pumped",
        "-r",
        kExitFailed,
@@ -266,6 +325,16 @@ TEST(InstallRun, EveryEndOfARunEndsTheProgramOnceWithItsResult) {
        {-994, -978},
        {},
        kKeyKept,
+       true,
+       1,
+       true},
+      {"restart-shutdown-pumped-raised",
+       "-r",
+       kExitFailed,
+       {kPumpedFailure},
+       {-995, -979, -994, -978},
+       {},
+       kKeyRemoved,
        true},
       // A failure while the first file is handed to be run: the second is not.
       {"restart-run-file-pumped",
@@ -323,7 +392,9 @@ TEST(InstallRun, EveryEndOfARunEndsTheProgramOnceWithItsResult) {
     const std::string keptKey = c.afterRestart ? KeyLeftForTheRestart(programPath, copy) : "";
     e2e::Process program = e2e::Process::Start(programPath, c.tail);
     const std::optional<std::uint32_t> exitCode = program.WaitForExit(30000);
-    ASSERT_TRUE(exitCode.has_value());
+    // A program that does not end is ended with its case; the other cases still run.
+    EXPECT_TRUE(exitCode.has_value()) << "the program did not end";
+    if (!exitCode) continue;
     EXPECT_EQ(static_cast<int>(*exitCode), c.exitCode);
     const TRunReport report = ParseReport(ReadText(reportPath));
     if (c.afterRestart) {
@@ -334,8 +405,23 @@ TEST(InstallRun, EveryEndOfARunEndsTheProgramOnceWithItsResult) {
     EXPECT_EQ(report.shutdowns, c.shutdowns);
     EXPECT_EQ(report.filesRun, c.filesRun);
     EXPECT_EQ(report.codes, c.codes);
-    // No run here ends well under -c: none leaves a clean-up batch.
-    EXPECT_EQ(ReadText(reportPath).find("batch "), std::string::npos);
+    const std::string reportText = ReadText(reportPath);
+    const std::size_t batchAt = reportText.find("batch ");
+    EXPECT_EQ(batchAt != std::string::npos, c.batch) << reportText;
+    if (c.batch && batchAt != std::string::npos) {
+      // Started as the program ends, the batch removes the unpacked copy, its folder and itself.
+      const std::string batch =
+          reportText.substr(batchAt + 6, reportText.find('\n', batchAt) - batchAt - 6);
+      for (int i = 0; i < 300 && (DirectoryExists(unpacked->Path()) || FileExists(batch)); ++i) {
+        Sleep(50);
+      }
+      EXPECT_FALSE(DirectoryExists(unpacked->Path()));
+      EXPECT_FALSE(FileExists(batch));
+    }
+    if (c.afterRestart) {
+      EXPECT_EQ(reportText.find("entry Later") == std::string::npos, c.laterEntryLeft)
+          << reportText;
+    }
     // The picture the pages show when they hold none of their own, from the program's resources.
     EXPECT_NE(ReadText(reportPath).find("theme 117x290"), std::string::npos);
     if (std::string(c.name).find("pumped") != std::string::npos) {
@@ -414,14 +500,14 @@ class TRebootProbe : public TFileContainer {
 };
 IMPLEMENT_CLASS(TRebootProbe)
 
-// One whose work after the restart fails.
+// One whose work after the restart fails, naming itself.
 class TBrokenRebootProbe : public TFileContainer {
   DECLARE_CLASS(TBrokenRebootProbe, TFileContainer)
   static void DescribeClass(TClassBuilder<TBrokenRebootProbe>& c) {
     c.Property("Container", &TBrokenRebootProbe::Container, &TBrokenRebootProbe::SetContainer);
   }
   using TFileContainer::TFileContainer;
-  void AfterReboot() override { throw Exception("The server would not register"); }
+  void AfterReboot() override { throw Exception("The server " + Name() + " would not register"); }
 };
 IMPLEMENT_CLASS(TBrokenRebootProbe)
 
@@ -487,6 +573,10 @@ TEST_F(InstallObject, ARunTakesTheSmallestFreeNumberWithItsValuesAndACopyFindsIt
   TCustomInstall::ProgramPathOverride() = copy;
   EXPECT_EQ(GlobalInstall->FindOrRegisterInstallKey(false), key);
   EXPECT_EQ(e2e::ReadString(HKEY_LOCAL_MACHINE, path, "Path"), copy);
+
+  // On a machine without any installer's key the first one takes number 0.
+  e2e::DeleteKeyTree(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tamberly");
+  EXPECT_EQ(GlobalInstall->FindOrRegisterInstallKey(true), kTrackingKey + "\\Install0");
 }
 
 TEST_F(InstallObject, UnfinishedWorkKeepsTheKeyAndAGoodEndRemovesTheRest) {
@@ -556,9 +646,9 @@ TEST_F(InstallObject, TheRunAfterARestartHandlesEveryGoodEntryThenReportsABadOne
   EXPECT_FALSE(e2e::KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tamberly"));
   EXPECT_FALSE(GlobalInstall->Running);
 
-  // An entry whose work fails, listed first in either order the registry keeps: the good
-  // entries behind it are still handled (the registry no longer holds them), then its failure
-  // is reported.
+  // An entry whose work fails, listed first in either order the registry keeps, and another
+  // listed last: the good entries between them are still handled (the registry no longer
+  // holds them), then the first failure is reported.
   FreeTestForm(form_);
   form_ = nullptr;
   TRebootProbe::Calls = 0;
@@ -568,16 +658,58 @@ TEST_F(InstallObject, TheRunAfterARestartHandlesEveryGoodEntryThenReportsABadOne
     TrackingKeyPath = GlobalInstall->FindOrRegisterInstallKey(true);
     GlobalInstall->AddUnfinished("Broken", 0);
     seed(false);
+    GlobalInstall->AddUnfinished("Worse", 0);
     FreeTestForm(form_);
     form_ = nullptr;
     TrackingKeyPath.clear();
   }
   EXPECT_EQ(MessageOf([&] {
-              Stream(extra + "object Broken: TBrokenRebootProbe Container = Install end\n");
+              Stream(extra +
+                     "object Broken: TBrokenRebootProbe Container = Install end\n"
+                     "object Worse: TBrokenRebootProbe Container = Install end\n");
             }),
-            "The server would not register");
+            "The server Broken would not register");
   EXPECT_FALSE(FileExists(batch));
   EXPECT_EQ(TRebootProbe::Calls, 1);
+}
+
+// ---- The clean-up under -c.
+
+// The clean-up deletes the unpacked files that PresetupFiles names from the program's own
+// folder, by file name alone, and nothing else there or elsewhere; a handler that declines it
+// keeps them and no batch is written.
+TEST_F(InstallObject, TheCleanupDeletesTheUnpackedFilesByNameUnlessItsHandlerDeclines) {
+  TempFolder elsewhere("presetup-elsewhere");
+  const std::vector<std::string> names = {"helper.dll", "lang.dat", "keep.txt"};
+  const TCommandLineOverride line("setup.exe \"-s" + elsewhere.Path() + "\" -c");
+  for (const bool declined : {true, false}) {
+    SCOPED_TRACE(declined ? "declined" : "let go");
+    for (const std::string& name : names) {
+      WriteText(folder_.File(name), name);
+      WriteText(elsewhere.File(name), name);
+    }
+    Stream();
+    GlobalInstall->AddPresetupFile(elsewhere.File("helper.dll"), false);
+    GlobalInstall->AddPresetupFile("lang.dat", false);
+    GlobalInstall->OnBeforeCleanup = [declined](TCustomInstall*, bool& proceed) {
+      proceed = !declined;
+    };
+    GlobalInstall->Cleanup();
+    EXPECT_EQ(FileExists(folder_.File("helper.dll")), declined);
+    EXPECT_EQ(FileExists(folder_.File("lang.dat")), declined);
+    EXPECT_TRUE(FileExists(folder_.File("keep.txt")));
+    // The program itself is the batch's to erase, once it has ended.
+    EXPECT_TRUE(FileExists(program_));
+    for (const std::string& name : names) EXPECT_TRUE(FileExists(elsewhere.File(name))) << name;
+    EXPECT_EQ(GlobalInstall->CleanupBatchWritten, !declined);
+    if (GlobalInstall->CleanupBatchWritten) {
+      // Not started when the install object goes.
+      DeleteFileA(GlobalInstall->CleanupBatchFile.c_str());
+      GlobalInstall->CleanupBatchWritten = false;
+    }
+    FreeTestForm(form_);
+    form_ = nullptr;
+  }
 }
 
 // ---- A destination held open by another program.
@@ -850,6 +982,56 @@ TEST_F(InstallObject, TheNextRunIsNotStoppedByTheEndOfTheLastOne) {
   NetAbort = false;
 }
 
+// A second run in the same process asks for its own end: with RunAutomatic each good run asks
+// the application to end once, the second after the first's end was let go and reset.
+TEST_F(InstallObject, EachRunInAProcessAsksForItsOwnEnd) {
+  form_ = StreamForm(holder_,
+                     "object F: TForm\nobject Install: TInstall UseLoadingProgram = False "
+                     "end\nend\n");
+  ASSERT_TRUE(GlobalInstall->RunAutomatic);
+  int asked = 0;
+  GlobalInstall->OnBeforeShutdown = [&](TCustomInstall*, bool&) { ++asked; };
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    Application->ResetTerminated();
+    GlobalInstall->Install();
+    EXPECT_EQ(asked, run);
+    EXPECT_TRUE(Application->Terminated());
+    EXPECT_EQ(Application->ExitCode(), kExitInstalled);
+  }
+  // The next test's loop must not see these ends.
+  Application->ResetTerminated();
+  MSG quit;
+  while (PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+  }
+}
+
+// The clean-up batch is the run's own: a run that fails after a good one that wrote its batch
+// keeps the unpacked files for the next start, so that batch is not started at the end.
+TEST_F(InstallObject, ARunThatFailsAfterAGoodOneUnderCleanupStartsNoBatch) {
+  const TCommandLineOverride line("setup.exe \"-s" + folder_.Path() + "\" -c");
+  form_ = StreamForm(holder_,
+                     "object F: TForm\nobject Install: TInstall RunAutomatic = False end\nend\n");
+  GlobalInstall->Install();
+  ASSERT_EQ(Application->ExitCode(), kExitInstalled);
+  ASSERT_TRUE(GlobalInstall->CleanupBatchWritten);
+  DeleteFileA(GlobalInstall->CleanupBatchFile.c_str());
+  GlobalInstall->OnAfterInitialized = [](TObject*) { throw Exception("The second run failed"); };
+  {
+    TBoxAnswerer answerer;
+    GlobalInstall->Install();
+    EXPECT_EQ(answerer.Text, "The second run failed");
+  }
+  EXPECT_EQ(Application->ExitCode(), kExitFailed);
+  EXPECT_FALSE(GlobalInstall->CleanupBatchWritten);
+  GlobalInstall->CleanupBatchWritten = false;  // whatever it says, nothing is started here
+  // The failure asked the application to end; the next test's loop must not see that.
+  Application->ResetTerminated();
+  MSG quit;
+  while (PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+  }
+}
+
 // The end of one run is not the next one's: a run that fails after a good one in the same
 // process still shows its failure, tells its dialogs and ends with the failure's exit code.
 TEST_F(InstallObject, ARunThatFailsAfterAGoodOneReportsItsFailure) {
@@ -860,6 +1042,16 @@ TEST_F(InstallObject, ARunThatFailsAfterAGoodOneReportsItsFailure) {
   GlobalInstall->Install();
   ASSERT_EQ(Application->ExitCode(), kExitInstalled);
   SeenMessages().clear();
+  // The window goes on after the good run: a handler that fails now is shown, and is no end
+  // of the run that has ended well.
+  {
+    TBoxAnswerer answerer;
+    GlobalInstall->HandleRunException(nullptr, Exception("A later handler failed"));
+    EXPECT_EQ(answerer.Text, "A later handler failed");
+  }
+  EXPECT_EQ(Application->ExitCode(), kExitInstalled);
+  EXPECT_TRUE(SeenMessages().empty());
+  EXPECT_FALSE(Application->Terminated());
   GlobalInstall->OnAfterInitialized = [](TObject*) { throw Exception("The second run failed"); };
   {
     TBoxAnswerer answerer;
