@@ -347,6 +347,30 @@ TEST_F(PasswordCheck, InputWhileTheCheckIsUpNeverOpensASecondCheck) {
   EXPECT_EQ(Calls(), 2u);
 }
 
+TEST_F(PasswordCheck, TheCursorIsHiddenOverTheSlideshowAndShownForTheCheck) {
+  // What the system reports is the cursor of the window in the foreground, the saver's.
+  const auto cursorShown = [] {
+    CURSORINFO info{};
+    info.cbSize = sizeof info;
+    return GetCursorInfo(&info) && (info.flags & CURSOR_SHOWING) != 0;
+  };
+  e2e::Process saver = StartWithPasswordFlag(1);
+  HWND window = WaitForSlideshow(saver);
+  e2e::Activate(window, 3000);
+  EXPECT_TRUE(e2e::WaitUntil([&] { return !cursorShown(); }, 3000)) << "shown over the slideshow";
+
+  e2e::WriteDword(HKEY_CURRENT_USER, kCplKey, "HandleMs", 1500);
+  e2e::PressKey(VK_SPACE);
+  ASSERT_TRUE(e2e::WaitUntil([&] { return Calls() == 1; }, kEndMs));
+  EXPECT_TRUE(cursorShown()) << "hidden while the check asks";
+  ASSERT_TRUE(e2e::WaitUntil(
+      [&] { return e2e::ReadDword(HKEY_CURRENT_USER, kCplKey, "Returned").value_or(0) == 1; },
+      kEndMs));
+  // Refused: hidden again over the slideshow.
+  EXPECT_TRUE(e2e::WaitUntil([&] { return !cursorShown(); }, 3000)) << "shown after the refusal";
+  EXPECT_TRUE(saver.IsRunning());
+}
+
 TEST_F(PasswordCheck, WithoutAPasswordCheckInTheSystemTheRunEndsAsWithoutAPassword) {
   // Systems of the NT family have no password library; a library of that name may also lack
   // the check.

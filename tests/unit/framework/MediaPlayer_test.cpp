@@ -133,11 +133,13 @@ UINT RunPinChild(const std::string& mode) {
     e2e::WriteWholeFile(file, OneNoteMidi());
     return OpenAndClose(file, "mciseq.dll");
   }
-  // "busy": each listing answers ERROR_BAD_LENGTH twice first; "broken": always.
-  if (!MakeTheListingBusy(mode == "busy" ? 2 : -1)) return kNoStandIn;
+  // "busy": each listing answers ERROR_BAD_LENGTH twice first; "broken": always, and then the
+  // open only has to work and end (with nothing listed, the driver may go with the close).
+  const bool broken = mode == "broken";
+  if (!MakeTheListingBusy(broken ? -1 : 2)) return kNoStandIn;
   const UINT result = OpenAndClose(music::ToneFile("tone.wav"), "mciwave.dll");
   if (snapshotCalls == 0) return kNoStandIn;
-  return result;
+  return broken && result == kUnloaded ? 0 : result;
 }
 
 // A child copy of this program: the driver's thread held at the end of the play, the tone plays
@@ -191,16 +193,14 @@ TEST(MediaPlayer, TheDriverAnOpenLoadedStaysLoadedAfterTheClose) {
   struct Case {
     const char* name;
     const char* mode;
-    std::uint32_t exitCode;
   } cases[] = {
-      {"a listing busy at first is asked again", "busy", 0},
-      // A listing that never succeeds pins nothing, but the open still ends.
-      {"a listing that never succeeds", "broken", kUnloaded},
-      {"the sequencer driver of a MIDI file", "midi", 0},
+      {"a listing busy at first is asked again", "busy"},
+      {"a listing that never succeeds is given up", "broken"},
+      {"the sequencer driver of a MIDI file", "midi"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(RunChildCopy("TheDriverAnOpenLoadedStaysLoadedAfterTheClose", c.mode), c.exitCode);
+    EXPECT_EQ(RunChildCopy("TheDriverAnOpenLoadedStaysLoadedAfterTheClose", c.mode), 0u);
   }
 }
 

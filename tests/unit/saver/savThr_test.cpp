@@ -134,6 +134,17 @@ TEST_F(SaverThreadTest, AWipeTakesOneTenMillisecondPauseForEachStep) {
   }
 }
 
+TEST_F(SaverThreadTest, AStopEndsAWipeAtItsStep) {
+  // The pause answers false once the stop has been asked for: no further step is drawn.
+  TBitmap offscreen;
+  offscreen.SetSize(640, 480);
+  target_.SetSize(640, 480);
+  int pauses = 0;
+  EXPECT_FALSE(WipeOnto(target_.Canvas(), offscreen, weWipeLeft, Rect(0, 0, 640, 480),
+                        [&](std::uint32_t) { return ++pauses < 3; }));
+  EXPECT_EQ(pauses, 3);
+}
+
 TEST_F(SaverThreadTest, WithoutPicturesTheBackgroundIsDrawnAndTheThreadStillStops) {
   target_.SetSize(200, 100);
   WritePackage(0, 0);
