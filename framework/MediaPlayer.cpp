@@ -22,10 +22,19 @@ namespace {
   throw EMCIDeviceError(text);
 }
 
-// The modules of this process; none when the system cannot list them.
+// How often the module listing is asked before it is given up.
+constexpr int kListingAttempts = 20;
+
+// The modules of this process; none when the system cannot list them. The listing answers
+// ERROR_BAD_LENGTH while a module is being loaded or unloaded, and then is asked again.
 std::vector<HMODULE> LoadedModules() {
   std::vector<HMODULE> modules;
-  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, 0);
+  HANDLE snapshot = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; attempt < kListingAttempts; ++attempt) {
+    if (attempt > 0) Sleep(1);
+    snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, 0);
+    if (snapshot != INVALID_HANDLE_VALUE || GetLastError() != ERROR_BAD_LENGTH) break;
+  }
   if (snapshot == INVALID_HANDLE_VALUE) return modules;
   MODULEENTRY32 entry{};
   entry.dwSize = sizeof entry;

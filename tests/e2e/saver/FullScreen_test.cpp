@@ -148,6 +148,19 @@ TEST_F(FullScreenRun, WindowIsTopmostCoversTheScreenAndTellsWindowsASaverRuns) {
   EXPECT_FALSE(ScreenSaverRunning());
 }
 
+TEST_F(FullScreenRun, AnyKeyEndsTheRunSystemKeysToo) {
+  WriteSamplePackage();
+  // Alt and F10 reach the window as system keys.
+  for (WORD key : {WORD{'A'}, WORD{VK_MENU}, WORD{VK_F10}}) {
+    SCOPED_TRACE(key);
+    e2e::Process saver = Start("/s");
+    HWND window = WaitForSlideshow(saver);
+    e2e::Activate(window, 3000);
+    e2e::PressKey(key);
+    EXPECT_EQ(saver.WaitForExit(kEndMs), std::optional<std::uint32_t>(0));
+  }
+}
+
 TEST_F(FullScreenRun, TheRunningFlagIsClearedWhateverEndsTheRun) {
   WriteSamplePackage();
   for (bool byMouse : {false, true}) {
@@ -295,6 +308,82 @@ TEST_F(PasswordCheck, AfterARefusalTheMouseHasItsWholeAllowanceAgain) {
   e2e::Pause(500);
   EXPECT_EQ(Calls(), 1u) << "a movement right after the refusal asked again";
   EXPECT_TRUE(saver.IsRunning());
+}
+
+TEST_F(PasswordCheck, InputWhileTheCheckIsUpNeverOpensASecondCheck) {
+  e2e::Process saver = StartWithPasswordFlag(1);
+  HWND window = WaitForSlideshow(saver);
+  e2e::Activate(window, 3000);
+  // The check handles the saver's messages for a while before it refuses, as a dialog does.
+  e2e::WriteDword(HKEY_CURRENT_USER, kCplKey, "HandleMs", 3000);
+  const auto read = [&](const char* name) {
+    return e2e::ReadDword(HKEY_CURRENT_USER, kCplKey, name).value_or(0);
+  };
+
+  e2e::PressKey(VK_SPACE);
+  ASSERT_TRUE(e2e::WaitUntil([&] { return Calls() == 1; }, kEndMs));
+  // A key, a mouse button and a burst of movements, all while the check is up.
+  e2e::PressKey(VK_SPACE);
+  e2e::Click(e2e::MouseButton::Left);
+  for (int move = 1; move <= 8; ++move) {
+    e2e::MoveMouseTo(500 + (move % 2) * 20, 400);
+    e2e::Pause(40);
+  }
+  ASSERT_TRUE(e2e::WaitUntil([&] { return read("Returned") >= 1; }, 3 * kEndMs));
+  EXPECT_EQ(read("Returned"), 1u);
+  EXPECT_EQ(read("Returned"), read("Calls")) << "a check is still up";
+  EXPECT_GE(read("InputWhileAsking"), 3u) << "the input never reached the saver during the check";
+  EXPECT_EQ(read("MostAtOnce"), 1u) << "input during the check opened another one";
+  EXPECT_EQ(Calls(), 1u);
+  e2e::Pause(500);
+  EXPECT_TRUE(saver.IsRunning()) << "the refused check ended the run";
+
+  // The run goes on as before: the next key asks again, and an accepted password ends it.
+  e2e::WriteDword(HKEY_CURRENT_USER, kCplKey, "HandleMs", 0);
+  Answer(1);
+  e2e::Activate(window, 3000);
+  e2e::PressKey(VK_SPACE);
+  EXPECT_EQ(saver.ExitCode(kEndMs), 0u);
+  EXPECT_EQ(Calls(), 2u);
+}
+
+TEST_F(PasswordCheck, TheCursorIsHiddenOverTheSlideshowAndShownForTheCheck) {
+  // What the system reports is the cursor of the window in the foreground, the saver's.
+  const auto cursorShown = [] {
+    CURSORINFO info{};
+    info.cbSize = sizeof info;
+    return GetCursorInfo(&info) && (info.flags & CURSOR_SHOWING) != 0;
+  };
+  e2e::Process saver = StartWithPasswordFlag(1);
+  HWND window = WaitForSlideshow(saver);
+  e2e::Activate(window, 3000);
+  EXPECT_TRUE(e2e::WaitUntil([&] { return !cursorShown(); }, 3000)) << "shown over the slideshow";
+
+  e2e::WriteDword(HKEY_CURRENT_USER, kCplKey, "HandleMs", 1500);
+  e2e::PressKey(VK_SPACE);
+  ASSERT_TRUE(e2e::WaitUntil([&] { return Calls() == 1; }, kEndMs));
+  EXPECT_TRUE(cursorShown()) << "hidden while the check asks";
+  ASSERT_TRUE(e2e::WaitUntil(
+      [&] { return e2e::ReadDword(HKEY_CURRENT_USER, kCplKey, "Returned").value_or(0) == 1; },
+      kEndMs));
+  // Refused: hidden again over the slideshow.
+  EXPECT_TRUE(e2e::WaitUntil([&] { return !cursorShown(); }, 3000)) << "shown after the refusal";
+  EXPECT_TRUE(saver.IsRunning());
+}
+
+TEST_F(PasswordCheck, WithoutAPasswordCheckInTheSystemTheRunEndsAsWithoutAPassword) {
+  // Systems of the NT family have no password library; a library of that name may also lack
+  // the check.
+  for (const char* library : {"", LIBRARY_WITHOUT_PASSWORD_CHECK}) {
+    SCOPED_TRACE(library[0] == 0 ? "no library" : "no check in the library");
+    e2e::RemoveFile(cpl_);
+    if (library[0] != 0) e2e::CopyFileTo(e2e::UnixToWindowsPath(library), cpl_);
+    e2e::Process saver = StartWithPasswordFlag(1);
+    HWND window = WaitForSlideshow(saver);
+    e2e::Activate(window, 3000);
+    e2e::PressKey(VK_SPACE);
+    EXPECT_EQ(saver.WaitForExit(kEndMs), std::optional<std::uint32_t>(0));
+  }
 }
 
 TEST_F(PasswordCheck, WithoutThePasswordFlagTheLibraryIsNotAsked) {

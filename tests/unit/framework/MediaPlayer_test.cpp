@@ -1,7 +1,9 @@
 // The media control playing the tests' tones through the system's MCI driver: the end of a
-// play and a stop while the driver's thread still runs driver code after the play, and a stop
-// that ends a play early, heard at the bench's sound sink.
+// play and a stop while the driver's thread still runs driver code after the play, a stop that
+// ends a play early, heard at the bench's sound sink, and the drivers an open loaded staying
+// loaded after the close (also when the module listing is busy at first, and for MIDI).
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -35,7 +37,110 @@ bool PumpUntil(const std::function<bool()>& done, DWORD ms) {
 }
 
 // The child's exit codes besides 0 and a crash's.
-constexpr UINT kNeverEnded = 2, kNeverHeld = 3, kRaised = 4;
+constexpr UINT kNeverEnded = 2, kNeverHeld = 3, kRaised = 4, kUnloaded = 5, kNotOpen = 6,
+               kNoStandIn = 7;
+
+// Starts a child copy of this program that runs only `test`, with the child's variable set to
+// `mode`, and returns its exit code.
+std::uint32_t RunChildCopy(const char* test, const char* mode) {
+  char self[MAX_PATH] = {};
+  if (GetModuleFileNameA(nullptr, self, sizeof self) == 0) return kRaised;
+  SetEnvironmentVariableA(kChildVariable, mode);
+  e2e::Process child = e2e::Process::Start(self, std::string("--gtest_filter=MediaPlayer.") + test);
+  SetEnvironmentVariableA(kChildVariable, nullptr);
+  return child.ExitCode(30000);
+}
+
+// This program's import of the module listing, pointed at a stand-in that answers
+// ERROR_BAD_LENGTH as the system does while a module is being loaded: a number of times before
+// each listing it lets through, or every time.
+using TSnapshotCall = HANDLE(WINAPI*)(DWORD, DWORD);
+TSnapshotCall realSnapshot = nullptr;
+int busyAnswersPerListing = 0;  // negative: the listing never succeeds
+int busyAnswersLeft = 0;
+int snapshotCalls = 0;
+
+HANDLE WINAPI BusySnapshot(DWORD flags, DWORD process) {
+  ++snapshotCalls;
+  if (busyAnswersPerListing < 0 || busyAnswersLeft > 0) {
+    --busyAnswersLeft;
+    SetLastError(ERROR_BAD_LENGTH);
+    return INVALID_HANDLE_VALUE;
+  }
+  busyAnswersLeft = busyAnswersPerListing;
+  return realSnapshot(flags, process);
+}
+
+// Points this program's bound import of CreateToolhelp32Snapshot at BusySnapshot; false when
+// the program has no such import.
+bool MakeTheListingBusy(int answersPerListing) {
+  realSnapshot = reinterpret_cast<TSnapshotCall>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleA("kernel32.dll"), "CreateToolhelp32Snapshot")));
+  if (realSnapshot == nullptr) return false;
+  busyAnswersPerListing = answersPerListing;
+  busyAnswersLeft = answersPerListing;
+  auto* base = reinterpret_cast<BYTE*>(GetModuleHandleA(nullptr));
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& imports =
+      nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  bool replaced = false;
+  for (auto* library = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+       imports.VirtualAddress != 0 && library->Name != 0; ++library) {
+    for (auto* slot = reinterpret_cast<IMAGE_THUNK_DATA*>(base + library->FirstThunk);
+         slot->u1.Function != 0; ++slot) {
+      if (slot->u1.Function != reinterpret_cast<ULONG_PTR>(realSnapshot)) continue;
+      DWORD protection = 0;
+      if (!VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &protection)) return false;
+      slot->u1.Function = reinterpret_cast<ULONG_PTR>(&BusySnapshot);
+      VirtualProtect(slot, sizeof *slot, protection, &protection);
+      replaced = true;
+    }
+  }
+  return replaced;
+}
+
+// A MIDI file of one short note.
+std::string OneNoteMidi() {
+  using namespace std::string_literals;
+  return "MThd\0\0\0\x06\0\0\0\x01\0\x60"s  // format 0, one track, 96 ticks a quarter note
+         "MTrk\0\0\0\x0C"s                  // the track's 12 bytes:
+         "\0\x90\x3C\x40"s                  // at once middle C on,
+         "\x60\x80\x3C\x40"s                // a quarter note later off,
+         "\0\xFF\x2F\0"s;                   // end of track
+}
+
+// A child copy of this program: opens `file` and closes it again, then answers whether the
+// driver module `driver` is still loaded (0) or went with the close (kUnloaded).
+UINT OpenAndClose(const std::string& file, const char* driver) {
+  try {
+    TMediaPlayer player(nullptr);
+    player.SetFileName(file);
+    player.Open();
+    if (player.DeviceID() == 0) return kNotOpen;
+    if (GetModuleHandleA(driver) == nullptr) return kNotOpen;
+    player.Close();
+  } catch (const Exception&) {
+    return kRaised;
+  }
+  return GetModuleHandleA(driver) != nullptr ? 0 : kUnloaded;
+}
+
+UINT RunPinChild(const std::string& mode) {
+  if (mode == "midi") {
+    const e2e::TempFolder folder("midi");
+    const std::string file = folder.File("note.mid");
+    e2e::WriteWholeFile(file, OneNoteMidi());
+    return OpenAndClose(file, "mciseq.dll");
+  }
+  // "busy": each listing answers ERROR_BAD_LENGTH twice first; "broken": always, and then the
+  // open only has to work and end (with nothing listed, the driver may go with the close).
+  const bool broken = mode == "broken";
+  if (!MakeTheListingBusy(broken ? -1 : 2)) return kNoStandIn;
+  const UINT result = OpenAndClose(music::ToneFile("tone.wav"), "mciwave.dll");
+  if (snapshotCalls == 0) return kNoStandIn;
+  return broken && result == kUnloaded ? 0 : result;
+}
 
 // A child copy of this program: the driver's thread held at the end of the play, the tone plays
 // and the device is closed, at the end of the play ("end") or on a stop the moment the driver's
@@ -80,6 +185,22 @@ TEST(MediaPlayer, TheDeviceClosesOnlyOnceTheDriverIsDoneWithThePlay) {
     EXPECT_EQ(child.ExitCode(30000), 0u);
     EXPECT_TRUE(held.WaitFor(0)) << "the driver's thread was never held";
     EXPECT_EQ(music::SinkBursts().size(), 1u);
+  }
+}
+
+TEST(MediaPlayer, TheDriverAnOpenLoadedStaysLoadedAfterTheClose) {
+  if (const char* mode = std::getenv(kChildVariable)) ExitProcess(RunPinChild(mode));
+  struct Case {
+    const char* name;
+    const char* mode;
+  } cases[] = {
+      {"a listing busy at first is asked again", "busy"},
+      {"a listing that never succeeds is given up", "broken"},
+      {"the sequencer driver of a MIDI file", "midi"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(RunChildCopy("TheDriverAnOpenLoadedStaysLoadedAfterTheClose", c.mode), 0u);
   }
 }
 

@@ -233,6 +233,8 @@ TEST(SlideshowWipes, OtherWidthsAndTinyAreasStillStepByAtLeastOnePixel) {
       {"odd width", 1366, 1366, 768, 42, 32},
       {"preview narrower than 200", 152, 152, 112, 4, 4},
       {"narrow even if the width is in the table", 1024, 150, 768, 4, 4},
+      {"one pixel narrower than the bound", 199, 199, 120, 4, 4},
+      {"exactly as wide as the bound takes the rule's steps", 200, 200, 120, 6, 5},
       {"empty area", 0, 0, 0, 4, 4},
       {"very flat area", 1024, 1024, 10, 32, 1},
       {"area grown past the width", 640, 1024, 768, 32, 32},

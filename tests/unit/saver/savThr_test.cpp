@@ -6,6 +6,8 @@
 #include <windows.h>
 
 #include <chrono>
+#include <string>
+#include <vector>
 
 #include "framework/FileStream.h"
 #include "saver/SaverComm.h"
@@ -101,6 +103,46 @@ TEST_F(SaverThreadTest, StopsAtOnceInTheIntervalAndDuringWipes) {
     EXPECT_TRUE(thread->Finished());
     EXPECT_EQ(thread->FatalException(), nullptr);
   }
+}
+
+TEST_F(SaverThreadTest, AWipeTakesOneTenMillisecondPauseForEachStep) {
+  struct Case {
+    std::int32_t width, height;
+    TWipeEffect effect;
+    std::size_t pauses;
+  } cases[] = {
+      {640, 480, weWipeLeft, 33},   // 20-pixel steps 0 .. 32
+      {640, 480, weWipeDown, 25},   // 0 .. 24
+      {199, 120, weWipeRight, 50},  // narrower than 200: 4-pixel steps 0 .. 49
+      {199, 120, weWipeUp, 31},     // 0 .. 30
+      {200, 120, weWipeLeft, 34},   // as wide as the bound: 6-pixel steps 0 .. 33
+      {200, 120, weWipeUp, 25},     // 5-pixel steps 0 .. 24
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + ", effect " +
+                 std::to_string(c.effect));
+    TBitmap offscreen;
+    offscreen.SetSize(c.width, c.height);
+    target_.SetSize(c.width, c.height);
+    std::vector<std::uint32_t> pauses;
+    EXPECT_TRUE(WipeOnto(target_.Canvas(), offscreen, c.effect, Rect(0, 0, c.width, c.height),
+                         [&](std::uint32_t ms) {
+                           pauses.push_back(ms);
+                           return true;
+                         }));
+    EXPECT_EQ(pauses, std::vector<std::uint32_t>(c.pauses, 10u));
+  }
+}
+
+TEST_F(SaverThreadTest, AStopEndsAWipeAtItsStep) {
+  // The pause answers false once the stop has been asked for: no further step is drawn.
+  TBitmap offscreen;
+  offscreen.SetSize(640, 480);
+  target_.SetSize(640, 480);
+  int pauses = 0;
+  EXPECT_FALSE(WipeOnto(target_.Canvas(), offscreen, weWipeLeft, Rect(0, 0, 640, 480),
+                        [&](std::uint32_t) { return ++pauses < 3; }));
+  EXPECT_EQ(pauses, 3);
 }
 
 TEST_F(SaverThreadTest, WithoutPicturesTheBackgroundIsDrawnAndTheThreadStillStops) {
