@@ -298,6 +298,7 @@ TEST(ArchiveFormatTest, LookupsByNameAndIdentifier) {
   const std::string longPath = "C:\\" + std::string(120, 'x') + ".exe";
   std::vector<TTestEntry> entries = kEntries;
   entries.push_back({longPath, Filled(3, 4), 7});  // same identifier as the first: it wins
+  entries.push_back({"C:\\Src\\zero.dat", Filled(5, 6), 0});  // the first slot
   TMemoryStream stream(SingleArchive(entries));
   const TArchiveDirectory directory = ReadArchiveDirectory(stream, 0);
   EXPECT_EQ(directory.Headers[3].SourcePath.Text(), longPath.substr(0, 100));
@@ -325,7 +326,7 @@ TEST(ArchiveFormatTest, LookupsByNameAndIdentifier) {
   const struct {
     std::int32_t id;
     std::int32_t expected;
-  } cases[] = {{7, 3}, {1999, 1}, {2000, -1}, {-1, -1}, {0, -1}, {8, -1}};
+  } cases[] = {{7, 3}, {1999, 1}, {2000, -1}, {-1, -1}, {0, 4}, {8, -1}, {1998, -1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
     EXPECT_EQ(ids.IndexOf(c.id), c.expected);
