@@ -922,6 +922,72 @@ TEST_F(SpanTest, AMissingDiskIsAskedForUpToFourTimes) {
   }
 }
 
+// Entries whose stored data fills whole chunks of the copy, or runs one byte into the next
+// chunk, come onto the disks whole.
+TEST_F(SpanTest, EntriesEndingAtOrJustPastAChunkAreCopiedWhole) {
+  std::vector<std::string> sources;
+  for (const std::size_t size : {8181u, 8182u, 16374u}) {
+    sources.push_back(Source("e" + std::to_string(size) + ".bin", Mixed(size, 40)));
+  }
+  const std::string single = folder_.File("chunks.exe");
+  TTmbrCompress writer(nullptr);
+  writer.CompressionLevel = colNone;
+  writer.SetCompressedFile(single);
+  Add(writer, sources);
+  const std::vector<std::int32_t> packed = {8192, 8193, 16385};
+  for (std::int32_t i = 0; i < 3; ++i) {
+    TlzhFileStats stats;
+    writer.GetFileStats(i, stats);
+    ASSERT_EQ(stats.PackedSize, packed[static_cast<std::size_t>(i)]);
+  }
+  TTmbrCompress archive(nullptr);
+  archive.SetCompressedFile(single);
+  const std::string drive = Folder("drive");
+  archive.SpanToDisks(drive, "files.1");
+  ASSERT_FALSE(archive.Abort);
+  TTmbrCompress reader(nullptr);
+  reader.SetCompressedFile(drive + "\\files.1");
+  const std::string out = Folder("out");
+  ExtractTo(reader, out, sources);
+  EXPECT_FALSE(reader.Abort);
+  for (const std::string& source : sources) {
+    EXPECT_EQ(ReadAll(out + "\\" + ExtractFileName(source)), ReadAll(source)) << source;
+  }
+}
+
+// The last entry of a set whose stored bytes end before its zlib stream does (a damaged disk)
+// is reported as damaged; no disk after the last one is asked for.
+TEST_F(SpanTest, ADamagedLastEntryIsAnErrorNotAPromptForAnotherDisk) {
+  TLimitedCompress archive;
+  const std::string later = Folder("later");
+  const std::string diskOne = Span(archive, 5 + 3 * 172 + 2000, 8192, later);
+  ASSERT_EQ(archive.Headers().Directory().Headers[2].EndDisk, 3);
+  // The last entry's end moves four bytes back: its check value is no longer part of it.
+  TBytes bytes = ReadAll(diskOne);
+  const std::size_t header = 5 + 2 * 172;
+  for (const std::size_t field : {header + 16, header + 136}) {
+    std::int32_t value = 0;
+    std::memcpy(&value, bytes.data() + field, sizeof value);
+    value -= 4;
+    std::memcpy(bytes.data() + field, &value, sizeof value);
+  }
+  WriteAll(diskOne, bytes);
+  TTmbrCompress reader(nullptr);
+  reader.SetCompressedFile(diskOne);
+  std::vector<std::int32_t> asked;
+  reader.OnNewDisk = [&](TTmbrCompress*, std::int32_t disk, std::string& path) {
+    asked.push_back(disk);
+    path = later;
+  };
+  const std::string out = Folder("out");
+  EXPECT_EQ(Message([&] { ExtractTo(reader, out, {sources_[2]}); }),
+            "The decompressed file's size does not match with the actual size of the file.  The "
+            "file is " +
+                sources_[2]);
+  EXPECT_EQ(asked, std::vector<std::int32_t>{3});
+  EXPECT_TRUE(e2e::ListDirectory(out).empty());
+}
+
 // A Cancel on the prompt for the next disk stops the span quietly, as it stops an extraction,
 // writing nothing more: the disk still in the drive, which holds an old set's "files.2", keeps
 // it as it was, and no progress is reported after the prompt.
@@ -1101,6 +1167,37 @@ TEST_F(ArchiveTest, AnotherArchiveIsReadAfreshButAnotherDiskOfTheSetIsNot) {
   EXPECT_EQ(Message([&] { EXPECT_EQ(archive.GetFileCount(), 1); }), "(nothing raised)");
   archive.SetCompressedFile(folder_.File("y\\files.1"));
   EXPECT_EQ(archive.GetFileCount(), 2);
+}
+
+// A plain copy decides by the source file itself against what lies at the destination: its
+// version and its date.
+TEST_F(ArchiveTest, PlainCopyComparesTheSourceWithTheDestination) {
+  const TBytes stored = ReadAll(kV12100);
+  const std::string source = Source("lib.dll", stored, kDay);
+  const struct {
+    const char* destination;  // "1234" or "12100"
+    double destinationDate;
+    TOverwriteType mode;
+    bool replaced;
+  } cases[] = {
+      {"1234", kDay + 100, owVersion, true},        // 1.2.10.0 over 1.2.3.4
+      {"12100", kDay - 100, owVersion, false},      // same version
+      {"1234", kDay - kTwoSeconds, owDate, true},   // destination older
+      {"1234", kDay + kTwoSeconds, owDate, false},  // destination newer
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    const auto& c = cases[i];
+    const std::string dest = Folder("plain" + std::to_string(i)) + "\\lib.dll";
+    TBytes before = ReadAll(std::string(c.destination) == "1234" ? kV1234 : kV12100);
+    before.push_back(0);  // tells it apart from the source
+    WriteAll(dest, before);
+    ASSERT_TRUE(SetFileModificationDays(dest, c.destinationDate));
+    TTmbrCompress archive(nullptr);
+    archive.Overwrite = c.mode;
+    archive.CopyPlainFile(source, dest);
+    EXPECT_EQ(ReadAll(dest), c.replaced ? stored : before);
+  }
 }
 
 TEST(ArchiveStats, PercentagesRoundHalfToEven) {
