@@ -322,6 +322,46 @@ TEST_F(ArchiveTest, OverwriteModesAgainstVersionedAndDatedFiles) {
   }
 }
 
+// In one extraction of several entries, a file that the overwrite mode keeps takes its name
+// with it: the next entry is written under its own name, whether the kept one had its own name
+// or the one given in ExtractName.
+TEST_F(ArchiveTest, AKeptFileDoesNotLendItsNameToTheNextEntry) {
+  const std::string a = Source("a.bin", Mixed(3000, 30));
+  const std::string b = Source("b.bin", Mixed(4000, 31));
+  TTmbrCompress archive(nullptr);
+  archive.SetCompressedFile(folder_.File("files.1"));
+  Add(archive, {a, b});
+  const struct {
+    const char* name;
+    const char* extractName;  // given for the first entry; "" for its own name
+    const char* kept;         // the file already there, kept
+  } cases[] = {
+      {"own name", "", "a.bin"},
+      {"given name", "renamed.bin", "renamed.bin"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = Folder(std::string("out-") + c.name);
+    const TBytes old = {7, 7, 7};
+    WriteAll(out + "\\" + c.kept, old);
+    std::vector<std::string> statusPaths;
+    archive.OnStatus = [&](TTmbrCompress*, const TlzhFileStats& s) {
+      if (s.Done) statusPaths.push_back(s.SourcePath);
+    };
+    archive.Overwrite = owNever;
+    archive.ExtractName = c.extractName;
+    ExtractTo(archive, out, {a, b});
+    EXPECT_FALSE(archive.Abort);
+    EXPECT_EQ(ReadAll(out + "\\" + c.kept), old);
+    EXPECT_EQ(ReadAll(out + "\\b.bin"), Mixed(4000, 31));
+    std::vector<std::string> expected = {c.kept, "b.bin"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(e2e::ListDirectory(out), expected);
+    EXPECT_EQ(statusPaths, (std::vector<std::string>{a, b}));
+    EXPECT_TRUE(archive.ExtractName.empty());
+  }
+}
+
 TEST_F(ArchiveTest, RequestsFindEntriesByPathOnlyAndNamesStayInTheirFolder) {
   const std::string a = Source("App.exe", {1, 2, 3});
   const std::string b = Source("b.dat", {4, 5});
@@ -756,14 +796,21 @@ class SpanTest : public ArchiveTest {
     archive.SpanToDisks(first, "files.1");
     return first + "\\files.1";
   }
-  void ExpectExtractsFrom(const std::string& diskOne, const std::string& laterFolder) {
+  // Extracts the entries in the order given (the stored order when none is), disk 1 from its
+  // own folder and the later disks from laterFolder.
+  void ExpectExtractsFrom(const std::string& diskOne, const std::string& laterFolder,
+                          std::vector<std::string> order = {}) {
+    if (order.empty()) order = sources_;
     TTmbrCompress reader(nullptr);
     reader.SetCompressedFile(diskOne);
-    reader.OnNewDisk = [&](TTmbrCompress*, std::int32_t, std::string& path) { path = laterFolder; };
+    reader.OnNewDisk = [&](TTmbrCompress*, std::int32_t disk, std::string& path) {
+      path = disk == 1 ? ExtractFileDir(diskOne) : laterFolder;
+    };
     ASSERT_EQ(reader.GetFileCount(), 3);
     EXPECT_TRUE(reader.Headers().Spanned);
     const std::string out = Folder("out");
-    ExtractTo(reader, out, sources_);
+    ExtractTo(reader, out, order);
+    EXPECT_FALSE(reader.Abort);
     for (const std::string& source : sources_) {
       EXPECT_EQ(ReadAll(out + "\\" + ExtractFileName(source)), ReadAll(source)) << source;
     }
@@ -819,6 +866,126 @@ TEST_F(SpanTest, EntriesRunOverSeveralDisksInAnotherFolder) {
   EXPECT_EQ(aborted, 1);
   EXPECT_TRUE(reader.Abort);
   EXPECT_TRUE(e2e::ListDirectory(folder_.File("cancelled")).empty());
+}
+
+// Disk 1 full right behind the directory: the data of every entry begins on disk 2, and the
+// set is read whole.
+TEST_F(SpanTest, AFirstDiskHoldingExactlyTheDirectoryIsReadWhole) {
+  TLimitedCompress archive;
+  const std::string later = Folder("later");
+  const std::string diskOne = Span(archive, 5 + 3 * 172, 8192, later);
+  EXPECT_EQ(newDisks_, (std::vector<std::int32_t>{2, 3, 1}));
+  EXPECT_EQ(ReadAll(diskOne).size(), 5u + 3 * 172);
+  const auto headers = archive.Headers().Directory().Headers;
+  EXPECT_EQ(headers[0].FirstDisk, 1);
+  EXPECT_EQ(headers[0].DataStart, 5 + 3 * 172);
+  EXPECT_EQ(headers[0].EndDisk, 2);
+  ExpectExtractsFrom(diskOne, later);
+}
+
+// Entries asked for out of their stored order each come from their own disk: the last disk's
+// entry first, then disk 1 again, then the one that begins where that one ends.
+TEST_F(SpanTest, EntriesComeOutOfTheirOwnDisksInAnyOrder) {
+  TLimitedCompress archive;
+  const std::string later = Folder("later");
+  const std::string diskOne = Span(archive, 5 + 3 * 172 + 2000, 8192, later);
+  ExpectExtractsFrom(diskOne, later, {sources_[2], sources_[0], sources_[1]});
+}
+
+// A disk that is not put in when asked for is asked for again, four times in all.
+TEST_F(SpanTest, AMissingDiskIsAskedForUpToFourTimes) {
+  TLimitedCompress archive;
+  const std::string later = Folder("later");
+  const std::string diskOne = Span(archive, 5 + 3 * 172 + 2000, 8192, later);
+  for (const int putInAt : {2, 4, 0}) {  // the prompt at which the disk is there; 0: never
+    SCOPED_TRACE(putInAt);
+    TTmbrCompress reader(nullptr);
+    reader.SetCompressedFile(diskOne);
+    int prompts = 0;
+    reader.OnNewDisk = [&](TTmbrCompress*, std::int32_t disk, std::string& path) {
+      EXPECT_EQ(disk, 2);
+      if (++prompts == putInAt) path = later;
+    };
+    const std::string out = Folder("out" + std::to_string(putInAt));
+    const std::string message = Message([&] { ExtractTo(reader, out, {sources_[1]}); });
+    if (putInAt != 0) {
+      EXPECT_EQ(message, "(nothing raised)");
+      EXPECT_EQ(prompts, putInAt);
+      EXPECT_EQ(ReadAll(out + "\\b.bin"), ReadAll(sources_[1]));
+    } else {
+      EXPECT_EQ(message,
+                "Cannot open the compressed file " + ExtractFileDir(diskOne) + "\\files.2");
+      EXPECT_EQ(prompts, 4);
+      EXPECT_TRUE(reader.Abort);
+      EXPECT_TRUE(e2e::ListDirectory(out).empty());
+    }
+  }
+}
+
+// Entries whose stored data fills whole chunks of the copy, or runs one byte into the next
+// chunk, come onto the disks whole.
+TEST_F(SpanTest, EntriesEndingAtOrJustPastAChunkAreCopiedWhole) {
+  std::vector<std::string> sources;
+  for (const std::size_t size : {8181u, 8182u, 16374u}) {
+    sources.push_back(Source("e" + std::to_string(size) + ".bin", Mixed(size, 40)));
+  }
+  const std::string single = folder_.File("chunks.exe");
+  TTmbrCompress writer(nullptr);
+  writer.CompressionLevel = colNone;
+  writer.SetCompressedFile(single);
+  Add(writer, sources);
+  const std::vector<std::int32_t> packed = {8192, 8193, 16385};
+  for (std::int32_t i = 0; i < 3; ++i) {
+    TlzhFileStats stats;
+    writer.GetFileStats(i, stats);
+    ASSERT_EQ(stats.PackedSize, packed[static_cast<std::size_t>(i)]);
+  }
+  TTmbrCompress archive(nullptr);
+  archive.SetCompressedFile(single);
+  const std::string drive = Folder("drive");
+  archive.SpanToDisks(drive, "files.1");
+  ASSERT_FALSE(archive.Abort);
+  TTmbrCompress reader(nullptr);
+  reader.SetCompressedFile(drive + "\\files.1");
+  const std::string out = Folder("out");
+  ExtractTo(reader, out, sources);
+  EXPECT_FALSE(reader.Abort);
+  for (const std::string& source : sources) {
+    EXPECT_EQ(ReadAll(out + "\\" + ExtractFileName(source)), ReadAll(source)) << source;
+  }
+}
+
+// The last entry of a set whose stored bytes end before its zlib stream does (a damaged disk)
+// is reported as damaged; no disk after the last one is asked for.
+TEST_F(SpanTest, ADamagedLastEntryIsAnErrorNotAPromptForAnotherDisk) {
+  TLimitedCompress archive;
+  const std::string later = Folder("later");
+  const std::string diskOne = Span(archive, 5 + 3 * 172 + 2000, 8192, later);
+  ASSERT_EQ(archive.Headers().Directory().Headers[2].EndDisk, 3);
+  // The last entry's end moves four bytes back: its check value is no longer part of it.
+  TBytes bytes = ReadAll(diskOne);
+  const std::size_t header = 5 + 2 * 172;
+  for (const std::size_t field : {header + 16, header + 136}) {
+    std::int32_t value = 0;
+    std::memcpy(&value, bytes.data() + field, sizeof value);
+    value -= 4;
+    std::memcpy(bytes.data() + field, &value, sizeof value);
+  }
+  WriteAll(diskOne, bytes);
+  TTmbrCompress reader(nullptr);
+  reader.SetCompressedFile(diskOne);
+  std::vector<std::int32_t> asked;
+  reader.OnNewDisk = [&](TTmbrCompress*, std::int32_t disk, std::string& path) {
+    asked.push_back(disk);
+    path = later;
+  };
+  const std::string out = Folder("out");
+  EXPECT_EQ(Message([&] { ExtractTo(reader, out, {sources_[2]}); }),
+            "The decompressed file's size does not match with the actual size of the file.  The "
+            "file is " +
+                sources_[2]);
+  EXPECT_EQ(asked, std::vector<std::int32_t>{3});
+  EXPECT_TRUE(e2e::ListDirectory(out).empty());
 }
 
 // A Cancel on the prompt for the next disk stops the span quietly, as it stops an extraction,
@@ -956,6 +1123,81 @@ TEST_F(ArchiveTest, PlainCopyUnderTheOverwriteMode) {
   EXPECT_EQ(events[0].FileDone, 0);
   EXPECT_EQ(events[0].FilePercent, 0);
   EXPECT_TRUE(ReadAll(dest).empty());
+}
+
+// The percentages of each block: an extraction counts each file against its own size and
+// the whole against the sizes of all entries of the archive (not their packed sizes); a plain
+// copy shows its one file's share for both.
+TEST_F(ArchiveTest, PercentagesCountAgainstTheOperationsTotals) {
+  const std::string a = Source("a.bin", TBytes(8192, 'a'));
+  const std::string b = Source("b.bin", TBytes(12288, 'b'));
+  const std::string c = Source("c.bin", TBytes(20480, 'c'));  // in the archive, not asked for
+  TTmbrCompress archive(nullptr);
+  archive.SetCompressedFile(folder_.File("files.1"));
+  Add(archive, {a, b, c});
+  std::vector<std::pair<int, int>> percents;
+  archive.OnStatus = [&](TTmbrCompress*, const TlzhFileStats& s) {
+    if (!s.Done) percents.emplace_back(s.FilePercent, s.TotalPercent);
+  };
+  ExtractTo(archive, Folder("out"), {a, b});
+  EXPECT_EQ(percents,
+            (std::vector<std::pair<int, int>>{{50, 10}, {100, 20}, {33, 30}, {67, 40}, {100, 50}}));
+
+  percents.clear();
+  archive.CopyPlainFile(Source("d.bin", TBytes(3 * 8192 + 1, 'd')), folder_.File("d.copy"));
+  EXPECT_EQ(percents,
+            (std::vector<std::pair<int, int>>{{33, 33}, {67, 67}, {100, 100}, {100, 100}}));
+}
+
+// The directory read from disk 1 serves the other disks of its set, whose files hold none;
+// another archive is read afresh.
+TEST_F(ArchiveTest, AnotherArchiveIsReadAfreshButAnotherDiskOfTheSetIsNot) {
+  const std::string a = Source("a.bin", {1});
+  const std::string b = Source("b.bin", {2});
+  TTmbrCompress writer(nullptr);
+  writer.SetCompressedFile(folder_.File("x\\files.1"));
+  Add(writer, {a});
+  writer.SetCompressedFile(folder_.File("y\\files.1"));
+  Add(writer, {a, b});
+
+  TTmbrCompress archive(nullptr);
+  archive.SetCompressedFile(folder_.File("x\\files.1"));
+  EXPECT_EQ(archive.GetFileCount(), 1);
+  archive.SetCompressedFile(folder_.File("x\\FILES.2"));  // no such file: nothing is read
+  EXPECT_EQ(Message([&] { EXPECT_EQ(archive.GetFileCount(), 1); }), "(nothing raised)");
+  archive.SetCompressedFile(folder_.File("y\\files.1"));
+  EXPECT_EQ(archive.GetFileCount(), 2);
+}
+
+// A plain copy decides by the source file itself against what lies at the destination: its
+// version and its date.
+TEST_F(ArchiveTest, PlainCopyComparesTheSourceWithTheDestination) {
+  const TBytes stored = ReadAll(kV12100);
+  const std::string source = Source("lib.dll", stored, kDay);
+  const struct {
+    const char* destination;  // "1234" or "12100"
+    double destinationDate;
+    TOverwriteType mode;
+    bool replaced;
+  } cases[] = {
+      {"1234", kDay + 100, owVersion, true},        // 1.2.10.0 over 1.2.3.4
+      {"12100", kDay - 100, owVersion, false},      // same version
+      {"1234", kDay - kTwoSeconds, owDate, true},   // destination older
+      {"1234", kDay + kTwoSeconds, owDate, false},  // destination newer
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    const auto& c = cases[i];
+    const std::string dest = Folder("plain" + std::to_string(i)) + "\\lib.dll";
+    TBytes before = ReadAll(std::string(c.destination) == "1234" ? kV1234 : kV12100);
+    before.push_back(0);  // tells it apart from the source
+    WriteAll(dest, before);
+    ASSERT_TRUE(SetFileModificationDays(dest, c.destinationDate));
+    TTmbrCompress archive(nullptr);
+    archive.Overwrite = c.mode;
+    archive.CopyPlainFile(source, dest);
+    EXPECT_EQ(ReadAll(dest), c.replaced ? stored : before);
+  }
 }
 
 TEST(ArchiveStats, PercentagesRoundHalfToEven) {

@@ -298,6 +298,7 @@ TEST(ArchiveFormatTest, LookupsByNameAndIdentifier) {
   const std::string longPath = "C:\\" + std::string(120, 'x') + ".exe";
   std::vector<TTestEntry> entries = kEntries;
   entries.push_back({longPath, Filled(3, 4), 7});  // same identifier as the first: it wins
+  entries.push_back({"C:\\Src\\zero.dat", Filled(5, 6), 0});  // the first slot
   TMemoryStream stream(SingleArchive(entries));
   const TArchiveDirectory directory = ReadArchiveDirectory(stream, 0);
   EXPECT_EQ(directory.Headers[3].SourcePath.Text(), longPath.substr(0, 100));
@@ -325,7 +326,7 @@ TEST(ArchiveFormatTest, LookupsByNameAndIdentifier) {
   const struct {
     std::int32_t id;
     std::int32_t expected;
-  } cases[] = {{7, 3}, {1999, 1}, {2000, -1}, {-1, -1}, {0, -1}, {8, -1}};
+  } cases[] = {{7, 3}, {1999, 1}, {2000, -1}, {-1, -1}, {0, 4}, {8, -1}, {1998, -1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
     EXPECT_EQ(ids.IndexOf(c.id), c.expected);
@@ -387,6 +388,39 @@ TEST(ArchiveFormatTest, EntryStartingAtTheEndOfADiskEndsOnTheNext) {
   EXPECT_EQ(h.EndDisk, 8);
   EXPECT_EQ(EntryData(h, true, 0, disks), kEntries[1].data);
   EXPECT_EQ(EntryData(directory.Headers[2], true, 0, disks), kEntries[2].data);
+}
+
+// Disk 1 full right behind the directory: its last header ends on the disk's last byte and
+// every entry's data begins on disk 2. The set reads whole; one byte less of disk 1 cuts the
+// last header.
+TEST(ArchiveFormatTest, FirstDiskHoldingExactlyTheDirectoryReadsWhole) {
+  const struct {
+    const char* name;
+    std::vector<TTestEntry> entries;
+  } cases[] = {
+      {"one entry", {kEntries[0]}},
+      {"three entries", kEntries},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t directorySize = 5 + 172 * c.entries.size();
+    const std::vector<TBytes> disks = Span(SingleArchive(c.entries), directorySize);
+    ASSERT_GE(disks.size(), 2u);
+    ASSERT_EQ(disks[0].size(), directorySize);
+    TMemoryStream first(disks[0]);
+    const TArchiveDirectory directory = ReadArchiveDirectory(first, 0);
+    ASSERT_TRUE(directory.Spanned);
+    ASSERT_EQ(directory.Headers.size(), c.entries.size());
+    EXPECT_EQ(directory.Headers[0].FirstDisk, 1);
+    EXPECT_EQ(directory.Headers[0].DataStart, static_cast<std::int32_t>(directorySize));
+    EXPECT_GE(directory.Headers[0].EndDisk, 2);
+    for (std::size_t i = 0; i < c.entries.size(); ++i) {
+      SCOPED_TRACE(c.entries[i].path);
+      EXPECT_EQ(EntryData(directory.Headers[i], true, 0, disks), c.entries[i].data);
+    }
+    TMemoryStream cut(TBytes(disks[0].begin(), disks[0].end() - 1));
+    ExpectArchiveError([&] { ReadArchiveDirectory(cut, 0); }, kCorruptArchiveMessage);
+  }
 }
 
 TEST(ArchiveFormatTest, TheTwoHundredFiftySixthDiskIsAnError) {
