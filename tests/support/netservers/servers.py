@@ -12,6 +12,7 @@ bare path, so any host name reaches it through http_proxy. Paths:
   /<file>             the file, with its Content-Length
   /nolength/<file>    the file without Content-Length, the connection closed at its end
   /missing...         404 with the server's usual error page
+  /status<NNN>.htm    status NNN with the page "page.htm" as its body (kept open)
 Every request line is appended to ROOT/../requests.log.
 FTP: anonymous (read-only, ROOT) and the user "kestrel" with the password "letmein".
 """
@@ -19,6 +20,7 @@ FTP: anonymous (read-only, ROOT) and the user "kestrel" with the password "letme
 import http.server
 import os
 import random
+import re
 import sys
 import threading
 import urllib.parse
@@ -46,6 +48,14 @@ def make_files():
         f.write(b"<html><head><title>Page</title></head>404")
     with open(os.path.join(ROOT, "zero404.bin"), "wb") as f:
         f.write(b"\0404 is no page" + b"y" * 50)
+    # "404" ending on the 30th character, and ending on the 31st.
+    with open(os.path.join(ROOT, "edge404in.htm"), "wb") as f:
+        f.write(b"x" * 27 + b"404" + b"z" * 40)
+    with open(os.path.join(ROOT, "edge404out.htm"), "wb") as f:
+        f.write(b"x" * 28 + b"404" + b"z" * 40)
+    # A page of the server's own, without "404" in it.
+    with open(os.path.join(ROOT, "page.htm"), "wb") as f:
+        f.write(b"<html><body>The server's page about this request.</body></html>")
     big = os.environ.get("NETSERVERS_BIG_MB")
     if big:
         with open(os.path.join(ROOT, "big.1"), "wb") as f:
@@ -69,6 +79,16 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         path = urllib.parse.urlsplit(self.path).path if "://" in self.path else self.path
         if path.startswith("/missing"):
             self.send_error(404)
+            return
+        status = re.fullmatch(r"/status([0-9]{3})\.htm", path)
+        if status:
+            with open(os.path.join(ROOT, "page.htm"), "rb") as f:
+                body = f.read()
+            self.send_response(int(status.group(1)))
+            self.send_header("Content-Type", "text/html")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
             return
         if path.startswith("/nolength/"):
             file = os.path.join(ROOT, path[len("/nolength/"):])

@@ -1,6 +1,7 @@
 // The build of an install into its archives and the self-extracting program, the trailer
 // checks, the remote file list both ways and the floppy transfer onto a folder, in-process on
 // an install object streamed from a small form.
+#include "tests/support/TimeZone.h"
 #include "tests/unit/installer/engine/BuildTestSupport.h"
 
 namespace {
@@ -157,6 +158,19 @@ TEST_F(Build, AProgramWithoutFilesArchiveIsRefusedWhenAFileReadsTheInstallsArchi
   SharedArchive->Offset = 0;
 }
 
+// A source file that another program holds open for writing is read and built all the same.
+TEST_F(Build, AFileOpenForWritingElsewhereIsBuilt) {
+  const std::string path = source_ + "\\pic.bin";
+  HANDLE held = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(MessageOf([&] { BuildInstall(*install_, program_, build_, false, "K", settings_); }),
+            "(nothing raised)");
+  CloseHandle(held);
+  EXPECT_EQ(picture_->FileSize, 20000);
+  EXPECT_EQ(Entries(build_ + "\\files.1"), (std::vector<std::string>{"readme.txt", "pic.bin"}));
+}
+
 TEST_F(Build, SettingsComeFromTheInstallObject) {
   install_->AddPresetupFile(source_ + "\\helper.dll", false);
   const TBuildSettings settings = BuildSettingsOf(*install_);
@@ -305,6 +319,55 @@ TEST_F(Build, WebBuildWritesTheRemoteFileList) {
   EXPECT_EQ(ReadAll(list), before);
 }
 
+// The dates of the remote list are the files' local modification times as day counts (from
+// 30 December 1899), as the archive stores them. Each file's time is set as a UTC instant and
+// the local day count worked out from the zone's offset, so a UTC time taken as local (or
+// converted twice) shows wherever the offset is not zero.
+TEST_F(Build, WebBuildListsTheFilesLocalModificationDates) {
+  MakeForm("DistributeType = dtWeb");
+  auto* location = TComponent::Create<TMemoryLocation>(*form_);
+  location->LoginInformation()->Hostname = "files.example";
+  install_->SetNetLocation(location);
+  const auto ticks = [](const SYSTEMTIME& time) {
+    FILETIME t{};
+    EXPECT_TRUE(SystemTimeToFileTime(&time, &t));
+    return static_cast<double>(static_cast<std::uint64_t>(t.dwHighDateTime) << 32 |
+                               t.dwLowDateTime);
+  };
+  const double origin = ticks({1899, 12, 6, 30, 0, 0, 0, 0});  // Saturday 30.12.1899 0:00
+  const int offsetMinutes = RunOffsetMinutes();
+  const struct {
+    std::string path;
+    SYSTEMTIME utc;
+  } files[] = {
+      {source_ + "\\readme.txt", {2021, 3, 4, 4, 5, 6, 8, 0}},   // Thursday 4.3.2021 5:06:08
+      {source_ + "\\pic.bin", {2019, 12, 2, 31, 22, 40, 2, 0}},  // Tuesday 31.12.2019 22:40:02
+  };
+  std::vector<double> expected;
+  for (const auto& f : files) {
+    FILETIME utc{};
+    ASSERT_TRUE(SystemTimeToFileTime(&f.utc, &utc));
+    HANDLE file = CreateFileA(f.path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << f.path;
+    EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &utc));
+    CloseHandle(file);
+    expected.push_back((ticks(f.utc) - origin) / (86400 * 1e7) + offsetMinutes / (24.0 * 60));
+  }
+  EXPECT_NEAR(expected[0], 44259.2126 + offsetMinutes / (24.0 * 60), 0.0001);
+
+  BuildInstall(*install_, program_, build_, false, "K", settings_);
+  const std::string bytes = ReadAll(build_ + "\\files.example\\HTTP Root directory\\filelist.lst");
+  const TRemoteFileListRead read =
+      ReadRemoteFileList(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  ASSERT_TRUE(read.Complete);
+  ASSERT_EQ(read.Records.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(files[i].path);
+    EXPECT_NEAR(read.Records[i].FileDate, expected[i], 0.001 / 86400)
+        << "offset " << offsetMinutes << " minutes";
+  }
+}
+
 TEST_F(Build, RemoteFileListAppliedToTheFiles) {
   auto* location = TComponent::Create<TMemoryLocation>(*form_);
   install_->SetNetLocation(location);
@@ -332,6 +395,13 @@ TEST_F(Build, RemoteFileListAppliedToTheFiles) {
   location->Contents = "ab";
   const std::string shortCount = MessageOf([&] { ReadRemoteFileList(*install_); });
   EXPECT_EQ(shortCount, temporary + location->LocalFiles.back());
+  // A negative count is no list: refused, not taken for an empty one.
+  list = WriteRemoteFileList({{13, 3.0, "Picture", "4"}});
+  byte_fields::Put32(list.data(), 0, -1);
+  location->Contents.assign(list.begin(), list.end());
+  const std::string negative = MessageOf([&] { ReadRemoteFileList(*install_); });
+  EXPECT_EQ(negative, temporary + location->LocalFiles.back());
+  EXPECT_EQ(picture_->FileSize, 11);
 }
 
 // The system hands a number out again once its ".tmp" is gone. Another program that asks for a

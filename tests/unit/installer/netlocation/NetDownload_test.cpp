@@ -203,6 +203,8 @@ TEST_F(NetDownloadTest, HttpMissingFileRules) {
       {"says404.htm", true, "status 200, 404 in the first 30 characters"},
       {"empty.bin", true, "no bytes"},
       {"late404.htm", false, "404 only after the first 30 characters"},
+      {"edge404in.htm", true, "404 ends on the 30th character"},
+      {"edge404out.htm", false, "404 ends on the 31st character"},
       {"zero404.bin", false, "the first byte is zero"},
   };
   auto location = Http();
@@ -225,6 +227,42 @@ TEST_F(NetDownloadTest, HttpMissingFileRules) {
     }
     EXPECT_EQ(location->File(), nullptr) << c.remote;
   }
+}
+
+// Every client and server error status is a missing file, whatever the page says, and the local
+// file stays as it was; the successes save the page. The page names no "404".
+TEST_F(NetDownloadTest, HttpErrorStatusesAreMissingFilesAndLeaveTheLocalFile) {
+  struct TCase {
+    int status;
+    bool missing;
+  };
+  const TCase cases[] = {
+      {200, false}, {203, false}, {299, false}, {400, true}, {401, true}, {403, true},
+      {404, true},  {405, true},  {410, true},  {499, true}, {500, true}, {501, true},
+      {502, true},  {503, true},  {504, true},  {599, true},
+  };
+  auto location = Http();
+  for (const TCase& c : cases) {
+    const std::string remote = "status" + std::to_string(c.status) + ".htm";
+    SCOPED_TRACE(remote);
+    const std::string local = Local("got-" + remote);
+    std::ofstream(local, std::ios::binary) << "kept";
+    if (c.missing) {
+      const std::string message = FailureOf<ENIL_FileNotFound>(*location, remote, local);
+      EXPECT_TRUE(StartsWith(message, "Could not find the file " + remote + " on the server. "))
+          << message;
+      EXPECT_EQ(ReadText(local), "kept");
+    } else {
+      EXPECT_NO_THROW(location->Download(remote, local));
+      EXPECT_EQ(ReadAll(local), ReadAll(Served("page.htm")));
+    }
+    EXPECT_EQ(location->File(), nullptr);
+  }
+  // The same location still fetches a file after them.
+  location->Download("small.bin", Local("small.bin"));
+  EXPECT_EQ(ReadAll(Local("small.bin")), ReadAll(Served("small.bin")));
+  EXPECT_NE(RequestLog().find("GET http://files.example:80/status599.htm "), std::string::npos)
+      << RequestLog();
 }
 
 TEST_F(NetDownloadTest, FtpFilesArriveAnonymouslyAndWithALogin) {
