@@ -3,7 +3,6 @@
 // ends a play early, heard at the bench's sound sink, and the drivers an open loaded staying
 // loaded after the close (also when the module listing is busy at first, and for MIDI).
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -110,7 +109,7 @@ std::string OneNoteMidi() {
          "\0\xFF\x2F\0"s;                   // end of track
 }
 
-// A child copy of this program: opens `file` and closes it again, then answers whether the
+// In a child copy of this program: opens `file` and closes it again, then answers whether the
 // driver module `driver` is still loaded (0) or went with the close (kUnloaded).
 UINT OpenAndClose(const std::string& file, const char* driver) {
   try {
