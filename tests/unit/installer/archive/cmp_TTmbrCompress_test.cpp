@@ -1233,6 +1233,28 @@ TEST_F(ArchiveTest, EveryOperationStartsWithTheAbortFlagClear) {
   EXPECT_EQ(ReadAll(spanned + "\\a.bin"), Mixed(20000, 50));
 }
 
+// A handler's silent abort ends an add or an extraction quietly: nothing further is done,
+// nothing reaches the caller, and the flag stays clear.
+TEST_F(ArchiveTest, ASilentAbortFromAHandlerEndsTheOperationQuietly) {
+  const std::string a = Source("a.bin", Mixed(3000, 51));
+  const std::string b = Source("b.bin", Mixed(3000, 52));
+  TTmbrCompress archive(nullptr);
+  archive.SetCompressedFile(folder_.File("files.1"));
+  Add(archive, {a, b});
+  archive.OnBeforeExtracting = [](TTmbrCompress*, const TlzhFileStats&) { throw EAbort(); };
+  const std::string out = Folder("out");
+  EXPECT_EQ(Message([&] { ExtractTo(archive, out, {a, b}); }), "(nothing raised)");
+  EXPECT_FALSE(archive.Abort);
+  EXPECT_TRUE(e2e::ListDirectory(out).empty());
+  EXPECT_EQ(archive.FilesToProcess()->GetCount(), 0);
+
+  TTmbrCompress writer(nullptr);
+  writer.SetCompressedFile(folder_.File("other.1"));
+  writer.OnBeforeAdding = [](TTmbrCompress*, const TlzhFileStats&) { throw EAbort(); };
+  EXPECT_EQ(Message([&] { Add(writer, {a, b}); }), "(nothing raised)");
+  EXPECT_FALSE(writer.Abort);
+}
+
 TEST(ArchiveStats, PercentagesRoundHalfToEven) {
   EXPECT_EQ(Percentage(1, 8), 12);  // 12.5
   EXPECT_EQ(Percentage(3, 8), 38);  // 37.5
