@@ -1200,6 +1200,61 @@ TEST_F(ArchiveTest, PlainCopyComparesTheSourceWithTheDestination) {
   }
 }
 
+// A flag left set by an earlier stop or failure does not stop the next operation: each one
+// clears it when it starts.
+TEST_F(ArchiveTest, EveryOperationStartsWithTheAbortFlagClear) {
+  const std::string a = Source("a.bin", Mixed(20000, 50));
+  TTmbrCompress archive(nullptr);
+  archive.SetCompressedFile(folder_.File("files.1"));
+  archive.Abort = true;
+  Add(archive, {a});
+  EXPECT_FALSE(archive.Abort);
+  ASSERT_EQ(archive.GetFileCount(), 1);
+
+  archive.Abort = true;
+  const std::string out = Folder("out");
+  ExtractTo(archive, out, {a});
+  EXPECT_FALSE(archive.Abort);
+  EXPECT_EQ(ReadAll(out + "\\a.bin"), Mixed(20000, 50));
+
+  archive.Abort = true;
+  archive.CopyPlainFile(a, out + "\\copy.bin");
+  EXPECT_FALSE(archive.Abort);
+  EXPECT_EQ(ReadAll(out + "\\copy.bin"), Mixed(20000, 50));
+
+  archive.Abort = true;
+  const std::string drive = Folder("drive");
+  archive.SpanToDisks(drive, "files.1");
+  EXPECT_FALSE(archive.Abort);
+  TTmbrCompress reader(nullptr);
+  reader.SetCompressedFile(drive + "\\files.1");
+  const std::string spanned = Folder("spanned");
+  ExtractTo(reader, spanned, {a});
+  EXPECT_EQ(ReadAll(spanned + "\\a.bin"), Mixed(20000, 50));
+}
+
+// A handler's silent abort ends an add or an extraction quietly: nothing further is done,
+// nothing reaches the caller, and the flag stays clear.
+TEST_F(ArchiveTest, ASilentAbortFromAHandlerEndsTheOperationQuietly) {
+  const std::string a = Source("a.bin", Mixed(3000, 51));
+  const std::string b = Source("b.bin", Mixed(3000, 52));
+  TTmbrCompress archive(nullptr);
+  archive.SetCompressedFile(folder_.File("files.1"));
+  Add(archive, {a, b});
+  archive.OnBeforeExtracting = [](TTmbrCompress*, const TlzhFileStats&) { throw EAbort(); };
+  const std::string out = Folder("out");
+  EXPECT_EQ(Message([&] { ExtractTo(archive, out, {a, b}); }), "(nothing raised)");
+  EXPECT_FALSE(archive.Abort);
+  EXPECT_TRUE(e2e::ListDirectory(out).empty());
+  EXPECT_EQ(archive.FilesToProcess()->GetCount(), 0);
+
+  TTmbrCompress writer(nullptr);
+  writer.SetCompressedFile(folder_.File("other.1"));
+  writer.OnBeforeAdding = [](TTmbrCompress*, const TlzhFileStats&) { throw EAbort(); };
+  EXPECT_EQ(Message([&] { Add(writer, {a, b}); }), "(nothing raised)");
+  EXPECT_FALSE(writer.Abort);
+}
+
 TEST(ArchiveStats, PercentagesRoundHalfToEven) {
   EXPECT_EQ(Percentage(1, 8), 12);  // 12.5
   EXPECT_EQ(Percentage(3, 8), 38);  // 37.5
