@@ -171,6 +171,34 @@ TEST_F(Build, AFileOpenForWritingElsewhereIsBuilt) {
   EXPECT_EQ(Entries(build_ + "\\files.1"), (std::vector<std::string>{"readme.txt", "pic.bin"}));
 }
 
+// A self-extracting program without "files.1" goes onto disk 1 alone: the loading program and
+// "setup.1", and no disk is asked for.
+TEST_F(Build, AProgramWithoutFilesArchiveGoesOntoOneDisk) {
+  MakeForm("DistributeType = dtTraditionalNet");
+  auto* location = TComponent::Create<TMemoryLocation>(*form_);
+  location->LoginInformation()->Hostname = "files.example";
+  install_->SetNetLocation(location);
+  ReadFrom(*readme_, TSource::OwnArchive);
+  ReadFrom(*picture_, TSource::Net);
+  BuildInstall(*install_, program_, build_, true, "K", settings_);
+  const std::string exe = build_ + "\\setup.exe";
+  ASSERT_FALSE(ReadSelfExtractorTrailer(exe).HasFilesArchive());
+  const std::string drive = folder_.File("drive");
+  CreateDirectoryA(drive.c_str(), nullptr);
+  std::vector<int> asked;
+  EXPECT_EQ(MessageOf([&] {
+              CopyToFloppies(*install_, exe, drive, [&](std::int32_t disk) {
+                asked.push_back(disk);
+                return true;
+              });
+            }),
+            "(nothing raised)");
+  EXPECT_TRUE(asked.empty());
+  EXPECT_EQ(e2e::ListDirectory(drive), (std::vector<std::string>{"setup.1", "setup.exe"}));
+  EXPECT_EQ(ReadAll(drive + "\\setup.exe"), loader_);
+  EXPECT_EQ(ReadAll(drive + "\\setup.1"), ReadAll(build_ + "\\setup.1"));
+}
+
 TEST_F(Build, SettingsComeFromTheInstallObject) {
   install_->AddPresetupFile(source_ + "\\helper.dll", false);
   const TBuildSettings settings = BuildSettingsOf(*install_);
@@ -366,6 +394,25 @@ TEST_F(Build, WebBuildListsTheFilesLocalModificationDates) {
     EXPECT_NEAR(read.Records[i].FileDate, expected[i], 0.001 / 86400)
         << "offset " << offsetMinutes << " minutes";
   }
+}
+
+// The versions of the remote list are the files' own version texts; a file without a version
+// resource has none.
+TEST_F(Build, WebBuildListsTheFilesVersions) {
+  MakeForm("DistributeType = dtWeb");
+  auto* location = TComponent::Create<TMemoryLocation>(*form_);
+  location->LoginInformation()->Hostname = "files.example";
+  install_->SetNetLocation(location);
+  ASSERT_TRUE(CopyFileA(FIXTURE_VERSION12100, (source_ + "\\pic.bin").c_str(), FALSE));
+  BuildInstall(*install_, program_, build_, false, "K", settings_);
+  const std::string bytes = ReadAll(build_ + "\\files.example\\HTTP Root directory\\filelist.lst");
+  const TRemoteFileListRead read =
+      ReadRemoteFileList(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  ASSERT_EQ(read.Records.size(), 2u);
+  EXPECT_EQ(read.Records[0].Version, "");
+  EXPECT_EQ(read.Records[1].Name, "Picture");
+  EXPECT_EQ(read.Records[1].Version, "1.2.10.0");
+  EXPECT_EQ(read.Records[1].FileSize, SizeOf(FIXTURE_VERSION12100));
 }
 
 TEST_F(Build, RemoteFileListAppliedToTheFiles) {
