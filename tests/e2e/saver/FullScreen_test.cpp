@@ -231,6 +231,11 @@ TEST_F(FullScreenRun, SlowMouseMovementNeverEndsTheRun) {
     e2e::Pause(1000);
   }
   EXPECT_TRUE(saver.IsRunning());
+  // Ended by a key, as a user ends it: a saver killed at the end of the case would leave the
+  // system's flag that a saver runs set for the cases after it.
+  e2e::Activate(window, 3000);
+  e2e::PressKey(VK_SPACE);
+  EXPECT_EQ(saver.ExitCode(kEndMs), 0u);
 }
 
 class PasswordCheck : public FullScreenRun {
@@ -308,6 +313,12 @@ TEST_F(PasswordCheck, AfterARefusalTheMouseHasItsWholeAllowanceAgain) {
   e2e::Pause(500);
   EXPECT_EQ(Calls(), 1u) << "a movement right after the refusal asked again";
   EXPECT_TRUE(saver.IsRunning());
+  // Accepted, the run ends as a user ends it: a saver killed at the end of the case would leave
+  // the system's flag that a saver runs set for the cases after it.
+  Answer(1);
+  e2e::Activate(window, 3000);
+  e2e::PressKey(VK_SPACE);
+  EXPECT_EQ(saver.ExitCode(kEndMs), 0u);
 }
 
 TEST_F(PasswordCheck, InputWhileTheCheckIsUpNeverOpensASecondCheck) {
