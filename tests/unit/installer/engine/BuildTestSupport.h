@@ -97,6 +97,15 @@ class Build : public testing::Test {
     settings_.PresetupFiles = {source_ + "\\helper.dll"};
   }
 
+  // The same install distributed as distributeType, over a net location of its own on the host
+  // "files.example".
+  void MakeNetForm(const std::string& distributeType) {
+    MakeForm("DistributeType = " + distributeType);
+    auto* location = TComponent::Create<TMemoryLocation>(*form_);
+    location->LoginInformation()->Hostname = "files.example";
+    install_->SetNetLocation(location);
+  }
+
   // The remote list written as the build does, with the install's archive at archive.
   void WriteRemoteFileListIn(const std::string& archive) {
     install_->SetArchiveFileType(nullptr);

@@ -72,10 +72,7 @@ void ReadFrom(TCustomInstallFile& file, TSource source) {
 // its build writes no "files.1", and started from its self-extracting program it installs, since
 // no file is read from the install's own archive.
 TEST_F(Build, AMixedInstallWhoseLocalFilesHaveArchivesOfTheirOwnNeedsNoFilesArchive) {
-  MakeForm("DistributeType = dtTraditionalNet");
-  auto* location = TComponent::Create<TMemoryLocation>(*form_);
-  location->LoginInformation()->Hostname = "files.example";
-  install_->SetNetLocation(location);
+  MakeNetForm("dtTraditionalNet");
   ReadFrom(*readme_, TSource::OwnArchive);
   ReadFrom(*picture_, TSource::Net);
   BuildInstall(*install_, program_, build_, true, "K", settings_);
@@ -174,10 +171,7 @@ TEST_F(Build, AFileOpenForWritingElsewhereIsBuilt) {
 // A self-extracting program without "files.1" goes onto disk 1 alone: the loading program and
 // "setup.1", and no disk is asked for.
 TEST_F(Build, AProgramWithoutFilesArchiveGoesOntoOneDisk) {
-  MakeForm("DistributeType = dtTraditionalNet");
-  auto* location = TComponent::Create<TMemoryLocation>(*form_);
-  location->LoginInformation()->Hostname = "files.example";
-  install_->SetNetLocation(location);
+  MakeNetForm("dtTraditionalNet");
   ReadFrom(*readme_, TSource::OwnArchive);
   ReadFrom(*picture_, TSource::Net);
   BuildInstall(*install_, program_, build_, true, "K", settings_);
@@ -310,10 +304,7 @@ TEST_F(Build, UnusableTrailersAreRefused) {
 }
 
 TEST_F(Build, WebBuildWritesTheRemoteFileList) {
-  MakeForm("DistributeType = dtWeb");
-  auto* location = TComponent::Create<TMemoryLocation>(*form_);
-  location->LoginInformation()->Hostname = "files.example";
-  install_->SetNetLocation(location);
+  MakeNetForm("dtWeb");
   picture_->Include = false;  // excluded files are built all the same
   BuildInstall(*install_, program_, build_, false, "K", settings_);
   const std::string server = build_ + "\\files.example\\HTTP Root directory";
@@ -352,10 +343,7 @@ TEST_F(Build, WebBuildWritesTheRemoteFileList) {
 // the local day count worked out from the zone's offset, so a UTC time taken as local (or
 // converted twice) shows wherever the offset is not zero.
 TEST_F(Build, WebBuildListsTheFilesLocalModificationDates) {
-  MakeForm("DistributeType = dtWeb");
-  auto* location = TComponent::Create<TMemoryLocation>(*form_);
-  location->LoginInformation()->Hostname = "files.example";
-  install_->SetNetLocation(location);
+  MakeNetForm("dtWeb");
   const auto ticks = [](const SYSTEMTIME& time) {
     FILETIME t{};
     EXPECT_TRUE(SystemTimeToFileTime(&time, &t));
@@ -399,10 +387,7 @@ TEST_F(Build, WebBuildListsTheFilesLocalModificationDates) {
 // The versions of the remote list are the files' own version texts; a file without a version
 // resource has none.
 TEST_F(Build, WebBuildListsTheFilesVersions) {
-  MakeForm("DistributeType = dtWeb");
-  auto* location = TComponent::Create<TMemoryLocation>(*form_);
-  location->LoginInformation()->Hostname = "files.example";
-  install_->SetNetLocation(location);
+  MakeNetForm("dtWeb");
   ASSERT_TRUE(CopyFileA(FIXTURE_VERSION12100, (source_ + "\\pic.bin").c_str(), FALSE));
   BuildInstall(*install_, program_, build_, false, "K", settings_);
   const std::string bytes = ReadAll(build_ + "\\files.example\\HTTP Root directory\\filelist.lst");
