@@ -515,7 +515,6 @@ bool TCustomInstall::Shutdown() {
     return false;
   }
   endAsked_ = true;
-  endAskedMeanwhile_ = false;
   bool quitOut = true;
   try {
     if (OnBeforeShutdown) OnBeforeShutdown(this, quitOut);
@@ -526,7 +525,6 @@ bool TCustomInstall::Shutdown() {
   }
   endAsked_ = quitOut;
   if (quitOut) {
-    endAskedMeanwhile_ = false;
     Application->Terminate();
     return false;
   }

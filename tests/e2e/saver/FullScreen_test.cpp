@@ -253,6 +253,13 @@ class PasswordCheck : public FullScreenRun {
   }
   void Answer(DWORD accept) { e2e::WriteDword(HKEY_CURRENT_USER, kCplKey, "Answer", accept); }
   DWORD Calls() { return e2e::ReadDword(HKEY_CURRENT_USER, kCplKey, "Calls").value_or(0); }
+  // The next check accepts, and a key ends the run as a user who knows the password ends it.
+  void EndWithTheRightPassword(e2e::Process& saver, HWND window) {
+    Answer(1);
+    e2e::Activate(window, 3000);
+    e2e::PressKey(VK_SPACE);
+    EXPECT_EQ(saver.ExitCode(kEndMs), 0u);
+  }
   // A full-screen run of the sample package with the password flag as given and the password
   // library refusing.
   e2e::Process StartWithPasswordFlag(DWORD usePassword) {
@@ -281,10 +288,7 @@ TEST_F(PasswordCheck, ARefusedPasswordKeepsTheRunGoingAnAcceptedOneEndsIt) {
   EXPECT_EQ(e2e::ReadDword(HKEY_CURRENT_USER, kCplKey, "Owner").value_or(0),
             static_cast<DWORD>(reinterpret_cast<UINT_PTR>(window)));
 
-  Answer(1);
-  e2e::Activate(window, 3000);
-  e2e::PressKey(VK_SPACE);
-  EXPECT_EQ(saver.ExitCode(kEndMs), 0u);
+  EndWithTheRightPassword(saver, window);
   EXPECT_EQ(Calls(), 2u);
 }
 
@@ -315,10 +319,7 @@ TEST_F(PasswordCheck, AfterARefusalTheMouseHasItsWholeAllowanceAgain) {
   EXPECT_TRUE(saver.IsRunning());
   // Accepted, the run ends as a user ends it: a saver killed at the end of the case would leave
   // the system's flag that a saver runs set for the cases after it.
-  Answer(1);
-  e2e::Activate(window, 3000);
-  e2e::PressKey(VK_SPACE);
-  EXPECT_EQ(saver.ExitCode(kEndMs), 0u);
+  EndWithTheRightPassword(saver, window);
 }
 
 TEST_F(PasswordCheck, InputWhileTheCheckIsUpNeverOpensASecondCheck) {
@@ -351,10 +352,7 @@ TEST_F(PasswordCheck, InputWhileTheCheckIsUpNeverOpensASecondCheck) {
 
   // The run goes on as before: the next key asks again, and an accepted password ends it.
   e2e::WriteDword(HKEY_CURRENT_USER, kCplKey, "HandleMs", 0);
-  Answer(1);
-  e2e::Activate(window, 3000);
-  e2e::PressKey(VK_SPACE);
-  EXPECT_EQ(saver.ExitCode(kEndMs), 0u);
+  EndWithTheRightPassword(saver, window);
   EXPECT_EQ(Calls(), 2u);
 }
 

@@ -53,24 +53,8 @@ MMRESULT WINAPI HeldMidiOutClose(HANDLE output) {
   return result;
 }
 
-void Replace(ULONG_PTR* slot, void* function) {
-  DWORD protection = 0;
-  if (!VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &protection)) return;
-  *slot = reinterpret_cast<ULONG_PTR>(function);
-  VirtualProtect(slot, sizeof *slot, protection, &protection);
-}
-
-// Points the module's bound imports of the three calls at their wrappers. The slots are found
-// by the address bound into them, which is the system library's own export.
+// Points the module's bound imports of the three calls at their wrappers.
 void HoldImportsOf(HMODULE module) {
-  auto* base = reinterpret_cast<BYTE*>(module);
-  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-  if (dos->e_magic != IMAGE_DOS_SIGNATURE) return;
-  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-  if (nt->Signature != IMAGE_NT_SIGNATURE) return;
-  const IMAGE_DATA_DIRECTORY& imports =
-      nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-  if (imports.VirtualAddress == 0) return;
   const struct {
     void* real;
     void* wrapper;
@@ -78,16 +62,8 @@ void HoldImportsOf(HMODULE module) {
       {reinterpret_cast<void*>(realNotify), reinterpret_cast<void*>(&HeldNotify)},
       {reinterpret_cast<void*>(realWaveOutClose), reinterpret_cast<void*>(&HeldWaveOutClose)},
       {reinterpret_cast<void*>(realMidiOutClose), reinterpret_cast<void*>(&HeldMidiOutClose)}};
-  for (auto* library = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
-       library->Name != 0; ++library) {
-    for (auto* slot = reinterpret_cast<IMAGE_THUNK_DATA*>(base + library->FirstThunk);
-         slot->u1.Function != 0; ++slot) {
-      for (const auto& call : calls) {
-        if (call.real != nullptr && slot->u1.Function == reinterpret_cast<ULONG_PTR>(call.real)) {
-          Replace(&slot->u1.Function, call.wrapper);
-        }
-      }
-    }
+  for (const auto& call : calls) {
+    if (call.real != nullptr) ReplaceBoundImport(module, call.real, call.wrapper);
   }
 }
 
@@ -126,6 +102,32 @@ TCall Export(HMODULE library, const char* name) {
 }
 
 }  // namespace
+
+// The slots are found by the address bound into them.
+int ReplaceBoundImport(HMODULE module, const void* real, void* replacement) {
+  auto* base = reinterpret_cast<BYTE*>(module);
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  if (dos->e_magic != IMAGE_DOS_SIGNATURE) return 0;
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  if (nt->Signature != IMAGE_NT_SIGNATURE) return 0;
+  const IMAGE_DATA_DIRECTORY& imports =
+      nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  if (imports.VirtualAddress == 0) return 0;
+  int replaced = 0;
+  for (auto* library = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+       library->Name != 0; ++library) {
+    for (auto* slot = reinterpret_cast<IMAGE_THUNK_DATA*>(base + library->FirstThunk);
+         slot->u1.Function != 0; ++slot) {
+      if (slot->u1.Function != reinterpret_cast<ULONG_PTR>(real)) continue;
+      DWORD protection = 0;
+      if (!VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &protection)) continue;
+      slot->u1.Function = reinterpret_cast<ULONG_PTR>(replacement);
+      VirtualProtect(slot, sizeof *slot, protection, &protection);
+      ++replaced;
+    }
+  }
+  return replaced;
+}
 
 bool Install() {
   static std::atomic<bool> installed{false};

@@ -19,6 +19,10 @@ inline constexpr std::uint32_t kHoldMs = 400;
 // The environment variable that names the event each hold sets (see THoldSignal).
 inline constexpr const char* kSignalVariable = "KESTREL_DRIVER_HOLD_SIGNAL";
 
+// Points every bound import slot of module that holds real (the system library's own export)
+// at replacement; returns how many slots it changed.
+int ReplaceBoundImport(HMODULE module, const void* real, void* replacement);
+
 // Holds the threads of the drivers already loaded and of those loaded later, from now on, for
 // the rest of the process. Returns false when the system's module notifications cannot be had.
 bool Install();

@@ -78,25 +78,9 @@ bool MakeTheListingBusy(int answersPerListing) {
   if (realSnapshot == nullptr) return false;
   busyAnswersPerListing = answersPerListing;
   busyAnswersLeft = answersPerListing;
-  auto* base = reinterpret_cast<BYTE*>(GetModuleHandleA(nullptr));
-  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-  const IMAGE_DATA_DIRECTORY& imports =
-      nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-  bool replaced = false;
-  for (auto* library = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
-       imports.VirtualAddress != 0 && library->Name != 0; ++library) {
-    for (auto* slot = reinterpret_cast<IMAGE_THUNK_DATA*>(base + library->FirstThunk);
-         slot->u1.Function != 0; ++slot) {
-      if (slot->u1.Function != reinterpret_cast<ULONG_PTR>(realSnapshot)) continue;
-      DWORD protection = 0;
-      if (!VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &protection)) return false;
-      slot->u1.Function = reinterpret_cast<ULONG_PTR>(&BusySnapshot);
-      VirtualProtect(slot, sizeof *slot, protection, &protection);
-      replaced = true;
-    }
-  }
-  return replaced;
+  return driverhold::ReplaceBoundImport(GetModuleHandleA(nullptr),
+                                        reinterpret_cast<const void*>(realSnapshot),
+                                        reinterpret_cast<void*>(&BusySnapshot)) > 0;
 }
 
 // A MIDI file of one short note.
@@ -170,18 +154,12 @@ UINT RunChild(const std::string& ending) {
 TEST(MediaPlayer, TheDeviceClosesOnlyOnceTheDriverIsDoneWithThePlay) {
   if (const char* ending = std::getenv(kChildVariable)) ExitProcess(RunChild(ending));
 
-  char self[MAX_PATH] = {};
-  ASSERT_NE(GetModuleFileNameA(nullptr, self, sizeof self), 0u);
   for (const char* ending : {"end", "stop"}) {
     SCOPED_TRACE(ending);
     music::ClearSink();
     const driverhold::THoldSignal held;
-    SetEnvironmentVariableA(kChildVariable, ending);
-    e2e::Process child = e2e::Process::Start(
-        self, "--gtest_filter=MediaPlayer.TheDeviceClosesOnlyOnceTheDriverIsDoneWithThePlay");
-    SetEnvironmentVariableA(kChildVariable, nullptr);
     // 0xC0000005 is the crash of a thread that went back into an unloaded driver.
-    EXPECT_EQ(child.ExitCode(30000), 0u);
+    EXPECT_EQ(RunChildCopy("TheDeviceClosesOnlyOnceTheDriverIsDoneWithThePlay", ending), 0u);
     EXPECT_TRUE(held.WaitFor(0)) << "the driver's thread was never held";
     EXPECT_EQ(music::SinkBursts().size(), 1u);
   }
