@@ -1,6 +1,8 @@
 // A file of the system directory as it was before a test, put back when the test ends.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <string>
 
@@ -12,6 +14,7 @@ class SystemFileGuard {
       : path_(e2e::JoinPath(e2e::SystemDirectory(), name)) {
     if (e2e::FileExists(path_)) saved_ = e2e::ReadWholeFile(path_);
   }
+  // A file that cannot be put back fails the case that left it, not a later case that meets it.
   ~SystemFileGuard() {
     try {
       if (saved_) {
@@ -19,7 +22,8 @@ class SystemFileGuard {
       } else {
         e2e::RemoveFile(path_);
       }
-    } catch (const e2e::DriverError&) {
+    } catch (const e2e::DriverError& e) {
+      ADD_FAILURE() << "cannot put back " << path_ << ": " << e.what();
     }
   }
   SystemFileGuard(const SystemFileGuard&) = delete;

@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
+
+#include "tests/support/StartedPrograms.h"
 
 namespace {
 
@@ -40,6 +43,25 @@ LONG WINAPI ReportCrash(EXCEPTION_POINTERS* exception) {
   return EXCEPTION_EXECUTE_HANDLER;
 }
 
+// A case after which a program it caused to start still runs fails, and the program is ended:
+// left running, it may hold a file that the case put in place, or change what the next case
+// meets. Called before the result printer's end of the case, so the failure is the case's.
+class ProgramsLeftRunning : public testing::EmptyTestEventListener {
+  static constexpr std::uint32_t kWaitMs = 10000;
+
+  void OnTestEnd(const testing::TestInfo&) override {
+    try {
+      for (const e2e::StartedInTurn& program : e2e::EndProgramsStartedInTurn(kWaitMs)) {
+        ADD_FAILURE() << program.name << " (process " << program.id
+                      << "), started by a program of the case, still ran " << kWaitMs
+                      << " ms after the case and was ended";
+      }
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what();
+    }
+  }
+};
+
 }  // namespace
 #endif
 
@@ -49,5 +71,8 @@ int main(int argc, char** argv) {
   startupFilter = SetUnhandledExceptionFilter(ReportCrash);
 #endif
   testing::InitGoogleTest(&argc, argv);
+#ifdef _WIN32
+  testing::UnitTest::GetInstance()->listeners().Append(new ProgramsLeftRunning);
+#endif
   return RUN_ALL_TESTS();
 }

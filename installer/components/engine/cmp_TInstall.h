@@ -130,8 +130,9 @@ class TCustomInstall : public TFileContainer {
   void HandleRunException(TObject* Sender, const Exception& E);
   void Cleanup();
   // Asks the application to end (unless OnBeforeShutdown refuses); true when refused. Asked
-  // again while OnBeforeShutdown runs, it returns at once and the end is asked as soon as the
-  // handler has returned or raised, unless the application was ended by then.
+  // again while OnBeforeShutdown runs, it returns at once, and the end is asked again once the
+  // handler has refused it or raised; when the handler let the end go, the application ends
+  // and nothing more is asked. Asked after the run's end was let go, it returns at once.
   bool Shutdown();
   void RunFilesAfterInstall();
   // Whether the user's cancel stands.
@@ -200,7 +201,8 @@ class TCustomInstall : public TFileContainer {
   bool endedByHandler_ = false;
   // The current run has asked the application to end (or is asking it): not asked again.
   bool endAsked_ = false;
-  // An end was asked for while OnBeforeShutdown was being asked.
+  // An end was asked for while OnBeforeShutdown was being asked, or after the run's end was
+  // let go (then nothing asks it again); cleared at each run's start.
   bool endAskedMeanwhile_ = false;
   bool boundExceptionHandler_ = false;
   bool autoMaximizeWindow_ = true;

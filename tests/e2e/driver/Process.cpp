@@ -60,6 +60,7 @@ std::pair<HANDLE, std::uint32_t> StartProcess(const std::string& exe,
     SetLastError(error);
     ThrowLastError("cannot hold \"" + commandLine + "\" in the job for the programs under test");
   }
+  KeepStartedProgram(info.hProcess);
   ResumeThread(info.hThread);
   CloseHandle(info.hThread);
   return {info.hProcess, info.dwProcessId};
@@ -84,6 +85,7 @@ Process Process::Adopt(std::uint32_t processId) {
   HANDLE handle =
       OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, processId);
   if (!handle) ThrowLastError("cannot open process " + std::to_string(processId));
+  KeepStartedProgram(handle);
   return Process(handle, processId);
 }
 

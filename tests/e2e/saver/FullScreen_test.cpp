@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <stdexcept>
 #include <string>
 
 #include "tests/e2e/driver/Files.h"
@@ -15,6 +14,7 @@
 #include "tests/e2e/driver/Registry.h"
 #include "tests/e2e/driver/Wait.h"
 #include "tests/e2e/driver/Window.h"
+#include "tests/e2e/saver/SaverRunningFlag.h"
 #include "tools/PackageWriter.h"
 #include "tools/TestPictures.h"
 
@@ -27,13 +27,7 @@ constexpr std::uint32_t kEndMs = 5000;
 constexpr TRgb kPictureColour = 0x1030C0;
 constexpr COLORREF kPictureOnScreen = RGB(0x10, 0x30, 0xC0);
 
-// Asked through a new process: a process keeps the system parameters it has read.
-bool ScreenSaverRunning() {
-  e2e::Process probe = e2e::Process::Start(e2e::UnixToWindowsPath(SAVER_RUNNING_PROBE));
-  const std::uint32_t answer = probe.ExitCode(5000);
-  if (answer > 1) throw std::runtime_error("the probe could not read the flag");
-  return answer == 1;
-}
+using saver_test::ScreenSaverRunning;
 
 // A copy of kestrel.scr under a name of its own, in a folder of its own, with its
 // package (named after the copy) in the system directory; both go at the end.
@@ -46,7 +40,10 @@ class FullScreenRun : public testing::Test {
     // Park the pointer away from where the window appears; moves are counted.
     e2e::MoveMouseTo(1000, 700);
   }
-  void TearDown() override { e2e::RemoveFile(package_); }
+  void TearDown() override {
+    e2e::RemoveFile(package_);
+    saver_test::ExpectNoSaverLeftItsRunningFlag();
+  }
 
   void WritePackage(TFileBytes bytes) {
     e2e::WriteWholeFile(package_, std::string(bytes.begin(), bytes.end()));
@@ -378,6 +375,8 @@ TEST_F(PasswordCheck, TheCursorIsHiddenOverTheSlideshowAndShownForTheCheck) {
   // Refused: hidden again over the slideshow.
   EXPECT_TRUE(e2e::WaitUntil([&] { return !cursorShown(); }, 3000)) << "shown after the refusal";
   EXPECT_TRUE(saver.IsRunning());
+  e2e::WriteDword(HKEY_CURRENT_USER, kCplKey, "HandleMs", 0);
+  EndWithTheRightPassword(saver, window);
 }
 
 TEST_F(PasswordCheck, WithoutAPasswordCheckInTheSystemTheRunEndsAsWithoutAPassword) {

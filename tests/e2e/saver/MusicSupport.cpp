@@ -10,6 +10,7 @@
 #include "tests/e2e/driver/Input.h"
 #include "tests/e2e/driver/Wait.h"
 #include "tests/e2e/driver/Window.h"
+#include "tests/e2e/saver/SaverRunningFlag.h"
 
 namespace music {
 
@@ -93,6 +94,7 @@ void MusicRun::SetUp() {
 void MusicRun::TearDown() {
   e2e::RemoveFile(package_);
   RemoveWrittenFiles();
+  saver_test::ExpectNoSaverLeftItsRunningFlag();
 }
 
 std::string MusicRun::MusicTempFile(const std::string& extension) {

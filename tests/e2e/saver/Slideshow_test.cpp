@@ -18,6 +18,7 @@
 #include "tests/e2e/driver/Process.h"
 #include "tests/e2e/driver/Wait.h"
 #include "tests/e2e/driver/Window.h"
+#include "tests/e2e/saver/SaverRunningFlag.h"
 #include "tools/PackageWriter.h"
 #include "tools/TestPictures.h"
 
@@ -47,6 +48,7 @@ class SlideshowRun : public testing::Test {
   void TearDown() override {
     if (saver_ && saver_->IsRunning()) saver_->Terminate(1, 5000);
     e2e::RemoveFile(package_);
+    saver_test::ExpectNoSaverLeftItsRunningFlag();
   }
 
   // Forgets the pictures added so far, keeping the settings.

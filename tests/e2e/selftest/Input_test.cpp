@@ -270,31 +270,37 @@ TEST_F(InputTest, ButtonDownAndUpAreSeparateEvents) {
 // to where they saw it, between a test's move and its press.
 class TPointerHeldBack {
  public:
-  explicit TPointerHeldBack(POINT point) {
+  explicit TPointerHeldBack(POINT point)
+      : ready_(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
+        stop_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
     point_ = point;
     refused_ = false;
-    HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    thread_ = std::thread([this, ready] {
-      MSG message;
-      PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);  // the thread's queue, for WM_QUIT
-      threadId_ = GetCurrentThreadId();
+    // The thread is told to end by an event, not by a message to its id: a thread that starts
+    // late, after the constructor has given up on it, still ends when the object goes.
+    thread_ = std::thread([this] {
       HHOOK hook = SetWindowsHookExA(WH_MOUSE_LL, &Hook, GetModuleHandleA(nullptr), 0);
       hooked_ = hook != nullptr;
-      SetEvent(ready);
-      while (hook != nullptr && GetMessageA(&message, nullptr, 0, 0) > 0)
-        DispatchMessageA(&message);
+      SetEvent(ready_);
+      // The hook is called while the thread takes its messages.
+      while (hook != nullptr &&
+             MsgWaitForMultipleObjects(1, &stop_, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) {
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+      }
       if (hook != nullptr) UnhookWindowsHookEx(hook);
     });
-    WaitForSingleObject(ready, kReactMs);
-    CloseHandle(ready);
+    hookedInTime_ = WaitForSingleObject(ready_, kReactMs) == WAIT_OBJECT_0 && hooked_;
   }
   ~TPointerHeldBack() {
-    PostThreadMessageA(threadId_, WM_QUIT, 0, 0);
+    SetEvent(stop_);
     thread_.join();
+    CloseHandle(stop_);
+    CloseHandle(ready_);
   }
   TPointerHeldBack(const TPointerHeldBack&) = delete;
   TPointerHeldBack& operator=(const TPointerHeldBack&) = delete;
-  bool Hooked() const { return hooked_; }
+  // Whether the hook was in place within the time a window is given to react.
+  bool Hooked() const { return hookedInTime_; }
   static bool Refused() { return refused_; }
 
  private:
@@ -308,9 +314,11 @@ class TPointerHeldBack {
     return CallNextHookEx(nullptr, code, message, data);
   }
 
+  HANDLE ready_;
+  HANDLE stop_;
   std::thread thread_;
-  std::atomic<DWORD> threadId_ = 0;
   std::atomic<bool> hooked_ = false;
+  bool hookedInTime_ = false;
   static inline POINT point_{};
   static inline std::atomic<bool> refused_ = false;
 };

@@ -6,6 +6,8 @@
 
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -156,6 +158,39 @@ TEST(ProcessTest, AdoptedProcessIsEndedToo) {
   EXPECT_THROW(e2e::Process::Adopt(0xFFFFFFF0u), e2e::DriverError);
 }
 
+// What a started program starts in turn is found by its parent; a wait for it ends it when it
+// still runs at the deadline, and only then.
+TEST(ProcessTest, WhatAStartedProgramStartsInTurnIsFoundWaitedForAndEnded) {
+  const std::string shell = e2e::JoinPath(e2e::SystemDirectory(), "cmd.exe");
+  const auto startThroughTheShell = [&](const std::string& tail) {
+    return e2e::Process::Start(shell, "/c " + e2e::QuoteArgument(FixturePath()) + " " + tail);
+  };
+  const auto named = [](const std::vector<e2e::StartedInTurn>& programs, DWORD id) {
+    for (const e2e::StartedInTurn& program : programs) {
+      if (program.id == id) return program.name;
+    }
+    return std::string();
+  };
+
+  const std::string marker = "InTurn" + std::to_string(GetCurrentProcessId());
+  e2e::Process started = startThroughTheShell("/caption " + marker);
+  DWORD id = 0;
+  GetWindowThreadProcessId(e2e::WaitForTopLevel({.caption = marker}, kStartMs), &id);
+  const Watch program(id);
+  ASSERT_NE(program.handle, nullptr);
+  EXPECT_EQ(lstrcmpiA(named(e2e::ProgramsStartedInTurn(), id).c_str(), "e2e_driver_fixture.exe"),
+            0);
+  EXPECT_FALSE(named(e2e::EndProgramsStartedInTurn(200), id).empty())
+      << "the program still running at the deadline was not reported";
+  EXPECT_TRUE(program.Ended(kStartMs)) << "the program still running at the deadline was not ended";
+  EXPECT_TRUE(e2e::WaitUntil([] { return e2e::ProgramsStartedInTurn().empty(); }, kStartMs));
+
+  // One that ends by itself before the deadline is waited for.
+  e2e::Process quick = startThroughTheShell("/sleep 1000 /exit 0");
+  ASSERT_TRUE(e2e::WaitUntil([] { return !e2e::ProgramsStartedInTurn().empty(); }, kStartMs));
+  EXPECT_TRUE(e2e::EndProgramsStartedInTurn(kStartMs).empty());
+}
+
 // A test process killed at its time-out must not leave the programs it started running on the
 // bench's shared screen. Run with kHolderCaption set, this test is that test process: it starts
 // the fixture with the caption it names and waits to be killed.
@@ -173,8 +208,9 @@ TEST(ProcessTest, AKilledTestProcessTakesTheProgramsItStartedWithIt) {
   const std::string marker = "Held" + std::to_string(GetCurrentProcessId());
   char self[MAX_PATH] = {};
   ASSERT_NE(GetModuleFileNameA(nullptr, self, sizeof self), 0u);
-  std::string line = std::string("\"") + self +
-                     "\" --gtest_filter=ProcessTest.AKilledTestProcessTakesTheProgramsItStartedWithIt";
+  std::string line =
+      std::string("\"") + self +
+      "\" --gtest_filter=ProcessTest.AKilledTestProcessTakesTheProgramsItStartedWithIt";
   ASSERT_TRUE(SetEnvironmentVariableA(kHolderCaption, marker.c_str()));
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;

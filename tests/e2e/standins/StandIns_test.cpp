@@ -32,12 +32,14 @@ class PlacedStandIn {
     e2e::RemoveFile(Calls());
     e2e::RemoveFile(Answer());
   }
+  // A stand-in that cannot be removed fails the case that placed it.
   ~PlacedStandIn() {
     try {
       e2e::RemoveFile(path_);
       e2e::RemoveFile(Calls());
       e2e::RemoveFile(Answer());
-    } catch (const e2e::DriverError&) {
+    } catch (const e2e::DriverError& e) {
+      ADD_FAILURE() << e.what();
     }
   }
   PlacedStandIn(const PlacedStandIn&) = delete;

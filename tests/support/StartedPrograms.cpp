@@ -1,0 +1,89 @@
+// The programs a test's programs start in turn, found through the process list.
+#include "tests/support/StartedPrograms.h"
+
+#include <tlhelp32.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace e2e {
+
+namespace {
+
+std::vector<HANDLE>& KeptPrograms() {
+  static std::vector<HANDLE> processes;
+  return processes;
+}
+
+// Wine's programs that serve the whole session, started by whichever program needs them first.
+bool IsSessionProgram(const char* name) {
+  for (const char* session : {"explorer.exe", "services.exe", "winedevice.exe", "plugplay.exe",
+                              "svchost.exe", "rpcss.exe", "conhost.exe", "winemenubuilder.exe"}) {
+    if (lstrcmpiA(name, session) == 0) return true;
+  }
+  return false;
+}
+
+std::vector<PROCESSENTRY32> RunningProcesses() {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) {
+    throw std::runtime_error("cannot list the running processes: error " +
+                             std::to_string(GetLastError()));
+  }
+  std::vector<PROCESSENTRY32> running;
+  PROCESSENTRY32 entry = {};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+    running.push_back(entry);
+  }
+  CloseHandle(snapshot);
+  return running;
+}
+
+}  // namespace
+
+void KeepStartedProgram(HANDLE process) {
+  HANDLE kept = nullptr;
+  if (DuplicateHandle(GetCurrentProcess(), process, GetCurrentProcess(), &kept,
+                      PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, 0)) {
+    KeptPrograms().push_back(kept);
+  }
+}
+
+std::vector<StartedInTurn> ProgramsStartedInTurn() {
+  std::vector<std::uint32_t> known{GetCurrentProcessId()};
+  for (HANDLE process : KeptPrograms()) known.push_back(GetProcessId(process));
+  const std::vector<PROCESSENTRY32> running = RunningProcesses();
+  // Generation by generation: each program found is a parent to look for in turn.
+  std::vector<StartedInTurn> found;
+  for (std::size_t parent = 0; parent < known.size(); ++parent) {
+    for (const PROCESSENTRY32& process : running) {
+      if (process.th32ParentProcessID != known[parent] || IsSessionProgram(process.szExeFile) ||
+          std::find(known.begin(), known.end(), process.th32ProcessID) != known.end()) {
+        continue;
+      }
+      known.push_back(process.th32ProcessID);
+      found.push_back({process.th32ProcessID, process.szExeFile});
+    }
+  }
+  return found;
+}
+
+std::vector<StartedInTurn> EndProgramsStartedInTurn(std::uint32_t timeoutMs) {
+  const DWORD begun = GetTickCount();
+  std::vector<StartedInTurn> left = ProgramsStartedInTurn();
+  while (!left.empty() && GetTickCount() - begun < timeoutMs) {
+    Sleep(50);
+    left = ProgramsStartedInTurn();
+  }
+  for (const StartedInTurn& program : left) {
+    HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, program.id);
+    if (process == nullptr) continue;  // it has ended meanwhile
+    TerminateProcess(process, 1);
+    WaitForSingleObject(process, 5000);
+    CloseHandle(process);
+  }
+  return left;
+}
+
+}  // namespace e2e
