@@ -267,6 +267,38 @@ TEST(BmpFormat, RunLengthPicturesGiveTheirPixelsFromTheBottomRowUp) {
        3,
        {0x01, 0x01, 0x00, 0x02, 0x02, 0x01, 0x01, 0x02, 0x00, 0x01},
        {"0000", "0002", "1000"}},
+      // A delta may end on the picture's edge: the right one, as x reaches the width...
+      {"a delta to exactly the right edge, then the next line",
+       8,
+       4,
+       2,
+       {0x02, 0x01, 0x00, 0x02, 0x02, 0x00, 0x00, 0x00, 0x04, 0x03, 0x00, 0x01},
+       {"3333", "1100"}},
+      {"a delta across the whole width at a line's start",
+       8,
+       4,
+       2,
+       {0x00, 0x02, 0x04, 0x00, 0x00, 0x00, 0x02, 0x05, 0x00, 0x01},
+       {"5500", "0000"}},
+      // ...or the top, as y reaches the height, after which only the end may follow.
+      {"a delta to exactly the top",
+       8,
+       4,
+       2,
+       {0x02, 0x01, 0x00, 0x02, 0x01, 0x02, 0x00, 0x01},
+       {"0000", "1100"}},
+      {"RLE4 delta to exactly the top right corner",
+       4,
+       5,
+       2,
+       {0x03, 0x12, 0x00, 0x02, 0x02, 0x02, 0x00, 0x01},
+       {"00000", "12100"}},
+      {"RLE4 delta to exactly the right edge, then the next line",
+       4,
+       5,
+       2,
+       {0x03, 0x12, 0x00, 0x02, 0x02, 0x00, 0x00, 0x00, 0x05, 0x34, 0x00, 0x01},
+       {"34343", "12100"}},
       {"a stream that ends after its last line's end of line",
        8,
        2,
@@ -289,8 +321,13 @@ TEST(BmpFormat, RunLengthPicturesGiveTheirPixelsFromTheBottomRowUp) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Decoded out =
-        DecodeBmp(Patched(RunLengthFile(c.width, c.height, c.bits, c.stream), c.patch));
+    Decoded out(0, 0);
+    try {
+      out = DecodeBmp(Patched(RunLengthFile(c.width, c.height, c.bits, c.stream), c.patch));
+    } catch (const EInvalidGraphic& e) {
+      ADD_FAILURE() << "refused: " << e.Message();
+      continue;
+    }
     ASSERT_EQ(out.width, c.width);
     ASSERT_EQ(out.height, c.height);
     for (std::int32_t y = 0; y < c.height; ++y) {
