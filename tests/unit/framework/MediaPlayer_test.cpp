@@ -310,4 +310,12 @@ TEST(MediaPlayer, OnlyTheSuccessfulEndOfItsOwnDevicesPlayClosesIt) {
   }
 }
 
+TEST(MediaPlayer, AFileThatCannotBeOpenedRaisesAtTheOpen) {
+  const e2e::TempFolder folder("media");
+  TMediaPlayer player(nullptr);
+  player.SetFileName(folder.File("missing.wav"));
+  EXPECT_THROW(player.Open(), EMCIDeviceError);
+  EXPECT_EQ(player.DeviceID(), 0u);
+}
+
 }  // namespace
