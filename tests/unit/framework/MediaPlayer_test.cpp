@@ -1,14 +1,18 @@
 // The media control playing the tests' tones through the system's MCI driver: the end of a
 // play and a stop while the driver's thread still runs driver code after the play, a stop that
 // ends a play early, heard at the bench's sound sink, and the drivers an open loaded staying
-// loaded after the close (also when the module listing is busy at first, and for MIDI).
+// loaded after the close (also when the module listing is busy at first, and for MIDI); the
+// notices that close the device (only its own play's successful end) and those that do not.
 #include <windows.h>
+#include <mmsystem.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "framework/MediaPlayer.h"
 #include "tests/e2e/driver/Files.h"
@@ -194,6 +198,124 @@ TEST(MediaPlayer, ACloseEndsAPlayUnderWayAtOnce) {
   const std::vector<music::TBurst> bursts = music::SinkBursts();
   ASSERT_EQ(bursts.size(), 1u);
   EXPECT_LT(bursts[0].Seconds, 6.0) << "the 12 s tone played on after the close";
+}
+
+// The message-only windows of the component library's class now in this process.
+std::vector<HWND> MessageWindows() {
+  std::vector<HWND> windows;
+  for (HWND w = FindWindowExA(HWND_MESSAGE, nullptr, "TMessageWindow", nullptr); w != nullptr;
+       w = FindWindowExA(HWND_MESSAGE, w, "TMessageWindow", nullptr)) {
+    windows.push_back(w);
+  }
+  return windows;
+}
+
+// A player on a file and the window its notices go to, the only message window made with it
+// (nullptr otherwise).
+struct WatchedPlayer {
+  explicit WatchedPlayer(const char* tone) : before(MessageWindows()), player(nullptr) {
+    for (HWND w : MessageWindows()) {
+      if (std::find(before.begin(), before.end(), w) != before.end()) continue;
+      window = window == nullptr ? w : HWND{};
+      if (window == nullptr) break;
+    }
+    player.SetFileName(music::ToneFile(tone));
+  }
+  // Whether a notice waits for the player's window (left in the queue).
+  bool NoticeQueued() const {
+    MSG message;
+    return PeekMessageA(&message, window, MM_MCINOTIFY, MM_MCINOTIFY, PM_NOREMOVE) != 0;
+  }
+
+  std::vector<HWND> before;
+  TMediaPlayer player;
+  HWND window = nullptr;
+};
+
+// Handles this thread's messages for a while, the queued notices among them.
+void PumpFor(DWORD ms) {
+  PumpUntil([] { return false; }, ms);
+}
+
+TEST(MediaPlayer, OnlyTheSuccessfulEndOfItsOwnDevicesPlayClosesIt) {
+  // Notices that MCI itself sends: a second play aborts the first one's; a close (on a re-open)
+  // aborts the play's, whose device id the re-opened device takes again.
+  {
+    SCOPED_TRACE("a second play of the device");
+    WatchedPlayer w("long.wav");
+    ASSERT_NE(w.window, nullptr);
+    w.player.Open();
+    w.player.Play();
+    w.player.Play();
+    ASSERT_TRUE(w.NoticeQueued()) << "the first play's notice was not aborted";
+    PumpFor(300);
+    EXPECT_NE(w.player.DeviceID(), 0u) << "the second play was cut off";
+  }
+  {
+    SCOPED_TRACE("a re-open during a play");
+    WatchedPlayer w("long.wav");
+    ASSERT_NE(w.window, nullptr);
+    w.player.Open();
+    const unsigned first = w.player.DeviceID();
+    w.player.Play();
+    w.player.Open();
+    ASSERT_TRUE(w.NoticeQueued()) << "the play's notice was not aborted by the close";
+    EXPECT_EQ(w.player.DeviceID(), first) << "the device id was not taken again";
+    w.player.Play();
+    PumpFor(300);
+    EXPECT_NE(w.player.DeviceID(), 0u) << "the play after the re-open was cut off";
+  }
+  {
+    // The successful end of a play, whose notice waits while another device closes and the
+    // player re-opens on that device's id.
+    SCOPED_TRACE("the end of the device before a re-open");
+    TMediaPlayer other(nullptr);
+    other.SetFileName(music::ToneFile("loop.wav"));
+    other.Open();
+    WatchedPlayer w("tone.wav");
+    ASSERT_NE(w.window, nullptr);
+    w.player.Open();
+    const unsigned ended = w.player.DeviceID();
+    w.player.Play();
+    const ULONGLONG deadline = GetTickCount64() + 10000;
+    while (!w.NoticeQueued() && GetTickCount64() < deadline) Sleep(20);
+    ASSERT_TRUE(w.NoticeQueued()) << "the play never ended";
+    other.Close();
+    w.player.Open();
+    ASSERT_NE(w.player.DeviceID(), ended) << "the re-opened device has the ended one's id";
+    PumpFor(300);
+    EXPECT_NE(w.player.DeviceID(), 0u) << "the ended device's notice closed the new one";
+  }
+
+  // Notices that Wine's waveform driver does not send (it aborts a superseded play, and
+  // reports a failure as the command's error, without a notice), posted to the player's window
+  // as the system posts them; a successful one shows that they reach the player.
+  struct Case {
+    const char* name;
+    WPARAM status;
+    bool closes;
+  } cases[] = {
+      {"superseded", MCI_NOTIFY_SUPERSEDED, false},
+      {"failed", MCI_NOTIFY_FAILURE, false},
+      {"successful", MCI_NOTIFY_SUCCESSFUL, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WatchedPlayer w("tone.wav");
+    ASSERT_NE(w.window, nullptr);
+    w.player.Open();
+    ASSERT_TRUE(PostMessageA(w.window, MM_MCINOTIFY, c.status, w.player.DeviceID()));
+    PumpFor(100);
+    EXPECT_EQ(w.player.DeviceID() == 0, c.closes) << w.player.DeviceID();
+  }
+}
+
+TEST(MediaPlayer, AFileThatCannotBeOpenedRaisesAtTheOpen) {
+  const e2e::TempFolder folder("media");
+  TMediaPlayer player(nullptr);
+  player.SetFileName(folder.File("missing.wav"));
+  EXPECT_THROW(player.Open(), EMCIDeviceError);
+  EXPECT_EQ(player.DeviceID(), 0u);
 }
 
 }  // namespace

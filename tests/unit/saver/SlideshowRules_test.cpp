@@ -315,6 +315,10 @@ TEST(SlideshowPictureBox, OriginalSizeFollowsTheScreenAndTheArea) {
        Rect(0, 0, 152, 112)},
       {"preview: exactly the screen fills the area", {1024, 768}, 152, 112, Rect(0, 0, 152, 112)},
       {"vertical axis asks about the width too", {100, 1000}, 400, 100, Rect(180, 0, 220, 768)},
+      // Wide means 300 pixels or more: there a picture as large as the screen keeps the
+      // screen's extent (its top left part shows), below it fills the area.
+      {"an area 300 wide counts as wide", {1024, 768}, 300, 225, Rect(0, 0, 1024, 768)},
+      {"an area 299 wide does not", {1024, 768}, 299, 224, Rect(0, 0, 299, 224)},
       {"empty picture", {0, 0}, 1024, 768, Rect(512, 384, 512, 384)},
   };
   const TRect area = Rect(0, 0, 1024, 768);

@@ -36,7 +36,8 @@ COLORREF Screen(TRgb rgb) { return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rg
 // waited for (pumping the host's messages) however the test ends.
 class PreviewOnHost {
  public:
-  PreviewOnHost() : host_("Display Properties", 200, 200, kWidth, kHeight, RGB(128, 128, 128)) {
+  explicit PreviewOnHost(int width = kWidth, int height = kHeight)
+      : host_("Display Properties", 200, 200, width, height, RGB(128, 128, 128)) {
     ParentWindow = host_.Handle();
     thread_ = std::thread([this] {
       RunPreview();
@@ -138,6 +139,69 @@ TEST(Preview, ShowsTheFirstPictureOverTheAreaAndRevealsTheNextIn4PixelSteps) {
   EXPECT_GE(widths.size(), 5u) << "too few steps seen for a wipe";
   EXPECT_EQ(smallestRise, 4);
   EXPECT_EQ(widths.back(), kWidth);
+}
+
+// Under "Original" size a picture as large as the screen keeps the screen's extent on an area
+// 300 pixels wide or wider, as on the screen itself, so that only its top left part shows; on a
+// narrower area it is squeezed into the area. The picture is one quarter of the bench's screen
+// (split at column 150) on a third colour.
+TEST(Preview, AnAreaFrom300PixelsWideShowsAScreenSizedPictureAtItsOwnSize) {
+  constexpr int kScreenWidth = 1024, kScreenHeight = 768, kAreaHeight = 225;
+  ASSERT_EQ(GetSystemMetrics(SM_CXSCREEN), kScreenWidth);
+  ASSERT_EQ(GetSystemMetrics(SM_CYSCREEN), kScreenHeight);
+  constexpr TRgb kThird = 0x1010E0;
+  TPackageWriter writer;
+  writer.Header.SoundOff = 1;
+  writer.Header.ImageSize = kImageSizeOriginal;
+  writer.Header.IntervalSeconds = 60;
+  writer.AddPicture("Quarter.bmp", BmpOf(kScreenWidth, kScreenHeight, 24, [](int x, int y) {
+                      if (x >= kScreenWidth / 2 || y >= kScreenHeight / 2) return kThird;
+                      return x < 150 ? kFirst : kSecond;
+                    }));
+  writer.SaveToFile(PackagePath());
+  struct RemovePackage {
+    ~RemovePackage() { DeleteFileA(PackagePath().c_str()); }
+  } removePackage;
+
+  struct Region {
+    RECT rect;
+    TRgb color;
+  };
+  const struct {
+    int width;
+    std::vector<Region> regions;
+  } cases[] = {
+      // At its own size: columns 0 to 149 of the picture, then 150 to 299, over the whole height.
+      {300, {{{0, 0, 150, kAreaHeight}, kFirst}, {{150, 0, 300, kAreaHeight}, kSecond}}},
+      // Squeezed to 299 x 225: the quarter ends near column 149 and row 112 (edges left out).
+      {299,
+       {{{0, 0, 40, 108}, kFirst},
+        {{48, 0, 146, 108}, kSecond},
+        {{153, 0, 299, kAreaHeight}, kThird},
+        {{0, 117, 299, kAreaHeight}, kThird}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " pixels wide");
+    PreviewOnHost preview(c.width, kAreaHeight);
+    ASSERT_NE(e2e::WaitForChild(preview.Host(), {.className = "ScreenSaverPreview"}, 5000),
+              nullptr);
+    std::string mismatch;
+    const bool shown = e2e::WaitUntil(
+        [&] {
+          const e2e::Image area = preview.Capture();
+          for (const Region& r : c.regions) {
+            const e2e::RegionCheck check =
+                e2e::CompareRegion(area, r.rect, Screen(r.color), kTolerance);
+            if (!check.AllMatch()) {
+              mismatch = check.Describe(Screen(r.color));
+              return false;
+            }
+          }
+          return true;
+        },
+        5000, 1);
+    EXPECT_TRUE(shown) << mismatch;
+  }
 }
 
 }  // namespace
