@@ -1009,6 +1009,31 @@ TEST_F(InstallObject, TheNextRunIsNotStoppedByTheEndOfTheLastOne) {
   NetAbort = false;
 }
 
+// A run that is not automatic leaves the end to its caller, even when a handler of its
+// bad-install notification raises: the application goes on, with the run's exit code.
+TEST_F(InstallObject, ARunNotAutomaticIsNotEndedByARaisingBadInstallHandler) {
+  form_ = StreamForm(holder_,
+                     "object F: TForm\nobject Install: TInstall RunAutomatic = False "
+                     "UseLoadingProgram = False end\nend\n");
+  GlobalInstall->OnAfterInitialized = [](TObject*) { throw EAIUserAbort(); };
+  int notices = 0;
+  GlobalInstall->OnBeforeNotifyBadInstall = [&](TObject*) {
+    ++notices;
+    throw Exception("The notice failed");
+  };
+  Application->ResetTerminated();
+  GlobalInstall->Install();
+  EXPECT_EQ(notices, 1);
+  EXPECT_FALSE(Application->Terminated());
+  EXPECT_EQ(Application->ExitCode(), kExitUserAbort);
+  // The next test's loop must not see an end, had one been asked.
+  Application->ResetTerminated();
+  MSG quit;
+  while (PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+  }
+  NetAbort = false;
+}
+
 // A second run in the same process asks for its own end: with RunAutomatic each good run asks
 // the application to end once, the second after the first's end was let go and reset.
 TEST_F(InstallObject, EachRunInAProcessAsksForItsOwnEnd) {
