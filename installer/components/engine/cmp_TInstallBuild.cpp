@@ -504,6 +504,8 @@ void CopyToFloppies(TFileRelated& install, const std::string& selfExtractor,
   archive.Offset = trailer.FilesFirst;
   archive.SetCompressedFile(selfExtractor);
   archive.SpanToDisks(WithBackslash(drive), kFilesArchive);
+  // A Cancel handled in the span's message pumps stops it quietly: the transfer ends as a Cancel.
+  if (archive.Abort) throw IEInstall(kAbortedByUser);
 }
 
 void TransferToFloppies(TFileRelated& install, const std::string& selfExtractor,

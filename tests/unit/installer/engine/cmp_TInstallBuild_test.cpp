@@ -486,6 +486,105 @@ TEST_F(Floppies, DiskOneLeftInTheDriveIsNotClearedButDiskTwoAskedForAgain) {
   ExpectTheSetReadsBack();
 }
 
+// The user's Cancel, handled by the first message pump after the set's last block is written:
+// the one of the status that reports that block.
+TTmbrCompress* cancelledTransfer = nullptr;
+bool transferCancelled = false;
+void CALLBACK CancelTheTransfer(HWND, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(nullptr, timer);
+  if (cancelledTransfer == nullptr) return;
+  cancelledTransfer->Abort = true;
+  transferCancelled = true;
+}
+
+// A disk that tells what it was written.
+class TCountedDisk : public TSmallDisk {
+ public:
+  TCountedDisk(const std::string& path, std::uint16_t mode, std::int64_t capacity,
+               std::function<void(std::int32_t)> wrote)
+      : TSmallDisk(path, mode, capacity), wrote_(std::move(wrote)) {}
+  std::int32_t Write(const void* buffer, std::int32_t count) override {
+    const std::int32_t written = TSmallDisk::Write(buffer, count);
+    wrote_(written);
+    return written;
+  }
+
+ private:
+  std::function<void(std::int32_t)> wrote_;
+};
+
+// Floppies of diskSize bytes on which the Cancel is given as the last of the set's setSize bytes
+// is written: a timer armed then is due when the status of that block handles the messages.
+class TCancelAtTheLastBlock : public TTmbrCompress {
+ public:
+  TCancelAtTheLastBlock(std::int64_t diskSize, std::int64_t setSize)
+      : TTmbrCompress(nullptr), diskSize_(diskSize), setSize_(setSize) {}
+
+ protected:
+  std::unique_ptr<TStream> CreateOutputFile(const std::string& path, std::uint16_t mode) override {
+    return std::make_unique<TCountedDisk>(path, mode, diskSize_, [this](std::int32_t written) {
+      written_ += written;
+      if (written_ < setSize_ || armed_) return;
+      armed_ = true;
+      SetTimer(nullptr, 0, 1, CancelTheTransfer);
+      Sleep(30);  // due before the status that follows the write
+    });
+  }
+
+ private:
+  std::int64_t diskSize_, setSize_, written_ = 0;
+  bool armed_ = false;
+};
+
+class CancelAtTheLastBlock : public Floppies {
+ protected:
+  ~CancelAtTheLastBlock() override { cancelledTransfer = nullptr; }
+  // The -f start onto disks of diskSize bytes, the Cancel given in the status of the set's last
+  // block: it ends as a Cancel, in its box and with exit code 1, and asks for no disk after it.
+  void ExpectTheCancelEndsTheTransfer(std::int64_t diskSize) {
+    TCancelAtTheLastBlock archive(diskSize, SizeOf(build_ + "\\files.1"));
+    SharedArchive = &archive;
+    cancelledTransfer = &archive;
+    transferCancelled = false;
+    const int exitCode = Application->ExitCode();
+    Application->ResetTerminated();
+    BoxUser user({{Application->Title(), "Aborted by user", "OK", nullptr}});
+    TransferToFloppies(*install_, exe_, drive_, [&](std::int32_t disk) {
+      asked_.push_back(disk);
+      Swap(disk);
+      return true;
+    });
+    user.Join();
+    SharedArchive = &archive_;
+    EXPECT_TRUE(transferCancelled) << "the Cancel was never handled";
+    EXPECT_EQ(user.Failure(), "");
+    EXPECT_EQ(user.Answered(), 1);
+    EXPECT_EQ(Application->ExitCode(), kExitFailed);
+    EXPECT_TRUE(Application->Terminated());
+    Application->ResetTerminated();
+    Application->SetExitCode(exitCode);
+    EXPECT_TRUE(archive.Abort);
+  }
+};
+
+// The set spans two disks: disk 2 is the last asked for, disk 1 is not asked for again to
+// finish the set, and the unfinished "files.2" goes from disk 2; disk 1 keeps what it got.
+TEST_F(CancelAtTheLastBlock, OfASpannedSetEndsTheTransferAsACancel) {
+  ExpectTheCancelEndsTheTransfer(12000);
+  EXPECT_EQ(asked_, (std::vector<int>{2}));
+  EXPECT_EQ(e2e::ListDirectory(drive_), (std::vector<std::string>{"owner.txt"}));
+  EXPECT_EQ(e2e::ListDirectory(Disk(1)),
+            (std::vector<std::string>{"files.1", "setup.1", "setup.exe"}));
+}
+
+// The set fits on disk 1, which no prompt follows: the Cancel still ends the transfer, and the
+// unfinished "files.1" goes.
+TEST_F(CancelAtTheLastBlock, OfASetOnOneDiskEndsTheTransferAsACancel) {
+  ExpectTheCancelEndsTheTransfer(1 << 20);
+  EXPECT_TRUE(asked_.empty());
+  EXPECT_EQ(e2e::ListDirectory(drive_), (std::vector<std::string>{"setup.1", "setup.exe"}));
+}
+
 TEST_F(Floppies, OnlyFromTheSelfExtractingProgram) {
   EXPECT_EQ(
       MessageOf([&] { CopyToFloppies(*install_, "", drive_, [](std::int32_t) { return true; }); }),

@@ -100,53 +100,35 @@ std::string KeyLeftForTheRestart(const std::string& program, const std::string& 
   return key;
 }
 
-// Each end of a run, in a program of its own: its exit code, the boxes it showed (each once,
-// before the end), how often it asked the application to end, the files it handed to be run,
-// the codes its dialog saw, and what is left of its tracking key.
-TEST(InstallRun, EveryEndOfARunEndsTheProgramOnceWithItsResult) {
-  TempFolder source("run-source");
-  // The extraction cases' source: app.txt and empty.txt, in the install's archive and in one
-  // of its own.
-  TempFolder files("run-files");
-  WriteText(files.File("app.txt"), std::string(3 * 4096, 'k'));
-  WriteText(files.File("empty.txt"), "");
-  for (const char* archiveName : {"files.1", "own.1"}) {
-    TTmbrCompress archive(nullptr);
-    archive.SetCompressedFile(files.File(archiveName));
-    std::int32_t id = 1;
-    for (const char* name : {"app.txt", "empty.txt"}) {
-      TStringList lines;
-      lines.Add(files.File(name));
-      archive.SetFilesToProcess(lines);
-      archive.AddFiles(id == 1 ? lzcOverwrite : lzcOnlyAdd, id);
-      ASSERT_FALSE(archive.Abort) << archiveName << " " << name;
-      ++id;
-    }
-  }
-  SetEnvironmentVariableA("KESTREL_RUN_FILES", files.Path().c_str());
+// The ends of a run, one row each, each run by the program of its own: a row is a case of its
+// own, so a program that never ends is reported by its row, within its own time.
+struct RunEndCase {
+  const char* name;
+  std::string tail;  // {source} and {files} stand for the folders of the case
+  int exitCode;
+  std::vector<std::string> boxes;
+  std::vector<int> codes;
+  std::vector<std::string> filesRun;
+  TKeyAfterRun key;
+  bool afterRestart = false;  // started with -r, finding the key an earlier run left
+  int shutdowns = 1;          // none where the program's own report of its window ends it
+  // After a restart: the run ended while the first entry was finished, before the later one.
+  bool laterEntryLeft = false;
+  // Under -c: the end's clean-up writes the batch that removes the unpacked copy.
+  bool batch = false;
+};
+
+// The rows of the run's ends.
+std::vector<RunEndCase> RunEndCases() {
   const std::vector<std::string> kBothRun = {"RunFirst", "RunSecond"};
   const std::vector<int> kGood = Joined(kRunStart, {-990, -999, -992, -996, -989, -995, -979});
-  const char kPumpedFailure[] = "A handler failed while the files were copied";
-  const char kEndFailure[] = "A handler failed at the end of the run";
-  struct Case {
-    const char* name;
-    std::string tail;
-    int exitCode;
-    std::vector<std::string> boxes;
-    std::vector<int> codes;
-    std::vector<std::string> filesRun;
-    TKeyAfterRun key;
-    bool afterRestart = false;  // started with -r, finding the key an earlier run left
-    int shutdowns = 1;          // none where the program's own report of its window ends it
-    // After a restart: the run ended while the first entry was finished, before the later one.
-    bool laterEntryLeft = false;
-    // Under -c: the end's clean-up writes the batch that removes the unpacked copy.
-    bool batch = false;
-  } cases[] = {
-      {"good", "-s" + source.Path(), kExitInstalled, {}, kGood, kBothRun, kKeyRemoved},
+  constexpr char kPumpedFailure[] = "A handler failed while the files were copied";
+  constexpr char kEndFailure[] = "A handler failed at the end of the run";
+  return {
+      {"good", "-s{source}", kExitInstalled, {}, kGood, kBothRun, kKeyRemoved},
       {"failed", "", kExitFailed, {kLoadingProgramMessage}, {-994, -978}, {}, kNoKeyMade},
       {"abort",
-       "-s" + source.Path(),
+       "-s{source}",
        kExitUserAbort,
        {},
        {-984, -974, -973, -983, -994, -978},
@@ -155,7 +137,7 @@ TEST(InstallRun, EveryEndOfARunEndsTheProgramOnceWithItsResult) {
       // Cancelled in a setup that the loading program unpacked (-c): the user's abort removes
       // the unpacked copy as a good end does.
       {"abort-unpacked",
-       "-s" + source.Path() + " -c",
+       "-s{source} -c",
        kExitUserAbort,
        {},
        {-984, -974, -973, -983, -994, -978},
@@ -166,14 +148,14 @@ TEST(InstallRun, EveryEndOfARunEndsTheProgramOnceWithItsResult) {
        false,
        true},
       {"silent",
-       "-s" + source.Path(),
+       "-s{source}",
        kExitUserAbort,
        {},
        {-984, -974, -973, -983, -994, -978},
        {},
        kKeyRemoved},
       {"pumped",
-       "-s" + source.Path(),
+       "-s{source}",
        kExitFailed,
        {kPumpedFailure},
        {-984, -974, -973, -983, -994, -978},
@@ -182,7 +164,7 @@ TEST(InstallRun, EveryEndOfARunEndsTheProgramOnceWithItsResult) {
       // The handler's end holds although the pumping step itself goes on: nothing of the run
       // follows it.
       {"pumped-unnoticed",
-       "-s" + source.Path(),
+       "-s{source}",
        kExitFailed,
        {kPumpedFailure},
        {-984, -974, -973, -983, -994, -978},
@@ -191,7 +173,7 @@ TEST(InstallRun, EveryEndOfARunEndsTheProgramOnceWithItsResult) {
       // Ended at the start of the walk: no entry of the tree is walked after it; the walk's
       // end is told as it unwinds.
       {"pumped-in-walk",
-       "-s" + source.Path(),
+       "-s{source}",
        kExitFailed,
        {kPumpedFailure},
        Joined(kRunStart, {-990, -999, -992, -994, -978, -996}),
@@ -201,21 +183,21 @@ TEST(InstallRun, EveryEndOfARunEndsTheProgramOnceWithItsResult) {
       // message still goes out), and inside the extraction from an archive of the file's
       // own, which the handler's stop does not reach: the file is not installed.
       {"pumped-before-install",
-       "-s" + files.Path(),
+       "-s{files}",
        kExitFailed,
        {kPumpedFailure},
        Joined(kRunStart, {-990, -999, -992, -994, -978, -996}),
        {},
        kKeyKept},
       {"pumped-while-replacing",
-       "-s" + files.Path(),
+       "-s{files}",
        kExitFailed,
        {kPumpedFailure},
        Joined(kRunStart, {-990, -999, -992, -994, -978, -997, -996}),
        {},
        kKeyKept},
       {"posted-into-extraction",
-       "-s" + files.Path(),
+       "-s{files}",
        kExitFailed,
        {kPumpedFailure},
        Joined(kRunStart, {-990, -999, -992, -997, -994, -978, -996}),
@@ -226,21 +208,21 @@ TEST(InstallRun, EveryEndOfARunEndsTheProgramOnceWithItsResult) {
       // inside the end's own shutdown, whose end is the failure's too. Nothing of the good end
       // follows: no notification, removal of the key, exit code 0, end or file to run.
       {"notice-pumped",
-       "-s" + source.Path(),
+       "-s{source}",
        kExitFailed,
        {kPumpedFailure},
        Joined(kRunStart, {-990, -999, -992, -996, -989, -994, -978}),
        {},
        kKeyKept},
       {"cleanup-pumped",
-       "-s" + source.Path() + " -c",
+       "-s{source} -c",
        kExitFailed,
        {kPumpedFailure},
        Joined(kGood, {-994, -978}),
        {},
        kKeyKept},
       {"shutdown-pumped",
-       "-s" + source.Path(),
+       "-s{source}",
        kExitFailed,
        {kPumpedFailure},
        Joined(kGood, {-994, -978}),
@@ -250,7 +232,7 @@ TEST(InstallRun, EveryEndOfARunEndsTheProgramOnceWithItsResult) {
       // asked once that handler is over, whether it then raises or keeps the program: the
       // failure ends the program.
       {"shutdown-pumped-raised",
-       "-s" + source.Path(),
+       "-s{source}",
        kExitFailed,
        {kPumpedFailure},
        Joined(kGood, {-994, -978}),
@@ -258,7 +240,7 @@ TEST(InstallRun, EveryEndOfARunEndsTheProgramOnceWithItsResult) {
        kKeyRemoved},
       // One that raises whenever it is asked does not keep the program either.
       {"shutdown-pumped-raised-always",
-       "-s" + source.Path(),
+       "-s{source}",
        kExitFailed,
        {kPumpedFailure},
        Joined(kGood, {-994, -978}),
@@ -267,7 +249,7 @@ TEST(InstallRun, EveryEndOfARunEndsTheProgramOnceWithItsResult) {
        false,
        0},
       {"shutdown-pumped-declined",
-       "-s" + source.Path(),
+       "-s{source}",
        kExitFailed,
        {kPumpedFailure},
        Joined(kGood, {-994, -978}),
@@ -276,7 +258,7 @@ TEST(InstallRun, EveryEndOfARunEndsTheProgramOnceWithItsResult) {
       // An end the handler kept is asked again by a later failure of the run, here while the
       // first file is handed to be run.
       {"shutdown-declined-then-failed",
-       "-s" + source.Path(),
+       "-s{source}",
        kExitFailed,
        {kEndFailure},
        Joined(kGood, {-994, -978}),
@@ -285,7 +267,7 @@ TEST(InstallRun, EveryEndOfARunEndsTheProgramOnceWithItsResult) {
       // A handler of the end that raises after the good end (the key is gone by then) ends the
       // run as a failure, reported.
       {"shutdown-raised",
-       "-s" + source.Path(),
+       "-s{source}",
        kExitFailed,
        {kEndFailure},
        Joined(kGood, {-994, -978}),
@@ -366,84 +348,129 @@ TEST(InstallRun, EveryEndOfARunEndsTheProgramOnceWithItsResult) {
        true,
        0},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    e2e::DeleteKeyTree(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tamberly");
-    for (const char* installed : {"dest\\app.txt", "dest\\empty.txt"}) {
-      DeleteFileA(files.File(installed).c_str());
-    }
-    TempFolder work("run-report");
-    const std::string reportPath = work.File("report.txt");
-    const std::string copy = work.File("Group.1");
-    WriteText(copy, "downloaded");
-    SetEnvironmentVariableA("KESTREL_RUN_CASE", c.name);
-    SetEnvironmentVariableA("KESTREL_RUN_REPORT", reportPath.c_str());
-    SetEnvironmentVariableA("KESTREL_RUN_COPY", copy.c_str());
-    std::string programPath = e2e::UnixToWindowsPath(INSTALL_RUN_PROGRAM);
-    // Under -c a good end's clean-up removes the program and its folder: a copy is started,
-    // as a loading program would unpack one.
-    std::optional<TempFolder> unpacked;
-    if (c.tail.find(" -c") != std::string::npos) {
-      unpacked.emplace("run-unpacked");
-      const std::string unpackedProgram = unpacked->File("setup.exe");
-      ASSERT_TRUE(CopyFileA(programPath.c_str(), unpackedProgram.c_str(), FALSE));
-      programPath = unpackedProgram;
-    }
-    const std::string keptKey = c.afterRestart ? KeyLeftForTheRestart(programPath, copy) : "";
-    e2e::Process program = e2e::Process::Start(programPath, c.tail);
-    const std::optional<std::uint32_t> exitCode = program.WaitForExit(30000);
-    // A program that does not end is ended with its case; the other cases still run.
-    EXPECT_TRUE(exitCode.has_value()) << "the program did not end";
-    if (!exitCode) continue;
-    EXPECT_EQ(static_cast<int>(*exitCode), c.exitCode);
-    const TRunReport report = ParseReport(ReadText(reportPath));
-    if (c.afterRestart) {
-      EXPECT_EQ(report.trackingKey, keptKey);
-    }
-    EXPECT_EQ(report.reportedExit, c.exitCode);
-    EXPECT_EQ(report.boxes, c.boxes);
-    EXPECT_EQ(report.shutdowns, c.shutdowns);
-    EXPECT_EQ(report.filesRun, c.filesRun);
-    EXPECT_EQ(report.codes, c.codes);
-    const std::string reportText = ReadText(reportPath);
-    const std::size_t batchAt = reportText.find("batch ");
-    EXPECT_EQ(batchAt != std::string::npos, c.batch) << reportText;
-    if (c.batch && batchAt != std::string::npos) {
-      // Started as the program ends, the batch removes the unpacked copy, its folder and itself.
-      const std::string batch =
-          reportText.substr(batchAt + 6, reportText.find('\n', batchAt) - batchAt - 6);
-      for (int i = 0; i < 300 && (DirectoryExists(unpacked->Path()) || FileExists(batch)); ++i) {
-        Sleep(50);
-      }
-      EXPECT_FALSE(DirectoryExists(unpacked->Path()));
-      EXPECT_FALSE(FileExists(batch));
-    }
-    if (c.afterRestart) {
-      EXPECT_EQ(reportText.find("entry Later") == std::string::npos, c.laterEntryLeft)
-          << reportText;
-    }
-    // The picture the pages show when they hold none of their own, from the program's resources.
-    EXPECT_NE(ReadText(reportPath).find("theme 117x290"), std::string::npos);
-    if (std::string(c.name).find("pumped") != std::string::npos) {
-      EXPECT_NE(ReadText(reportPath).find("aborted yes"), std::string::npos);
-    }
-    EXPECT_EQ(ReadText(reportPath).find("walked"), std::string::npos);
-    EXPECT_FALSE(FileExists(files.File("dest\\app.txt")));
-    EXPECT_FALSE(FileExists(files.File("dest\\empty.txt")));
-    if (c.key == kNoKeyMade) {
-      EXPECT_EQ(report.trackingKey, "");
-      EXPECT_TRUE(FileExists(copy));
-    } else {
-      ASSERT_EQ(report.trackingKey.rfind(kTrackingKey + "\\Install", 0), 0u) << report.trackingKey;
-      const bool kept = c.key == kKeyKept;
-      EXPECT_EQ(e2e::KeyExists(HKEY_LOCAL_MACHINE, report.trackingKey.substr(1)), kept);
-      EXPECT_EQ(FileExists(copy), kept);
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
+    text.replace(at, from.size(), to);
+    at += to.size();
+  }
+  return text;
+}
+
+// A row goes by its name, which CTest gives the case.
+void PrintTo(const RunEndCase& row, std::ostream* out) { *out << row.name; }
+
+class InstallRunEnd : public testing::TestWithParam<RunEndCase> {};
+
+// Each end of a run, in a program of its own: its exit code, the boxes it showed (each once,
+// before the end), how often it asked the application to end, the files it handed to be run,
+// the codes its dialog saw, and what is left of its tracking key.
+
+TEST_P(InstallRunEnd, EndsTheProgramOnceWithItsResult) {
+  const RunEndCase& c = GetParam();
+  TempFolder source("run-source");
+  // The extraction cases' source: app.txt and empty.txt, in the install's archive and in one
+  // of its own.
+  TempFolder files("run-files");
+  WriteText(files.File("app.txt"), std::string(3 * 4096, 'k'));
+  WriteText(files.File("empty.txt"), "");
+  for (const char* archiveName : {"files.1", "own.1"}) {
+    TTmbrCompress archive(nullptr);
+    archive.SetCompressedFile(files.File(archiveName));
+    std::int32_t id = 1;
+    for (const char* name : {"app.txt", "empty.txt"}) {
+      TStringList lines;
+      lines.Add(files.File(name));
+      archive.SetFilesToProcess(lines);
+      archive.AddFiles(id == 1 ? lzcOverwrite : lzcOnlyAdd, id);
+      ASSERT_FALSE(archive.Abort) << archiveName << " " << name;
+      ++id;
     }
   }
-  SetEnvironmentVariableA("KESTREL_RUN_COPY", nullptr);
-  SetEnvironmentVariableA("KESTREL_RUN_FILES", nullptr);
+  SetEnvironmentVariableA("KESTREL_RUN_FILES", files.Path().c_str());
+  // What the row's run leaves in the machine's settings goes with the case, however it ends.
+  struct Forget {
+    ~Forget() {
+      SetEnvironmentVariableA("KESTREL_RUN_COPY", nullptr);
+      SetEnvironmentVariableA("KESTREL_RUN_FILES", nullptr);
+      e2e::DeleteKeyTree(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tamberly");
+    }
+  } forget;
+  const std::string tail =
+      Replaced(Replaced(c.tail, "{source}", source.Path()), "{files}", files.Path());
   e2e::DeleteKeyTree(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tamberly");
+  for (const char* installed : {"dest\\app.txt", "dest\\empty.txt"}) {
+    DeleteFileA(files.File(installed).c_str());
+  }
+  TempFolder work("run-report");
+  const std::string reportPath = work.File("report.txt");
+  const std::string copy = work.File("Group.1");
+  WriteText(copy, "downloaded");
+  SetEnvironmentVariableA("KESTREL_RUN_CASE", c.name);
+  SetEnvironmentVariableA("KESTREL_RUN_REPORT", reportPath.c_str());
+  SetEnvironmentVariableA("KESTREL_RUN_COPY", copy.c_str());
+  std::string programPath = e2e::UnixToWindowsPath(INSTALL_RUN_PROGRAM);
+  // Under -c a good end's clean-up removes the program and its folder: a copy is started,
+  // as a loading program would unpack one.
+  std::optional<TempFolder> unpacked;
+  if (tail.find(" -c") != std::string::npos) {
+    unpacked.emplace("run-unpacked");
+    const std::string unpackedProgram = unpacked->File("setup.exe");
+    ASSERT_TRUE(CopyFileA(programPath.c_str(), unpackedProgram.c_str(), FALSE));
+    programPath = unpackedProgram;
+  }
+  const std::string keptKey = c.afterRestart ? KeyLeftForTheRestart(programPath, copy) : "";
+  e2e::Process program = e2e::Process::Start(programPath, tail);
+  const std::optional<std::uint32_t> exitCode = program.WaitForExit(30000);
+  // A program that does not end is ended with its case; every other row is a case of its own.
+  ASSERT_TRUE(exitCode.has_value()) << "the program did not end";
+  EXPECT_EQ(static_cast<int>(*exitCode), c.exitCode);
+  const TRunReport report = ParseReport(ReadText(reportPath));
+  if (c.afterRestart) {
+    EXPECT_EQ(report.trackingKey, keptKey);
+  }
+  EXPECT_EQ(report.reportedExit, c.exitCode);
+  EXPECT_EQ(report.boxes, c.boxes);
+  EXPECT_EQ(report.shutdowns, c.shutdowns);
+  EXPECT_EQ(report.filesRun, c.filesRun);
+  EXPECT_EQ(report.codes, c.codes);
+  const std::string reportText = ReadText(reportPath);
+  const std::size_t batchAt = reportText.find("batch ");
+  EXPECT_EQ(batchAt != std::string::npos, c.batch) << reportText;
+  if (c.batch && batchAt != std::string::npos) {
+    // Started as the program ends, the batch removes the unpacked copy, its folder and itself.
+    const std::string batch =
+        reportText.substr(batchAt + 6, reportText.find('\n', batchAt) - batchAt - 6);
+    for (int i = 0; i < 300 && (DirectoryExists(unpacked->Path()) || FileExists(batch)); ++i) {
+      Sleep(50);
+    }
+    EXPECT_FALSE(DirectoryExists(unpacked->Path()));
+    EXPECT_FALSE(FileExists(batch));
+  }
+  if (c.afterRestart) {
+    EXPECT_EQ(reportText.find("entry Later") == std::string::npos, c.laterEntryLeft) << reportText;
+  }
+  // The picture the pages show when they hold none of their own, from the program's resources.
+  EXPECT_NE(ReadText(reportPath).find("theme 117x290"), std::string::npos);
+  if (std::string(c.name).find("pumped") != std::string::npos) {
+    EXPECT_NE(ReadText(reportPath).find("aborted yes"), std::string::npos);
+  }
+  EXPECT_EQ(ReadText(reportPath).find("walked"), std::string::npos);
+  EXPECT_FALSE(FileExists(files.File("dest\\app.txt")));
+  EXPECT_FALSE(FileExists(files.File("dest\\empty.txt")));
+  if (c.key == kNoKeyMade) {
+    EXPECT_EQ(report.trackingKey, "");
+    EXPECT_TRUE(FileExists(copy));
+  } else {
+    ASSERT_EQ(report.trackingKey.rfind(kTrackingKey + "\\Install", 0), 0u) << report.trackingKey;
+    const bool kept = c.key == kKeyKept;
+    EXPECT_EQ(e2e::KeyExists(HKEY_LOCAL_MACHINE, report.trackingKey.substr(1)), kept);
+    EXPECT_EQ(FileExists(copy), kept);
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryEndOfARun, InstallRunEnd, testing::ValuesIn(RunEndCases()));
 
 // Started with -c from a copy that a loading program unpacked into a folder of its own (here
 // one with a blank in its name), the run leaves a batch that removes the copy, that folder and
@@ -979,6 +1006,31 @@ TEST_F(InstallObject, TheNextRunIsNotStoppedByTheEndOfTheLastOne) {
   GlobalInstall->Install();
   EXPECT_EQ(stopWhenInitialized, std::optional<bool>(false));
   EXPECT_EQ(Application->ExitCode(), kExitInstalled);
+  NetAbort = false;
+}
+
+// A run that is not automatic leaves the end to its caller, even when a handler of its
+// bad-install notification raises: the application goes on, with the run's exit code.
+TEST_F(InstallObject, ARunNotAutomaticIsNotEndedByARaisingBadInstallHandler) {
+  form_ = StreamForm(holder_,
+                     "object F: TForm\nobject Install: TInstall RunAutomatic = False "
+                     "UseLoadingProgram = False end\nend\n");
+  GlobalInstall->OnAfterInitialized = [](TObject*) { throw EAIUserAbort(); };
+  int notices = 0;
+  GlobalInstall->OnBeforeNotifyBadInstall = [&](TObject*) {
+    ++notices;
+    throw Exception("The notice failed");
+  };
+  Application->ResetTerminated();
+  GlobalInstall->Install();
+  EXPECT_EQ(notices, 1);
+  EXPECT_FALSE(Application->Terminated());
+  EXPECT_EQ(Application->ExitCode(), kExitUserAbort);
+  // The next test's loop must not see an end, had one been asked.
+  Application->ResetTerminated();
+  MSG quit;
+  while (PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+  }
   NetAbort = false;
 }
 

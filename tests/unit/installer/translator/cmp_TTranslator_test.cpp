@@ -190,6 +190,36 @@ TEST(Translator, TheNextOneFreesTheDesignTimeTranslator) {
   EXPECT_EQ(form.Components(1), another);
 }
 
+// A design-time translator freed by its owner, or deleted, stops being the design-time one, so
+// the next translator made frees nothing; freeing another translator leaves it as it is, for the
+// next one to free.
+TEST(Translator, AFreedDesignTimeTranslatorIsNeverFreedAgain) {
+  // A pointer left behind is not handed to the cases after this one.
+  struct Forget {
+    ~Forget() { DesignTimeTranslator = nullptr; }
+  } forget;
+  TComponent form(nullptr);
+  TTranslator* owned = TComponent::Create<TTranslator>(form);
+  DesignTimeTranslator = owned;
+  form.FreeComponent(owned);
+  ASSERT_EQ(DesignTimeTranslator, nullptr) << "left pointing at the freed translator";
+  DesignTimeTranslator = new TTranslator(nullptr);
+  delete DesignTimeTranslator;
+  ASSERT_EQ(DesignTimeTranslator, nullptr) << "left pointing at the deleted translator";
+  TTranslator* next = TComponent::Create<TTranslator>(form);
+  ASSERT_EQ(form.ComponentCount(), 1);
+  EXPECT_EQ(form.Components(0), next);
+
+  TTranslator* designTime = TComponent::Create<TTranslator>(form);
+  DesignTimeTranslator = designTime;
+  form.FreeComponent(next);
+  EXPECT_EQ(DesignTimeTranslator, designTime);
+  TTranslator* last = TComponent::Create<TTranslator>(form);
+  EXPECT_EQ(DesignTimeTranslator, nullptr);
+  ASSERT_EQ(form.ComponentCount(), 1);
+  EXPECT_EQ(form.Components(0), last);
+}
+
 TEST(Translator, ChangingTheLanguageTellsTheHandler) {
   TTranslator translator(nullptr);
   std::vector<std::pair<TObject*, TTmbrLanguage>> calls;
