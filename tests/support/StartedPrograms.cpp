@@ -3,6 +3,8 @@
 
 #include <tlhelp32.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -84,6 +86,18 @@ std::vector<StartedInTurn> EndProgramsStartedInTurn(std::uint32_t timeoutMs) {
     CloseHandle(process);
   }
   return left;
+}
+
+void EndProgramsStartedInTurnOrFail(std::uint32_t timeoutMs) {
+  try {
+    for (const StartedInTurn& program : EndProgramsStartedInTurn(timeoutMs)) {
+      ADD_FAILURE() << program.name << " (process " << program.id
+                    << "), started by a program of the case, still ran " << timeoutMs
+                    << " ms after the case and was ended";
+    }
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << e.what();
+  }
 }
 
 }  // namespace e2e

@@ -31,4 +31,8 @@ std::vector<StartedInTurn> ProgramsStartedInTurn();
 // still run then. Returns those it had to end.
 std::vector<StartedInTurn> EndProgramsStartedInTurn(std::uint32_t timeoutMs);
 
+// The same, failing the running case for each program it had to end (and when the process list
+// cannot be read): a case that leaves one running is the one that fails.
+void EndProgramsStartedInTurnOrFail(std::uint32_t timeoutMs);
+
 }  // namespace e2e

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <exception>
 
 #include "tests/support/StartedPrograms.h"
 
@@ -50,15 +49,7 @@ class ProgramsLeftRunning : public testing::EmptyTestEventListener {
   static constexpr std::uint32_t kWaitMs = 10000;
 
   void OnTestEnd(const testing::TestInfo&) override {
-    try {
-      for (const e2e::StartedInTurn& program : e2e::EndProgramsStartedInTurn(kWaitMs)) {
-        ADD_FAILURE() << program.name << " (process " << program.id
-                      << "), started by a program of the case, still ran " << kWaitMs
-                      << " ms after the case and was ended";
-      }
-    } catch (const std::exception& e) {
-      ADD_FAILURE() << e.what();
-    }
+    e2e::EndProgramsStartedInTurnOrFail(kWaitMs);
   }
 };
 

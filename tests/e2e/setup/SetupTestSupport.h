@@ -172,12 +172,7 @@ class SetupProgram : public testing::Test {
   // What the case's programs started and left running (setup opens the Display Properties at
   // its good end and does not wait for them) is waited for before the case puts the system
   // directory back: a program still running may hold a file that the case placed there.
-  void TearDown() override {
-    for (const e2e::StartedInTurn& program : e2e::EndProgramsStartedInTurn(kStepMs)) {
-      ADD_FAILURE() << program.name << " (process " << program.id << "), started by a program of"
-                    << " the case, still ran " << kStepMs << " ms after the case and was ended";
-    }
-  }
+  void TearDown() override { e2e::EndProgramsStartedInTurnOrFail(kStepMs); }
   e2e::Process StartSetup(const std::string& tail) {
     return e2e::Process::Start(e2e::UnixToWindowsPath(SETUP_EXE), tail);
   }

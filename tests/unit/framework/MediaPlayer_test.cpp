@@ -214,11 +214,11 @@ std::vector<HWND> MessageWindows() {
 // (nullptr otherwise).
 struct WatchedPlayer {
   explicit WatchedPlayer(const char* tone) : before(MessageWindows()), player(nullptr) {
+    std::vector<HWND> made;
     for (HWND w : MessageWindows()) {
-      if (std::find(before.begin(), before.end(), w) != before.end()) continue;
-      window = window == nullptr ? w : HWND{};
-      if (window == nullptr) break;
+      if (std::find(before.begin(), before.end(), w) == before.end()) made.push_back(w);
     }
+    if (made.size() == 1) window = made.front();
     player.SetFileName(music::ToneFile(tone));
   }
   // Whether a notice waits for the player's window (left in the queue).
