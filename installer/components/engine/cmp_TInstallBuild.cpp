@@ -68,11 +68,12 @@ std::unique_ptr<TFileStream> OpenForReading(const std::string& path) {
 }
 
 // Copies count bytes from source to dest in blocks, handling the application's messages after
-// each; the number of bytes written.
-std::int64_t CopyBlocks(TStream& source, TStream& dest, std::int64_t count) {
+// each, until a block is written short or stop (when given) is set; the number of bytes written.
+std::int64_t CopyBlocks(TStream& source, TStream& dest, std::int64_t count,
+                        const bool* stop = nullptr) {
   std::vector<std::uint8_t> block(kCopyBlock);
   std::int64_t copied = 0;
-  while (copied < count) {
+  while (copied < count && !(stop != nullptr && *stop)) {
     const auto wanted =
         static_cast<std::int32_t>(std::min<std::int64_t>(kCopyBlock, count - copied));
     const std::int32_t read = source.Read(block.data(), wanted);
@@ -388,10 +389,11 @@ bool AskForDisk(std::int32_t diskNumber) {
 
 namespace {
 
-// Copies count bytes of source from first onto a new file at dest; on a short copy the
-// incomplete file goes and message is raised.
+// Copies count bytes of source from first onto a new file at dest. A short copy removes the
+// incomplete file and raises message; a Cancel (cancelled set meanwhile) ends the transfer as a
+// Cancel, the file going unless it was already whole.
 void CopyOntoDisk(TStream& source, std::int64_t first, std::int64_t count, const std::string& dest,
-                  const char* message) {
+                  const char* message, const bool& cancelled) {
   std::unique_ptr<TFileStream> disk;
   try {
     disk = std::make_unique<TFileStream>(dest, fmCreate);
@@ -399,12 +401,11 @@ void CopyOntoDisk(TStream& source, std::int64_t first, std::int64_t count, const
     throw IEInstall(message);
   }
   source.SetPosition(first);
-  const bool whole = CopyBlocks(source, *disk, count) == count;
+  const bool whole = CopyBlocks(source, *disk, count, &cancelled) == count;
   disk.reset();
-  if (!whole) {
-    DeleteFileA(dest.c_str());
-    throw IEInstall(message);
-  }
+  if (!whole) DeleteFileA(dest.c_str());
+  if (cancelled) throw IEInstall(kAbortedByUser);
+  if (!whole) throw IEInstall(message);
 }
 
 // A disk file of the set as it lay on its disk once the disk was full: its name, its size and
@@ -449,14 +450,21 @@ void CopyToFloppies(TFileRelated& install, const std::string& selfExtractor,
                     const std::string& drive, const TDiskPrompt& prompt) {
   if (selfExtractor.empty()) throw IEInstall(kFloppiesNeedSelfExtractor);
   const TSelfExtractorTrailer trailer = ReadSelfExtractorTrailer(selfExtractor);
+  // A Cancel sets the archive's Abort, in whichever of the transfer's message pumps it is
+  // handled: the copies of the loader and "setup.1" stop at it as the span does, and the span,
+  // which starts by clearing it, is not begun after one.
+  std::unique_ptr<TTmbrCompress> own;
+  if (SharedArchive == nullptr) own = std::make_unique<TTmbrCompress>(nullptr);
+  TTmbrCompress& archive = SharedArchive != nullptr ? *SharedArchive : *own;
   install.ShowStatusMessage(kTransferring);
   try {
     const std::unique_ptr<TFileStream> source = OpenForReading(selfExtractor);
     const std::string root = WithBackslash(drive);
-    CopyOntoDisk(*source, 0, trailer.SetupFirst, root + "setup.exe", kNoRoomForLoader);
+    CopyOntoDisk(*source, 0, trailer.SetupFirst, root + "setup.exe", kNoRoomForLoader,
+                 archive.Abort);
     CopyOntoDisk(*source, trailer.SetupFirst,
                  std::int64_t{trailer.SetupLast} - trailer.SetupFirst + 1, root + "setup.1",
-                 kNoRoomForSetupArchive);
+                 kNoRoomForSetupArchive, archive.Abort);
   } catch (...) {
     // The failure's box is not to stand behind the "Please wait".
     try {
@@ -467,11 +475,9 @@ void CopyToFloppies(TFileRelated& install, const std::string& selfExtractor,
     throw;
   }
   install.HideStatusMessage();
+  if (archive.Abort) throw IEInstall(kAbortedByUser);
   if (!trailer.HasFilesArchive()) return;
 
-  std::unique_ptr<TTmbrCompress> own;
-  if (SharedArchive == nullptr) own = std::make_unique<TTmbrCompress>(nullptr);
-  TTmbrCompress& archive = SharedArchive != nullptr ? *SharedArchive : *own;
   const TScopeExit unhook([&] {
     archive.OnNewDisk = nullptr;
     archive.OnStatus = nullptr;
@@ -511,6 +517,9 @@ void CopyToFloppies(TFileRelated& install, const std::string& selfExtractor,
 void TransferToFloppies(TFileRelated& install, const std::string& selfExtractor,
                         const std::string& drive, const TDiskPrompt& prompt) {
   Screen->SetCursor(crHourGlass);
+  // The transfer starts with Abort clear, as each of the archive's operations does, before its
+  // first message pump: a Cancel handled from there on ends it.
+  if (SharedArchive != nullptr) SharedArchive->Abort = false;
   Application->ProcessMessages();
   RunThenEnd([&] { CopyToFloppies(install, selfExtractor, drive, prompt); });
 }

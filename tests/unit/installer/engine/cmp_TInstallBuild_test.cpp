@@ -1,6 +1,7 @@
 // The build of an install into its archives and the self-extracting program, the trailer
 // checks, the remote file list both ways and the floppy transfer onto a folder, in-process on
 // an install object streamed from a small form.
+#include "tests/support/QueuedAction.h"
 #include "tests/support/TimeZone.h"
 #include "tests/unit/installer/engine/BuildTestSupport.h"
 
@@ -486,15 +487,21 @@ TEST_F(Floppies, DiskOneLeftInTheDriveIsNotClearedButDiskTwoAskedForAgain) {
   ExpectTheSetReadsBack();
 }
 
-// The user's Cancel, handled by the first message pump after the set's last block is written:
-// the one of the status that reports that block.
-TTmbrCompress* cancelledTransfer = nullptr;
-bool transferCancelled = false;
-void CALLBACK CancelTheTransfer(HWND, UINT, UINT_PTR timer, DWORD) {
-  KillTimer(nullptr, timer);
-  if (cancelledTransfer == nullptr) return;
-  cancelledTransfer->Abort = true;
-  transferCancelled = true;
+// The -f start, which is to end as the user's Cancel does: in its box, with exit code 1 and
+// the application told to end.
+void ExpectTheTransferEndsAsACancel(TFileRelated& install, const std::string& exe,
+                                    const std::string& drive, const TDiskPrompt& prompt) {
+  const int exitCode = Application->ExitCode();
+  Application->ResetTerminated();
+  BoxUser user({{Application->Title(), "Aborted by user", "OK", nullptr}});
+  TransferToFloppies(install, exe, drive, prompt);
+  user.Join();
+  EXPECT_EQ(user.Failure(), "");
+  EXPECT_EQ(user.Answered(), 1);
+  EXPECT_EQ(Application->ExitCode(), kExitFailed);
+  EXPECT_TRUE(Application->Terminated());
+  Application->ResetTerminated();
+  Application->SetExitCode(exitCode);
 }
 
 // A disk that tells what it was written.
@@ -513,12 +520,13 @@ class TCountedDisk : public TSmallDisk {
   std::function<void(std::int32_t)> wrote_;
 };
 
-// Floppies of diskSize bytes on which the Cancel is given as the last of the set's setSize bytes
-// is written: a timer armed then is due when the status of that block handles the messages.
+// Floppies of diskSize bytes on which the user's Cancel is queued as the last of the set's
+// setSize bytes is written: the status that reports that block handles it.
 class TCancelAtTheLastBlock : public TTmbrCompress {
  public:
   TCancelAtTheLastBlock(std::int64_t diskSize, std::int64_t setSize)
       : TTmbrCompress(nullptr), diskSize_(diskSize), setSize_(setSize) {}
+  TQueuedAction Cancel{[this] { Abort = true; }};
 
  protected:
   std::unique_ptr<TStream> CreateOutputFile(const std::string& path, std::uint16_t mode) override {
@@ -526,8 +534,7 @@ class TCancelAtTheLastBlock : public TTmbrCompress {
       written_ += written;
       if (written_ < setSize_ || armed_) return;
       armed_ = true;
-      SetTimer(nullptr, 0, 1, CancelTheTransfer);
-      Sleep(30);  // due before the status that follows the write
+      Cancel.Post();
     });
   }
 
@@ -538,31 +545,18 @@ class TCancelAtTheLastBlock : public TTmbrCompress {
 
 class CancelAtTheLastBlock : public Floppies {
  protected:
-  ~CancelAtTheLastBlock() override { cancelledTransfer = nullptr; }
   // The -f start onto disks of diskSize bytes, the Cancel given in the status of the set's last
-  // block: it ends as a Cancel, in its box and with exit code 1, and asks for no disk after it.
+  // block: it ends as a Cancel and asks for no disk after it.
   void ExpectTheCancelEndsTheTransfer(std::int64_t diskSize) {
     TCancelAtTheLastBlock archive(diskSize, SizeOf(build_ + "\\files.1"));
     SharedArchive = &archive;
-    cancelledTransfer = &archive;
-    transferCancelled = false;
-    const int exitCode = Application->ExitCode();
-    Application->ResetTerminated();
-    BoxUser user({{Application->Title(), "Aborted by user", "OK", nullptr}});
-    TransferToFloppies(*install_, exe_, drive_, [&](std::int32_t disk) {
+    ExpectTheTransferEndsAsACancel(*install_, exe_, drive_, [&](std::int32_t disk) {
       asked_.push_back(disk);
       Swap(disk);
       return true;
     });
-    user.Join();
     SharedArchive = &archive_;
-    EXPECT_TRUE(transferCancelled) << "the Cancel was never handled";
-    EXPECT_EQ(user.Failure(), "");
-    EXPECT_EQ(user.Answered(), 1);
-    EXPECT_EQ(Application->ExitCode(), kExitFailed);
-    EXPECT_TRUE(Application->Terminated());
-    Application->ResetTerminated();
-    Application->SetExitCode(exitCode);
+    EXPECT_EQ(archive.Cancel.Done(), 1) << "the Cancel was never handled";
     EXPECT_TRUE(archive.Abort);
   }
 };
@@ -583,6 +577,119 @@ TEST_F(CancelAtTheLastBlock, OfASetOnOneDiskEndsTheTransferAsACancel) {
   ExpectTheCancelEndsTheTransfer(1 << 20);
   EXPECT_TRUE(asked_.empty());
   EXPECT_EQ(e2e::ListDirectory(drive_), (std::vector<std::string>{"setup.1", "setup.exe"}));
+}
+
+// A user who clicks Cancel once a message pump of the transfer finds the disk in the drive as
+// `when` wants it: a thread keeps a look at the disk queued, about every millisecond, and the
+// pump that takes it looks and, when it is time, cancels there and then.
+class TCancelWhen {
+ public:
+  TCancelWhen(TTmbrCompress& archive, std::function<bool()> when)
+      : when_(std::move(when)), look_([this, &archive] {
+          pending_ = false;
+          if (given_ || !when_()) return;
+          archive.Abort = true;
+          given_ = true;
+        }) {
+    thread_ = std::thread([this] {
+      while (!stop_) {
+        Sleep(1);
+        if (!pending_.exchange(true)) look_.Post();
+      }
+    });
+  }
+  ~TCancelWhen() {
+    stop_ = true;
+    thread_.join();
+  }
+  bool Given() const { return given_; }
+
+ private:
+  std::function<bool()> when_;
+  bool given_ = false;
+  std::atomic<bool> pending_{false}, stop_{false};
+  TQueuedAction look_;
+  std::thread thread_;
+};
+
+// The size of the file at path; -1 when there is none.
+std::int64_t FileSizeOrNone(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return -1;
+  return (std::int64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+}
+
+// The loading program and "setup.1" large enough to take a few hundred blocks each, so that the
+// user's Cancel can come while either is copied, before "files.1" is begun.
+class CancelBeforeTheSpan : public Floppies {
+ protected:
+  static constexpr std::size_t kLarge = 2 << 20;
+  CancelBeforeTheSpan() {
+    loader_ = NoiseBytes(kLarge, 9);
+    WriteAll(build_ + "\\setup.exe", loader_);
+    WriteAll(program_, NoiseBytes(kLarge, 5));
+    // Built as before, on the archive the build uses, not on the floppies.
+    SharedArchive = saved_;
+    BuildInstall(*install_, program_, build_, true, "Kestrel", settings_);
+    SharedArchive = &archive_;
+  }
+  // Whether the disk in the drive holds the file name, begun but not yet whole.
+  std::function<bool()> Unfinished(const std::string& name, std::int64_t wholeSize) const {
+    return [path = drive_ + "\\" + name, wholeSize] {
+      const std::int64_t size = FileSizeOrNone(path);
+      return size >= 0 && size < wholeSize;
+    };
+  }
+  void ExpectTheCancelEndsTheTransfer() {
+    ExpectTheTransferEndsAsACancel(*install_, exe_, drive_, [&](std::int32_t disk) {
+      asked_.push_back(disk);
+      Swap(disk);
+      return true;
+    });
+    EXPECT_TRUE(asked_.empty()) << "a disk was asked for after the Cancel";
+  }
+};
+
+// The Cancel handled by the pump before anything is copied: nothing is left on the disk.
+TEST_F(CancelBeforeTheSpan, AtTheFirstPumpLeavesNothingOnTheDisk) {
+  TQueuedAction cancel([&] { archive_.Abort = true; });
+  cancel.Post();
+  ExpectTheCancelEndsTheTransfer();
+  EXPECT_EQ(cancel.Done(), 1);
+  EXPECT_TRUE(e2e::ListDirectory(drive_).empty());
+}
+
+// The Cancel handled while the loading program or "setup.1" is copied: the file being copied
+// goes, what was whole before it stays.
+TEST_F(CancelBeforeTheSpan, WhileTheLoaderOrSetupArchiveIsCopiedLeavesOnlyWholeFiles) {
+  const std::int64_t setupArchive = SizeOf(build_ + "\\setup.1");
+  ASSERT_GT(setupArchive, std::int64_t{kLarge});
+  const struct {
+    const char* copying;
+    std::int64_t wholeSize;
+    std::vector<std::string> left;
+  } cases[] = {
+      {"setup.exe", std::int64_t{kLarge}, {}},
+      {"setup.1", setupArchive, {"setup.exe"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.copying);
+    for (const std::string& name : e2e::ListDirectory(drive_)) {
+      DeleteFileA((drive_ + "\\" + name).c_str());
+    }
+    asked_.clear();
+    bool given = false;
+    {
+      TCancelWhen user(archive_, Unfinished(c.copying, c.wholeSize));
+      ExpectTheCancelEndsTheTransfer();
+      given = user.Given();
+    }
+    EXPECT_TRUE(given) << "no message pump ran while " << c.copying << " was copied";
+    EXPECT_EQ(e2e::ListDirectory(drive_), c.left);
+    if (!c.left.empty()) {
+      EXPECT_EQ(ReadAll(drive_ + "\\setup.exe"), loader_);
+    }
+  }
 }
 
 TEST_F(Floppies, OnlyFromTheSelfExtractingProgram) {
