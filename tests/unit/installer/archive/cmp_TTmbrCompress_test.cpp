@@ -18,6 +18,7 @@
 #include "installer/components/archive/cmp_TTmbrCompress.h"
 #include "routines/exceptions_Tamberly.h"
 #include "tests/e2e/driver/Files.h"
+#include "tests/support/QueuedAction.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TimeZone.h"
@@ -1018,6 +1019,31 @@ TEST_F(SpanTest, ACancelOnThePromptForTheNextDiskLeavesTheDiskInTheDrive) {
   // Disk 1 was full, and so complete, before the next one was asked for.
   EXPECT_EQ(e2e::ListDirectory(drive), (std::vector<std::string>{"files.1", "files.2"}));
   EXPECT_EQ(ReadAll(drive + "\\files.1").size(), 5u + 3 * 172 + 2000);
+}
+
+// A Cancel handled by the copy's own message pump while the chunk that fills a disk is copied
+// stops the span there: the next disk is never asked for, and the unfinished disk file goes.
+TEST_F(SpanTest, ACancelWhileTheChunkThatFillsADiskIsCopiedAsksForNoNextDisk) {
+  TLimitedCompress archive;
+  archive.SetCompressedFile(single_);
+  // Disk 1 takes the directory and 2000 bytes: the first chunk, all 3000 bytes of a.bin,
+  // fills it.
+  archive.capacity = [](const std::string& path) {
+    return ExtractFileName(path) == "files.1" ? 5 + 3 * 172 + 2000 : 8192;
+  };
+  const std::string drive = Folder("drive");
+  int prompts = 0, aborted = 0;
+  archive.OnNewDisk = [&](TTmbrCompress*, std::int32_t, std::string&) { ++prompts; };
+  archive.OnAborted = [&](TObject*) { ++aborted; };
+  // No status handler handles messages: the Cancel waits for the copy's first pump.
+  TQueuedAction cancel([&] { archive.Abort = true; });
+  cancel.Post();
+  EXPECT_EQ(Message([&] { archive.SpanToDisks(drive, "files.1"); }), "(nothing raised)");
+  EXPECT_EQ(cancel.Done(), 1);
+  EXPECT_EQ(prompts, 0);
+  EXPECT_EQ(aborted, 1);
+  EXPECT_TRUE(archive.Abort);
+  EXPECT_TRUE(e2e::ListDirectory(drive).empty());
 }
 
 // A failed span removes only the disk file it was writing: the disks filled before are out of
