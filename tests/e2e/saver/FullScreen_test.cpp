@@ -37,6 +37,7 @@ class FullScreenRun : public testing::Test {
     program_ = folder_.File("e2efull.scr");
     e2e::CopyFileTo(e2e::UnixToWindowsPath(KESTREL_SCR), program_);
     package_ = e2e::JoinPath(e2e::SystemDirectory(), "e2efull.vpk");
+    saver_test::ClearAFlagLeftByAnEndedCase();
     // Park the pointer away from where the window appears; moves are counted.
     e2e::MoveMouseTo(1000, 700);
   }

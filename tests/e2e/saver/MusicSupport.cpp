@@ -87,6 +87,7 @@ void MusicRun::SetUp() {
   program_ = folder_.File("e2emusic.scr");
   e2e::CopyFileTo(e2e::UnixToWindowsPath(KESTREL_SCR), program_);
   package_ = e2e::JoinPath(e2e::SystemDirectory(), "e2emusic.vpk");
+  saver_test::ClearAFlagLeftByAnEndedCase();
   e2e::MoveMouseTo(1000, 700);
   ClearSink();
 }

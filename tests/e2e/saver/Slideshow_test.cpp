@@ -41,6 +41,7 @@ class SlideshowRun : public testing::Test {
     program_ = folder_.File("e2eshow.scr");
     e2e::CopyFileTo(e2e::UnixToWindowsPath(KESTREL_SCR), program_);
     package_ = e2e::JoinPath(e2e::SystemDirectory(), "e2eshow.vpk");
+    saver_test::ClearAFlagLeftByAnEndedCase();
     e2e::MoveMouseTo(1000, 700);
     writer_.Header.SoundOff = 1;
     writer_.Header.BackgroundColor = static_cast<std::int32_t>(Screen(kBackground));
