@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 
 namespace e2e {
@@ -42,6 +43,27 @@ std::vector<PROCESSENTRY32> RunningProcesses() {
   return running;
 }
 
+// When a process was made, in file-time units; 0 when that cannot be asked (it has ended).
+std::uint64_t CreationTime(HANDLE process) {
+  FILETIME created, exited, kernel, user;
+  if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
+  return (std::uint64_t{created.dwHighDateTime} << 32) | created.dwLowDateTime;
+}
+
+std::uint64_t CreationTimeOf(std::uint32_t id) {
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+  if (process == nullptr) return 0;
+  const std::uint64_t created = CreationTime(process);
+  CloseHandle(process);
+  return created;
+}
+
+// A process whose programs are looked for, and when it was made.
+struct Parent {
+  std::uint32_t id;
+  std::uint64_t created;
+};
+
 }  // namespace
 
 void KeepStartedProgram(HANDLE process) {
@@ -53,18 +75,26 @@ void KeepStartedProgram(HANDLE process) {
 }
 
 std::vector<StartedInTurn> ProgramsStartedInTurn() {
-  std::vector<std::uint32_t> known{GetCurrentProcessId()};
-  for (HANDLE process : KeptPrograms()) known.push_back(GetProcessId(process));
+  std::vector<Parent> known{{GetCurrentProcessId(), CreationTime(GetCurrentProcess())}};
+  for (HANDLE process : KeptPrograms()) {
+    known.push_back({GetProcessId(process), CreationTime(process)});
+  }
   const std::vector<PROCESSENTRY32> running = RunningProcesses();
+  const auto isKnown = [&](std::uint32_t id) {
+    return std::any_of(known.begin(), known.end(), [&](const Parent& p) { return p.id == id; });
+  };
   // Generation by generation: each program found is a parent to look for in turn.
   std::vector<StartedInTurn> found;
   for (std::size_t parent = 0; parent < known.size(); ++parent) {
     for (const PROCESSENTRY32& process : running) {
-      if (process.th32ParentProcessID != known[parent] || IsSessionProgram(process.szExeFile) ||
-          std::find(known.begin(), known.end(), process.th32ProcessID) != known.end()) {
+      if (process.th32ParentProcessID != known[parent].id || IsSessionProgram(process.szExeFile) ||
+          isKnown(process.th32ProcessID)) {
         continue;
       }
-      known.push_back(process.th32ProcessID);
+      // A program made before the parent was started by an earlier process of the same id.
+      const std::uint64_t created = CreationTimeOf(process.th32ProcessID);
+      if (created == 0 || created < known[parent].created) continue;
+      known.push_back({process.th32ProcessID, created});
       found.push_back({process.th32ProcessID, process.szExeFile});
     }
   }

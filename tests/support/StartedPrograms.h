@@ -1,5 +1,6 @@
 // The programs a test's programs start in turn: a test process and the programs it starts (or
-// adopts) are known; what those start, and what that starts, is found by the parent's id.
+// adopts) are known; what those start, and what that starts, is found by the parent's id while
+// the parent runs.
 #pragma once
 
 #include <windows.h>
@@ -10,8 +11,11 @@
 
 namespace e2e {
 
-// A program started by this test process, by a program it started or adopted, or by one of
-// those, and so on; not one this test process started through the driver itself.
+// A program started by this test process or by a program it started or adopted, or started
+// by a program found so that still runs, and made after its parent (an earlier process of the
+// parent's id is not its parent); not one this test process started through the driver itself.
+// A program whose parent has ended before the list is read is not found: one started through
+// a short-lived program is out of sight once that program has ended.
 struct StartedInTurn {
   std::uint32_t id = 0;
   std::string name;  // its file's name, as the process list gives it
