@@ -24,15 +24,13 @@ struct Decoded {
 
   Decoded(std::int32_t w, std::int32_t h)
       : width(w), height(h), pixels(std::size_t(w) * h, 0xDEADBEEF) {}
-  TPixelTarget Target() {
-    return TPixelTarget{pixels.data(), width, height, width};
-  }
+  TPixelTarget Target() { return TPixelTarget{pixels.data(), width, height, width}; }
   std::uint32_t At(std::int32_t x, std::int32_t y) const {
     return pixels[std::size_t(y) * width + x];
   }
 };
 
-Decoded DecodeBmp(const TPictureBytes &file) {
+Decoded DecodeBmp(const TPictureBytes& file) {
   const TBmpInfo info = ReadBmpInfo(file);
   Decoded out(info.Width, info.Height);
   DecodeBmpPixels(file, info, out.Target());
@@ -43,17 +41,16 @@ TRgb Quadrants(std::int32_t x, std::int32_t y) {
   return x < 4 ? (y < 3 ? 0xFF0000 : 0x00FF00) : (y < 3 ? 0x0000FF : 0xFFFF00);
 }
 
-void Put16(TPictureBytes &file, std::size_t offset, std::uint16_t value) {
+void Put16(TPictureBytes& file, std::size_t offset, std::uint16_t value) {
   file[offset] = static_cast<std::uint8_t>(value);
   file[offset + 1] = static_cast<std::uint8_t>(value >> 8);
 }
 
 // A bitmap file with an information header (of headerSize bytes), tableSize
 // bytes of palette or masks behind it and rowsSize bytes of rows, all zero.
-TPictureBytes InfoHeaderFile(std::int32_t width, std::int32_t height,
-                             std::uint16_t bitCount, std::int32_t compression,
-                             std::int32_t tableSize, std::int32_t rowsSize,
-                             std::int32_t headerSize = 40) {
+TPictureBytes InfoHeaderFile(std::int32_t width, std::int32_t height, std::uint16_t bitCount,
+                             std::int32_t compression, std::int32_t tableSize,
+                             std::int32_t rowsSize, std::int32_t headerSize = 40) {
   TPictureBytes file(std::size_t(14 + headerSize + tableSize + rowsSize), 0);
   file[0] = 'B';
   file[1] = 'M';
@@ -79,8 +76,7 @@ TEST(BmpFormat, DecodesRowsFromTheTopInBothBitDepthsAndRowOrders) {
     TPictureBytes topDown = file;
     byte_fields::Put32(topDown.data(), 22, -5);
     for (int y = 0; y < 5; ++y)
-      std::memcpy(topDown.data() + 54 + rowSize * y,
-                  file.data() + 54 + rowSize * (4 - y), rowSize);
+      std::memcpy(topDown.data() + 54 + rowSize * y, file.data() + 54 + rowSize * (4 - y), rowSize);
     Decoded fromTop = DecodeBmp(topDown);
     for (int y = 0; y < 5; ++y) {
       for (int x = 0; x < 7; ++x) {
@@ -103,8 +99,8 @@ TEST(BmpFormat, PalettesAndBitFieldsGiveTheirColours) {
   std::memcpy(file.data() + 62, bottomRow, 4);
   std::memset(file.data() + 66, 0x11, 4);
   Decoded palette = DecodeBmp(file);
-  const std::uint32_t expectedBottom[8] = {
-      0x123456, 0xABCDEF, 0xABCDEF, 0x123456, 0, 0, 0x123456, 0x123456};
+  const std::uint32_t expectedBottom[8] = {0x123456, 0xABCDEF, 0xABCDEF, 0x123456,
+                                           0,        0,        0x123456, 0x123456};
   for (int x = 0; x < 8; ++x) {
     SCOPED_TRACE(x);
     EXPECT_EQ(palette.At(x, 0), 0xABCDEFu);
@@ -164,15 +160,14 @@ TEST(BmpFormat, LongerInformationHeadersKeepTheirMasksAndPaletteInPlace) {
 TEST(BmpFormat, HeadersThatLieAreErrorsNotReadsOutsideTheFile) {
   const TPictureBytes good = SolidBmp(16, 8, 0x336699);
   struct Case {
-    const char *name;
+    const char* name;
     std::size_t offset;
     std::int32_t value;
-    bool wide; // a 32-bit field; otherwise 16 bits
+    bool wide;  // a 32-bit field; otherwise 16 bits
   } cases[] = {
       {"signature", 0, 'X', false},
       {"pixel offset beyond the end", 10, 0x7FFFFFF0, true},
-      {"pixel offset near the end", 10,
-       static_cast<std::int32_t>(good.size()) - 10, true},
+      {"pixel offset near the end", 10, static_cast<std::int32_t>(good.size()) - 10, true},
       {"header size too small", 14, 20, true},
       {"unknown header size", 14, 200, true},
       {"width larger than the data", 18, 4000, true},
@@ -187,12 +182,11 @@ TEST(BmpFormat, HeadersThatLieAreErrorsNotReadsOutsideTheFile) {
       {"run-length compression", 30, 1, true},
       {"huge palette use", 46, 0x7FFFFFFF, true},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TPictureBytes file = good;
     if (c.wide) {
-      byte_fields::Put32(file.data(), static_cast<std::int32_t>(c.offset),
-                         c.value);
+      byte_fields::Put32(file.data(), static_cast<std::int32_t>(c.offset), c.value);
     } else {
       Put16(file, c.offset, static_cast<std::uint16_t>(c.value));
     }
@@ -217,28 +211,25 @@ TEST(BmpFormat, HeadersThatLieAreErrorsNotReadsOutsideTheFile) {
     // Pixel 0 has index 0, pixel 1 (bits on from the row's first bit) the
     // largest index.
     const std::size_t row = 54 + std::size_t{claimed} * 4;
-    file[row + bits / 8] =
-        static_cast<std::uint8_t>(top << (8 - bits - bits % 8));
+    file[row + bits / 8] = static_cast<std::uint8_t>(top << (8 - bits - bits % 8));
     const Decoded decoded = DecodeBmp(file);
     EXPECT_EQ(decoded.At(0, 0), 0x400000u);
     EXPECT_EQ(decoded.At(1, 0), 0x400000u | top);
   }
   // Cut at every length up to the pixel rows, and one byte short of them.
-  for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{13},
-                           std::size_t{17}, std::size_t{53}, good.size() - 1}) {
+  for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{13}, std::size_t{17},
+                           std::size_t{53}, good.size() - 1}) {
     SCOPED_TRACE(size);
     EXPECT_THROW(ReadBmpInfo(std::span(good.data(), size)), EInvalidGraphic);
   }
 }
 
-TEST(BmpFormat,
-     PicturesBeyondTheSizeLimitsAreRefusedBeforeAnythingIsAllocated) {
+TEST(BmpFormat, PicturesBeyondTheSizeLimitsAreRefusedBeforeAnythingIsAllocated) {
   // The headers claim a huge picture; the file is tiny, so only the limit can
   // refuse it before the pixel check does: both must be errors, never an
   // allocation of gigabytes.
-  for (auto [w, h] :
-       {std::pair{kMaxPictureSide + 1, 1}, std::pair{1, kMaxPictureSide + 1},
-        std::pair{kMaxPictureSide, kMaxPictureSide}}) {
+  for (auto [w, h] : {std::pair{kMaxPictureSide + 1, 1}, std::pair{1, kMaxPictureSide + 1},
+                      std::pair{kMaxPictureSide, kMaxPictureSide}}) {
     SCOPED_TRACE(testing::Message() << w << " x " << h);
     TPictureBytes file = SolidBmp(1, 1, 0);
     byte_fields::Put32(file.data(), 18, w);
@@ -247,9 +238,8 @@ TEST(BmpFormat,
   }
   EXPECT_NO_THROW(CheckPictureSize(4000, 3000));
   // A side of exactly the limit is inside it, stored either way up.
-  for (auto [w, h] :
-       {std::pair{kMaxPictureSide, 1}, std::pair{1, kMaxPictureSide},
-        std::pair{1, -kMaxPictureSide}}) {
+  for (auto [w, h] : {std::pair{kMaxPictureSide, 1}, std::pair{1, kMaxPictureSide},
+                      std::pair{1, -kMaxPictureSide}}) {
     SCOPED_TRACE(testing::Message() << w << " x " << h);
     TPictureBytes file = SolidBmp(w, h < 0 ? -h : h, 0x336699);
     byte_fields::Put32(file.data(), 22, h);
@@ -257,21 +247,17 @@ TEST(BmpFormat,
     ASSERT_NO_THROW(decoded = DecodeBmp(file));
     EXPECT_EQ(decoded.At(w - 1, (h < 0 ? -h : h) - 1), 0x336699u);
   }
-  EXPECT_THROW(CheckPictureSize(kMaxPictureSide, kMaxPictureSide),
-               EInvalidGraphic);
+  EXPECT_THROW(CheckPictureSize(kMaxPictureSide, kMaxPictureSide), EInvalidGraphic);
 }
 
 // Run-length pictures: palette index i is RunColour(i), never black, so that
 // index 0 (what skipped pixels keep) shows as itself.
-TRgb RunColour(int index) {
-  return 0x102030 + 0x0B0907 * static_cast<TRgb>(index);
-}
+TRgb RunColour(int index) { return 0x102030 + 0x0B0907 * static_cast<TRgb>(index); }
 
 TPictureBytes RunLengthFile(std::int32_t width, std::int32_t height, int bits,
-                            const std::vector<std::uint8_t> &stream) {
+                            const std::vector<std::uint8_t>& stream) {
   std::vector<TRgb> palette;
-  for (int i = 0; i < 16; ++i)
-    palette.push_back(RunColour(i));
+  for (int i = 0; i < 16; ++i) palette.push_back(RunColour(i));
   return RunLengthBmp(width, height, bits, palette, stream);
 }
 
@@ -282,8 +268,7 @@ struct Patch {
 };
 
 TPictureBytes Patched(TPictureBytes file, Patch patch) {
-  if (patch.offset != 0)
-    byte_fields::Put32(file.data(), patch.offset, patch.value);
+  if (patch.offset != 0) byte_fields::Put32(file.data(), patch.offset, patch.value);
   return file;
 }
 
@@ -291,12 +276,12 @@ constexpr std::int32_t kImageSizeField = 34;
 
 TEST(BmpFormat, RunLengthPicturesGiveTheirPixelsFromTheBottomRowUp) {
   const struct {
-    const char *name;
+    const char* name;
     int bits;
     std::int32_t width;
     std::int32_t height;
     std::vector<std::uint8_t> stream;
-    std::vector<const char *> rows; // palette indexes in hex, the top row first
+    std::vector<const char*> rows;  // palette indexes in hex, the top row first
     Patch patch = {};
   } cases[] = {
       {"encoded runs and ends of line",
@@ -316,7 +301,7 @@ TEST(BmpFormat, RunLengthPicturesGiveTheirPixelsFromTheBottomRowUp) {
        8,
        5,
        2,
-       {0x00, 0x03, 0x01, 0x02, 0x03, 0x00, 0x02, 0x04, 0x00, 0x00, //
+       {0x00, 0x03, 0x01, 0x02, 0x03, 0x00, 0x02, 0x04, 0x00, 0x00,  //
         0x00, 0x04, 0x05, 0x06, 0x07, 0x08, 0x01, 0x09, 0x00, 0x01},
        {"56789", "12344"}},
       {"a delta skips pixels, which keep index 0, as does the rest after the "
@@ -376,17 +361,16 @@ TEST(BmpFormat, RunLengthPicturesGiveTheirPixelsFromTheBottomRowUp) {
        4,
        7,
        2,
-       {0x00, 0x03, 0x34, 0x50, 0x04, 0x67, 0x00, 0x00, //
+       {0x00, 0x03, 0x34, 0x50, 0x04, 0x67, 0x00, 0x00,  //
         0x00, 0x05, 0x12, 0x34, 0x50, 0x00, 0x02, 0x88, 0x00, 0x01},
        {"1234588", "3456767"}},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Decoded out(0, 0);
     try {
-      out = DecodeBmp(
-          Patched(RunLengthFile(c.width, c.height, c.bits, c.stream), c.patch));
-    } catch (const EInvalidGraphic &e) {
+      out = DecodeBmp(Patched(RunLengthFile(c.width, c.height, c.bits, c.stream), c.patch));
+    } catch (const EInvalidGraphic& e) {
       ADD_FAILURE() << "refused: " << e.Message();
       continue;
     }
@@ -404,20 +388,16 @@ TEST(BmpFormat, RunLengthPicturesGiveTheirPixelsFromTheBottomRowUp) {
 
 TEST(BmpFormat, DamagedRunLengthStreamsAreErrorsNotAccessesOutsideABuffer) {
   // A good 4 x 2 stream, for the cases that damage the header around it.
-  const std::vector<std::uint8_t> good = {0x04, 0x01, 0x00, 0x00,
-                                          0x04, 0x02, 0x00, 0x01};
+  const std::vector<std::uint8_t> good = {0x04, 0x01, 0x00, 0x00, 0x04, 0x02, 0x00, 0x01};
   const struct {
-    const char *name;
+    const char* name;
     int bits;
     std::int32_t height;
     std::vector<std::uint8_t> stream;
     Patch patch = {};
   } cases[] = {
       {"run longer than the line", 8, 2, {0x05, 0x01, 0x00, 0x01}},
-      {"run past the line's end after another",
-       8,
-       2,
-       {0x03, 0x01, 0x02, 0x02, 0x00, 0x01}},
+      {"run past the line's end after another", 8, 2, {0x03, 0x01, 0x02, 0x02, 0x00, 0x01}},
       {"RLE4 run longer than the line", 4, 2, {0x05, 0x12, 0x00, 0x01}},
       {"absolute run longer than the line",
        8,
@@ -426,20 +406,13 @@ TEST(BmpFormat, DamagedRunLengthStreamsAreErrorsNotAccessesOutsideABuffer) {
       {"run below the last row",
        8,
        2,
-       {0x04, 0x01, 0x00, 0x00, 0x04, 0x02, 0x00, 0x00, 0x01, 0x03, 0x00,
-        0x01}},
-      {"delta right of the picture",
-       8,
-       2,
-       {0x02, 0x01, 0x00, 0x02, 0x03, 0x00, 0x00, 0x01}},
+       {0x04, 0x01, 0x00, 0x00, 0x04, 0x02, 0x00, 0x00, 0x01, 0x03, 0x00, 0x01}},
+      {"delta right of the picture", 8, 2, {0x02, 0x01, 0x00, 0x02, 0x03, 0x00, 0x00, 0x01}},
       {"delta above the picture", 8, 2, {0x00, 0x02, 0x00, 0x03, 0x00, 0x01}},
       {"delta cut short", 8, 2, {0x04, 0x01, 0x00, 0x02, 0x01}},
       {"missing end marker", 8, 2, {0x04, 0x01, 0x00, 0x00, 0x02, 0x02}},
       {"empty stream", 8, 2, {}},
-      {"absolute run past the file's end",
-       8,
-       2,
-       {0x04, 0x01, 0x00, 0x00, 0x00, 0x04, 0x01, 0x02}},
+      {"absolute run past the file's end", 8, 2, {0x04, 0x01, 0x00, 0x00, 0x00, 0x04, 0x01, 0x02}},
       {"RLE4 absolute run past the file's end", 4, 2, {0x00, 0x05, 0x12, 0x34}},
       // The file holds the whole run, the image size only part of it.
       {"absolute run past the image size",
@@ -452,19 +425,14 @@ TEST(BmpFormat, DamagedRunLengthStreamsAreErrorsNotAccessesOutsideABuffer) {
        2,
        good,
        {kImageSizeField, static_cast<std::int32_t>(good.size()) + 1}},
-      {"stream offset beyond the end of the file",
-       8,
-       2,
-       good,
-       {10, 0x7FFFFFF0}},
+      {"stream offset beyond the end of the file", 8, 2, good, {10, 0x7FFFFFF0}},
       {"stored top-down", 8, -2, good},
       {"RLE8 on 4 bits", 4, 2, good, {30, 1}},
       {"RLE4 on 8 bits", 8, 2, good, {30, 2}},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const TPictureBytes file =
-        Patched(RunLengthFile(4, c.height, c.bits, c.stream), c.patch);
+    const TPictureBytes file = Patched(RunLengthFile(4, c.height, c.bits, c.stream), c.patch);
     EXPECT_THROW(DecodeBmp(file), EInvalidGraphic);
   }
   // The good stream itself decodes, so each case fails by its own damage.
@@ -473,45 +441,38 @@ TEST(BmpFormat, DamagedRunLengthStreamsAreErrorsNotAccessesOutsideABuffer) {
 
 TEST(JpegFormat, DecodesAtFullSizeWithItsColours) {
   const TPictureBytes file = JpegOf(64, 48, [](std::int32_t x, std::int32_t y) {
-    return x < 32 ? (y < 24 ? 0xFF0000u : 0x00FF00u)
-                  : (y < 24 ? 0x0000FFu : 0xFFFFFFu);
+    return x < 32 ? (y < 24 ? 0xFF0000u : 0x00FF00u) : (y < 24 ? 0x0000FFu : 0xFFFFFFu);
   });
   const TSize size = ReadJpegSize(file);
   ASSERT_EQ(size, (TSize{64, 48}));
   Decoded out(64, 48);
   DecodeJpeg(file, out.Target());
-  EXPECT_TRUE(SameColor(out.At(8, 8), 0xFF0000, 12))
-      << std::hex << out.At(8, 8);
-  EXPECT_TRUE(SameColor(out.At(8, 40), 0x00FF00, 12))
-      << std::hex << out.At(8, 40);
-  EXPECT_TRUE(SameColor(out.At(56, 8), 0x0000FF, 12))
-      << std::hex << out.At(56, 8);
-  EXPECT_TRUE(SameColor(out.At(56, 40), 0xFFFFFF, 12))
-      << std::hex << out.At(56, 40);
-  for (std::uint32_t p : out.pixels)
-    ASSERT_NE(p, 0xDEADBEEFu);
+  EXPECT_TRUE(SameColor(out.At(8, 8), 0xFF0000, 12)) << std::hex << out.At(8, 8);
+  EXPECT_TRUE(SameColor(out.At(8, 40), 0x00FF00, 12)) << std::hex << out.At(8, 40);
+  EXPECT_TRUE(SameColor(out.At(56, 8), 0x0000FF, 12)) << std::hex << out.At(56, 8);
+  EXPECT_TRUE(SameColor(out.At(56, 40), 0xFFFFFF, 12)) << std::hex << out.At(56, 40);
+  for (std::uint32_t p : out.pixels) ASSERT_NE(p, 0xDEADBEEFu);
 }
 
 // A picture made for the run by other software
 // (tests/support/pictures/make_print_pictures.py).
-TPictureBytes PrintPicture(const char *name) {
+TPictureBytes PrintPicture(const char* name) {
   return ReadFileBytes(std::string(PRINT_PICTURES_DIR) + "/" + name);
 }
 
 TEST(JpegFormat, PrintAndPhotoColourSpacesDecodeToTheColoursOfTheirOriginal) {
   const struct {
-    const char *jpeg;
-    const char *original;
+    const char* jpeg;
+    const char* original;
   } cases[] = {
-      {"cmyk.jpg", "original.bmp"}, // CMYK with Adobe's marker: inverted inks
+      {"cmyk.jpg", "original.bmp"},  // CMYK with Adobe's marker: inverted inks
       // CMYK without the marker, the inks themselves; 63 wide, so rows are of
       // odd width
       {"cmyk-unmarked.jpg", "original-63.bmp"},
-      {"ycck.jpg",
-       "original.bmp"}, // YCCK with Adobe's marker, as ImageMagick writes CMYK
+      {"ycck.jpg", "original.bmp"},  // YCCK with Adobe's marker, as ImageMagick writes CMYK
       {"gray.jpg", "gray.bmp"},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.jpeg);
     const Decoded original = DecodeBmp(PrintPicture(c.original));
     const TPictureBytes file = PrintPicture(c.jpeg);
@@ -521,14 +482,12 @@ TEST(JpegFormat, PrintAndPhotoColourSpacesDecodeToTheColoursOfTheirOriginal) {
     int wrong = 0;
     for (std::int32_t y = 0; y < out.height; ++y) {
       for (std::int32_t x = 0; x < out.width; ++x) {
-        if (SameColor(out.At(x, y), original.At(x, y), 8))
-          continue;
+        if (SameColor(out.At(x, y), original.At(x, y), 8)) continue;
         // The first few say how the colours are off; the count says how many
         // are.
         if (++wrong <= 3) {
-          ADD_FAILURE() << "(" << x << ", " << y << "): " << std::hex
-                        << out.At(x, y) << " where the original has "
-                        << original.At(x, y);
+          ADD_FAILURE() << "(" << x << ", " << y << "): " << std::hex << out.At(x, y)
+                        << " where the original has " << original.At(x, y);
         }
       }
     }
@@ -543,13 +502,13 @@ TEST(JpegFormat, DataThatIsNoJpegOrTooLargeIsAnErrorNotAnExit) {
   // precision.
   for (std::size_t i = 0; i + 8 < hugeSize.size(); ++i) {
     if (hugeSize[i] == 0xFF && hugeSize[i + 1] == 0xC0) {
-      hugeSize[i + 5] = 0xFF; // height 65280 + ...
-      hugeSize[i + 7] = 0x7F; // width 32512 + ...
+      hugeSize[i + 5] = 0xFF;  // height 65280 + ...
+      hugeSize[i + 7] = 0x7F;  // width 32512 + ...
       break;
     }
   }
   const struct {
-    const char *name;
+    const char* name;
     TPictureBytes data;
   } cases[] = {
       {"empty", {}},
@@ -559,36 +518,29 @@ TEST(JpegFormat, DataThatIsNoJpegOrTooLargeIsAnErrorNotAnExit) {
       {"cut inside the header", TPictureBytes(good.begin(), good.begin() + 40)},
       {"sizes beyond the limits", hugeSize},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_THROW(ReadJpegSize(c.data), EInvalidGraphic);
   }
   // A target of another size than the picture is refused, not written past.
   Decoded small(8, 8);
   EXPECT_THROW(DecodeJpeg(good, small.Target()), EInvalidGraphic);
-  for (std::uint32_t p : small.pixels)
-    ASSERT_EQ(p, 0xDEADBEEFu);
+  for (std::uint32_t p : small.pixels) ASSERT_EQ(p, 0xDEADBEEFu);
 }
 
 TEST(JpegFormat, DataEndingEarlyKeepsWhatWasDecoded) {
   // A solid band on top, then noise that makes up most of the data: the cut
   // lies in the noise.
-  const TPictureBytes good =
-      JpegOf(128, 128, [](std::int32_t x, std::int32_t y) {
-        return y < 32 ? 0x2040C0u
-                      : static_cast<TRgb>((x * 7919u + y * 104729u) *
-                                          2654435761u) &
-                            0xFFFFFF;
-      });
+  const TPictureBytes good = JpegOf(128, 128, [](std::int32_t x, std::int32_t y) {
+    return y < 32 ? 0x2040C0u
+                  : static_cast<TRgb>((x * 7919u + y * 104729u) * 2654435761u) & 0xFFFFFF;
+  });
   const TPictureBytes cut(good.begin(),
-                          good.begin() +
-                              static_cast<std::ptrdiff_t>(good.size() * 2 / 3));
+                          good.begin() + static_cast<std::ptrdiff_t>(good.size() * 2 / 3));
   Decoded out(128, 128);
   ASSERT_NO_THROW(DecodeJpeg(cut, out.Target()));
-  EXPECT_TRUE(SameColor(out.At(10, 10), 0x2040C0, 12))
-      << std::hex << out.At(10, 10);
-  for (std::uint32_t p : out.pixels)
-    ASSERT_NE(p, 0xDEADBEEFu);
+  EXPECT_TRUE(SameColor(out.At(10, 10), 0x2040C0, 12)) << std::hex << out.At(10, 10);
+  for (std::uint32_t p : out.pixels) ASSERT_NE(p, 0xDEADBEEFu);
 }
 
-} // namespace
+}  // namespace
