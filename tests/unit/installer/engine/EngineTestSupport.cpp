@@ -73,6 +73,7 @@ void TRecordingDialog::DialogMessage(TInstallContainer* Sender, std::int32_t Cod
     TComponent* target = std::exchange(FreeTarget, nullptr);
     target->Owner()->FreeComponent(target);
   }
+  if (OnMessage) OnMessage(Code);
   if (RaiseOn == Code) throw Exception("receiver refused " + std::to_string(Code));
 }
 

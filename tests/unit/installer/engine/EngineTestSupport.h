@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -27,7 +28,8 @@ struct TSeenMessage {
 std::vector<TSeenMessage>& SeenMessages();
 
 // A dialog helper (registered type 9000) that records the messages it gets; with RaiseOn set
-// it raises for that code, with FreeOnCode it frees the component FreeTarget first.
+// it raises for that code, with FreeOnCode it frees the component FreeTarget first; OnMessage,
+// when set, is then called with the code.
 class TRecordingDialog : public TInstallObject {
   DECLARE_CLASS(TRecordingDialog, TInstallObject)
   static void DescribeClass(TClassBuilder<TRecordingDialog>& c);
@@ -39,6 +41,7 @@ class TRecordingDialog : public TInstallObject {
   std::int32_t RaiseOn = 0;
   std::int32_t FreeOnCode = 0;
   TComponent* FreeTarget = nullptr;
+  std::function<void(std::int32_t code)> OnMessage;
   // The parameter objects' texts, for the status messages, and the total percentages of the
   // progress messages.
   std::vector<std::string> Texts;

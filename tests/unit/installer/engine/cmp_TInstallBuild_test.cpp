@@ -579,6 +579,26 @@ TEST_F(CancelAtTheLastBlock, OfASetOnOneDiskEndsTheTransferAsACancel) {
   EXPECT_EQ(e2e::ListDirectory(drive_), (std::vector<std::string>{"setup.1", "setup.exe"}));
 }
 
+// The "Please wait" window handles messages as it goes, as setup's does: a Cancel handled then,
+// with the loading program and "setup.1" whole, is not lost to the span, which is not begun.
+TEST_F(Floppies, ACancelHandledAsThePleaseWaitGoesEndsTheTransferBeforeTheSpan) {
+  auto* status = TComponent::Create<TRecordingDialog>(*form_);
+  status->SetContainer(install_);
+  TQueuedAction cancel([&] { archive_.Abort = true; });
+  status->OnMessage = [&](std::int32_t code) {
+    if (code != dcHideStatus) return;
+    cancel.Post();
+    Application->ProcessMessages();
+  };
+  ExpectTheTransferEndsAsACancel(*install_, exe_, drive_, [&](std::int32_t disk) {
+    asked_.push_back(disk);
+    return true;
+  });
+  EXPECT_EQ(cancel.Done(), 1);
+  EXPECT_TRUE(asked_.empty());
+  EXPECT_EQ(e2e::ListDirectory(drive_), (std::vector<std::string>{"setup.1", "setup.exe"}));
+}
+
 // A user who clicks Cancel once a message pump of the transfer finds the disk in the drive as
 // `when` wants it: a thread keeps a look at the disk queued, about every millisecond, and the
 // pump that takes it looks and, when it is time, cancels there and then.
