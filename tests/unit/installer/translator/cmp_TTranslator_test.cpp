@@ -428,6 +428,7 @@ TEST_F(TranslatedExceptionTest, AFormatThatDoesNotFitTheArgumentsFallsBackToEngl
       {"same placeholders", "2;Datei %s: %d von %d Bytes", "Datei x.dat: 5 von 9 Bytes"},
       {"reordered by index", "2;%2:d Bytes, davon %1:d, in %0:s", "9 Bytes, davon 5, in x.dat"},
       {"hex for a number", "2;Datei %s: %x von %u", "Datei x.dat: 5 von 9"},
+      {"one argument twice", "2;Datei %0:s (%0:s): %1:d von %2:d", "Datei x.dat (x.dat): 5 von 9"},
       {"one too few", "2;Datei %s: %d Bytes", english},
       {"one too many", "2;Datei %s: %d von %d Bytes %s", english},
       {"string for a number", "2;Datei %s: %s von %d", english},
