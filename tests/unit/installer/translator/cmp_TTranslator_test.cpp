@@ -435,6 +435,7 @@ TEST_F(TranslatedExceptionTest, AFormatThatDoesNotFitTheArgumentsFallsBackToEngl
       {"number for the string", "2;Datei %d: %d von %d", english},
       {"argument out of range", "2;Datei %s: %d von %3:d", english},
       {"float for a number", "2;Datei %s: %f von %d", english},
+      {"pointer for a number", "2;Datei %s: %p von %d", english},
       {"unknown type", "2;Datei %s: %d von %d %z", english},
       {"malformed", "2;Datei %s: %d von %d 50%", english},
       {"no placeholders", "2;Datei", english},
