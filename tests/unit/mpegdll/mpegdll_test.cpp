@@ -347,6 +347,14 @@ TEST_F(DecoderLibraryTest, StreamsAndOutputsThatFailAreReported) {
     EXPECT_EQ(e.Message(), "Output device failure");
   }
   EXPECT_FALSE(player_.Playing());
+
+  // Devices other than the wave mapper and the PCM file.
+  const auto setOutputDevice = Export<mpegdll::SetOutputDeviceProc>("SetOutputDevice");
+  for (const std::int32_t device : {1, 3, -1}) {
+    SCOPED_TRACE(device);
+    setOutputDevice(device, pcm_.c_str());
+    EXPECT_EQ(Export<mpegdll::LastErrorProc>("LastError")(), mpegdll::errOutputDevice);
+  }
 }
 
 }  // namespace
