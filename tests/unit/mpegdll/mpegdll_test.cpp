@@ -277,8 +277,8 @@ TEST_F(DecoderLibraryTest, PauseWhileNothingPlaysIsIncorrectModeAndChangesNothin
   Export<mpegdll::StopProc>("Stop")();
   ASSERT_EQ(lastError(), mpegdll::errNone);
   // The playing thread takes the stop back to the start.
-  const DWORD until = GetTickCount() + 5000;
-  while (position() != 0 && static_cast<LONG>(until - GetTickCount()) > 0) Sleep(2);
+  const DWORD stoppedBy = GetTickCount() + 5000;
+  while (position() != 0 && static_cast<LONG>(stoppedBy - GetTickCount()) > 0) Sleep(2);
   ASSERT_EQ(position(), 0);
   expectRefused("stopped");
 
@@ -288,8 +288,9 @@ TEST_F(DecoderLibraryTest, PauseWhileNothingPlaysIsIncorrectModeAndChangesNothin
     ~TEndedByte() { Export<mpegdll::CloseProc>("Close")(); }
   } ended;
   ASSERT_EQ(Export<mpegdll::PlayProc>("Play")(0, 0, &ended.value), 0);
+  const DWORD playedBy = GetTickCount() + 5000;
   while (std::atomic_ref<std::uint8_t>(ended.value).load() == 0 &&
-         static_cast<LONG>(until - GetTickCount()) > 0) {
+         static_cast<LONG>(playedBy - GetTickCount()) > 0) {
     Sleep(2);
   }
   ASSERT_EQ(std::atomic_ref<std::uint8_t>(ended.value).load(), 1) << "the play after did not end";
