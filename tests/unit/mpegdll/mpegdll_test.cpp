@@ -7,6 +7,7 @@
 #include <mpg123.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -250,6 +251,56 @@ TEST_F(DecoderLibraryTest, StartAndEndPositionsAreMilliseconds) {
   EXPECT_EQ(ReadBytes(pcm_), TBytes(reference.begin() + from, reference.begin() + to));
 }
 
+// Pausing, or resuming, while nothing plays (after the open, before any play, and after a stop)
+// is out of place: it is answered so and changes nothing, and a play after it plays as ever.
+TEST_F(DecoderLibraryTest, PauseWhileNothingPlaysIsIncorrectModeAndChangesNothing) {
+  const auto pause = Export<mpegdll::PauseProc>("Pause");
+  const auto lastError = Export<mpegdll::LastErrorProc>("LastError");
+  const auto mode = Export<mpegdll::GetPlayerModeProc>("GetPlayerMode");
+  const auto position = Export<mpegdll::GetCurrentPosProc>("GetCurrentPos");
+  const auto expectRefused = [&](const char* when) {
+    for (const std::int32_t value : {0, 1}) {
+      SCOPED_TRACE(std::string(when) + (value == 0 ? ", pause" : ", resume"));
+      const std::int32_t before = position();
+      pause(value);
+      EXPECT_EQ(lastError(), mpegdll::errIncorrectMode);
+      EXPECT_EQ(mode(), mpegdll::pmStopped);
+      EXPECT_EQ(position(), before);
+    }
+  };
+  const TBytes reference = ReferenceDecode(kTone);
+  player_.Open();
+  expectRefused("opened");
+
+  player_.Play();
+  ASSERT_TRUE(WaitForEnds(1));
+  Export<mpegdll::StopProc>("Stop")();
+  ASSERT_EQ(lastError(), mpegdll::errNone);
+  // The playing thread takes the stop back to the start.
+  const DWORD stoppedBy = GetTickCount() + 5000;
+  while (position() != 0 && static_cast<LONG>(stoppedBy - GetTickCount()) > 0) Sleep(2);
+  ASSERT_EQ(position(), 0);
+  expectRefused("stopped");
+
+  // The library keeps the byte's address while the stream is open.
+  struct TEndedByte {
+    std::uint8_t value = 0;
+    ~TEndedByte() { Export<mpegdll::CloseProc>("Close")(); }
+  } ended;
+  ASSERT_EQ(Export<mpegdll::PlayProc>("Play")(0, 0, &ended.value), 0);
+  const DWORD playedBy = GetTickCount() + 5000;
+  while (std::atomic_ref<std::uint8_t>(ended.value).load() == 0 &&
+         static_cast<LONG>(playedBy - GetTickCount()) > 0) {
+    Sleep(2);
+  }
+  ASSERT_EQ(std::atomic_ref<std::uint8_t>(ended.value).load(), 1) << "the play after did not end";
+  EXPECT_EQ(mode(), mpegdll::pmEnded);
+  player_.Close();
+  TBytes twice = reference;
+  twice.insert(twice.end(), reference.begin(), reference.end());
+  EXPECT_EQ(ReadBytes(pcm_), twice);
+}
+
 TEST_F(DecoderLibraryTest, StreamModeReadsThroughTheEvents) {
   player_.SetFromStream(true);
   player_.OnOpenStream = [](bool& nonseekable, void*& context) {
@@ -297,6 +348,14 @@ TEST_F(DecoderLibraryTest, StreamsAndOutputsThatFailAreReported) {
     EXPECT_EQ(e.Message(), "Output device failure");
   }
   EXPECT_FALSE(player_.Playing());
+
+  // Devices other than the wave mapper and the PCM file.
+  const auto setOutputDevice = Export<mpegdll::SetOutputDeviceProc>("SetOutputDevice");
+  for (const std::int32_t device : {1, 3, -1}) {
+    SCOPED_TRACE(device);
+    setOutputDevice(device, pcm_.c_str());
+    EXPECT_EQ(Export<mpegdll::LastErrorProc>("LastError")(), mpegdll::errOutputDevice);
+  }
 }
 
 }  // namespace
