@@ -200,12 +200,15 @@ TEST(MediaPlayer, ACloseEndsAPlayUnderWayAtOnce) {
   EXPECT_LT(bursts[0].Seconds, 6.0) << "the 12 s tone played on after the close";
 }
 
-// The message-only windows of the component library's class now in this process.
+// The message-only windows of the component library's class now in this process (the search
+// lists every process's, and a test program running beside this one makes its own).
 std::vector<HWND> MessageWindows() {
   std::vector<HWND> windows;
   for (HWND w = FindWindowExA(HWND_MESSAGE, nullptr, "TMessageWindow", nullptr); w != nullptr;
        w = FindWindowExA(HWND_MESSAGE, w, "TMessageWindow", nullptr)) {
-    windows.push_back(w);
+    DWORD process = 0;
+    GetWindowThreadProcessId(w, &process);
+    if (process == GetCurrentProcessId()) windows.push_back(w);
   }
   return windows;
 }
