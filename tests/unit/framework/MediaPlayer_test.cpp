@@ -2,7 +2,8 @@
 // play and a stop while the driver's thread still runs driver code after the play, a stop that
 // ends a play early, heard at the bench's sound sink, and the drivers an open loaded staying
 // loaded after the close (also when the module listing is busy at first, and for MIDI); the
-// notices that close the device (only its own play's successful end) and those that do not.
+// notices that close the device (only its own play's successful end) and those that do not; a
+// play that MCI refuses.
 #include <windows.h>
 #include <mmsystem.h>
 
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/MediaPlayer.h"
@@ -311,6 +313,35 @@ TEST(MediaPlayer, OnlyTheSuccessfulEndOfItsOwnDevicesPlayClosesIt) {
     PumpFor(100);
     EXPECT_EQ(w.player.DeviceID() == 0, c.closes) << w.player.DeviceID();
   }
+}
+
+TEST(MediaPlayer, APlayTheDeviceRefusesRaisesItsErrorAndPlaysNothing) {
+  // MCI takes a device's commands only from the thread that opened it: a play from another
+  // thread is refused, and the device stays as the open left it.
+  music::ClearSink();
+  WatchedPlayer w("tone.wav");
+  ASSERT_NE(w.window, nullptr);
+  w.player.Open();
+  const unsigned device = w.player.DeviceID();
+  std::string raised = "(nothing raised)";
+  std::thread([&] {
+    try {
+      w.player.Play();
+    } catch (const EMCIDeviceError& e) {
+      raised = e.what();
+    }
+  }).join();
+  char refusal[256] = {};
+  ASSERT_TRUE(mciGetErrorStringA(MCIERR_INVALID_DEVICE_NAME, refusal, sizeof refusal));
+  EXPECT_EQ(raised, refusal);
+  EXPECT_FALSE(w.NoticeQueued()) << "the refused play was reported";
+  PumpFor(300);
+  EXPECT_EQ(w.player.DeviceID(), device);
+
+  // The same device plays from its own thread, and that is the only sound.
+  w.player.Play();
+  EXPECT_TRUE(PumpUntil([&] { return w.player.DeviceID() == 0; }, 10000)) << "the play never ended";
+  EXPECT_EQ(music::SinkBursts().size(), 1u);
 }
 
 TEST(MediaPlayer, AFileThatCannotBeOpenedRaisesAtTheOpen) {
