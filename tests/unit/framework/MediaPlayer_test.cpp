@@ -3,7 +3,7 @@
 // ends a play early, heard at the bench's sound sink, and the drivers an open loaded staying
 // loaded after the close (also when the module listing is busy at first, and for MIDI); the
 // notices that close the device (only its own play's successful end) and those that do not; a
-// play that MCI refuses.
+// play that MCI refuses, and a play during a play, which starts the file again.
 #include <windows.h>
 #include <mmsystem.h>
 
@@ -342,6 +342,33 @@ TEST(MediaPlayer, APlayTheDeviceRefusesRaisesItsErrorAndPlaysNothing) {
   w.player.Play();
   EXPECT_TRUE(PumpUntil([&] { return w.player.DeviceID() == 0; }, 10000)) << "the play never ended";
   EXPECT_EQ(music::SinkBursts().size(), 1u);
+}
+
+TEST(MediaPlayer, APlayDuringAPlayStartsTheFileAgainFromItsStart) {
+  // start.wav: 0.4 s of the tone, then 9.6 s of silence. The second play comes once the sink
+  // holds the whole tone, while the first one plays its silence.
+  constexpr double kStartToneSeconds = 0.4;
+  music::ClearSink();
+  TMediaPlayer player(nullptr);
+  player.SetFileName(music::ToneFile("start.wav"));
+  player.Open();
+  player.Play();
+  const ULONGLONG deadline = GetTickCount64() + 10000;
+  auto toneHeard = [] {
+    const std::vector<music::TBurst> bursts = music::SinkBursts();
+    return !bursts.empty() && bursts.back().Seconds > kStartToneSeconds - 0.05;
+  };
+  while (!toneHeard() && GetTickCount64() < deadline) Sleep(20);
+  ASSERT_TRUE(toneHeard()) << "the first play's tone never reached the sink";
+  player.Play();
+  ASSERT_TRUE(PumpUntil([&] { return player.DeviceID() == 0; }, 20000)) << "the play never ended";
+
+  // The play opens the wave output again, and the sink starts again with it: what it holds is
+  // the second play's sound.
+  const std::vector<music::TBurst> bursts = music::SinkBursts();
+  ASSERT_EQ(bursts.size(), 1u) << "the second play did not start with the tone";
+  EXPECT_NEAR(bursts[0].Seconds, kStartToneSeconds, 0.08);
+  EXPECT_NEAR(bursts[0].FrequencyHz, music::kToneHz, 10.0);
 }
 
 TEST(MediaPlayer, AFileThatCannotBeOpenedRaisesAtTheOpen) {
