@@ -291,6 +291,24 @@ TEST(MediaPlayer, OnlyTheSuccessfulEndOfItsOwnDevicesPlayClosesIt) {
     PumpFor(300);
     EXPECT_NE(w.player.DeviceID(), 0u) << "the ended device's notice closed the new one";
   }
+  {
+    // The same with the re-opened device given the ended one's id, and playing.
+    SCOPED_TRACE("the end of the device before a re-open on its id");
+    WatchedPlayer w("tone.wav");
+    ASSERT_NE(w.window, nullptr);
+    w.player.Open();
+    const unsigned ended = w.player.DeviceID();
+    w.player.Play();
+    const ULONGLONG deadline = GetTickCount64() + 10000;
+    while (!w.NoticeQueued() && GetTickCount64() < deadline) Sleep(20);
+    ASSERT_TRUE(w.NoticeQueued()) << "the play never ended";
+    w.player.SetFileName(music::ToneFile("long.wav"));
+    w.player.Open();
+    ASSERT_EQ(w.player.DeviceID(), ended) << "the re-opened device has an id of its own";
+    w.player.Play();
+    PumpFor(300);
+    EXPECT_EQ(w.player.DeviceID(), ended) << "the ended play's notice closed the new play";
+  }
 
   // Notices that Wine's waveform driver does not send (it aborts a superseded play, and
   // reports a failure as the command's error, without a notice), posted to the player's window
