@@ -22,6 +22,10 @@ namespace {
   throw EMCIDeviceError(text);
 }
 
+// Posted to the player's window by each close, behind the notices the closed device posted
+// there: those may still wait when the next open is given the closed device's id.
+constexpr UINT kClosedMessage = WM_APP + 0x250;
+
 // How often the module listing is asked before it is given up.
 constexpr int kListingAttempts = 20;
 
@@ -101,12 +105,19 @@ void TMediaPlayer::Close() {
   const MCIDEVICEID device = deviceId_;
   deviceId_ = 0;
   mciSendCommandA(device, MCI_CLOSE, MCI_WAIT, 0);
+  if (PostMessageA(window_->Handle(), kClosedMessage, 0, 0)) ++closesQueued_;
 }
 
-// The end of a play: the device is closed, so the file is free again.
+// The end of a play: the device is closed, so the file is free again. Notices ahead of a
+// close's message are a closed device's.
 bool TMediaPlayer::Notified(TMessage& message) {
+  if (message.Msg == kClosedMessage) {
+    if (closesQueued_ > 0) --closesQueued_;
+    message.Result = 0;
+    return true;
+  }
   if (message.Msg != MM_MCINOTIFY) return false;
-  if (message.WParam == MCI_NOTIFY_SUCCESSFUL &&
+  if (closesQueued_ == 0 && message.WParam == MCI_NOTIFY_SUCCESSFUL &&
       static_cast<unsigned>(message.LParam) == deviceId_) {
     Close();
   }

@@ -2,7 +2,8 @@
 // play and a stop while the driver's thread still runs driver code after the play, a stop that
 // ends a play early, heard at the bench's sound sink, and the drivers an open loaded staying
 // loaded after the close (also when the module listing is busy at first, and for MIDI); the
-// notices that close the device (only its own play's successful end) and those that do not.
+// notices that close the device (only its own play's successful end) and those that do not; a
+// play that MCI refuses, and a play during a play, which starts the file again.
 #include <windows.h>
 #include <mmsystem.h>
 
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/MediaPlayer.h"
@@ -200,12 +202,15 @@ TEST(MediaPlayer, ACloseEndsAPlayUnderWayAtOnce) {
   EXPECT_LT(bursts[0].Seconds, 6.0) << "the 12 s tone played on after the close";
 }
 
-// The message-only windows of the component library's class now in this process.
+// The message-only windows of the component library's class now in this process (the search
+// lists every process's, and a test program running beside this one makes its own).
 std::vector<HWND> MessageWindows() {
   std::vector<HWND> windows;
   for (HWND w = FindWindowExA(HWND_MESSAGE, nullptr, "TMessageWindow", nullptr); w != nullptr;
        w = FindWindowExA(HWND_MESSAGE, w, "TMessageWindow", nullptr)) {
-    windows.push_back(w);
+    DWORD process = 0;
+    GetWindowThreadProcessId(w, &process);
+    if (process == GetCurrentProcessId()) windows.push_back(w);
   }
   return windows;
 }
@@ -286,6 +291,24 @@ TEST(MediaPlayer, OnlyTheSuccessfulEndOfItsOwnDevicesPlayClosesIt) {
     PumpFor(300);
     EXPECT_NE(w.player.DeviceID(), 0u) << "the ended device's notice closed the new one";
   }
+  {
+    // The same with the re-opened device given the ended one's id, and playing.
+    SCOPED_TRACE("the end of the device before a re-open on its id");
+    WatchedPlayer w("tone.wav");
+    ASSERT_NE(w.window, nullptr);
+    w.player.Open();
+    const unsigned ended = w.player.DeviceID();
+    w.player.Play();
+    const ULONGLONG deadline = GetTickCount64() + 10000;
+    while (!w.NoticeQueued() && GetTickCount64() < deadline) Sleep(20);
+    ASSERT_TRUE(w.NoticeQueued()) << "the play never ended";
+    w.player.SetFileName(music::ToneFile("long.wav"));
+    w.player.Open();
+    ASSERT_EQ(w.player.DeviceID(), ended) << "the re-opened device has an id of its own";
+    w.player.Play();
+    PumpFor(300);
+    EXPECT_EQ(w.player.DeviceID(), ended) << "the ended play's notice closed the new play";
+  }
 
   // Notices that Wine's waveform driver does not send (it aborts a superseded play, and
   // reports a failure as the command's error, without a notice), posted to the player's window
@@ -308,6 +331,62 @@ TEST(MediaPlayer, OnlyTheSuccessfulEndOfItsOwnDevicesPlayClosesIt) {
     PumpFor(100);
     EXPECT_EQ(w.player.DeviceID() == 0, c.closes) << w.player.DeviceID();
   }
+}
+
+TEST(MediaPlayer, APlayTheDeviceRefusesRaisesItsErrorAndPlaysNothing) {
+  // MCI takes a device's commands only from the thread that opened it: a play from another
+  // thread is refused, and the device stays as the open left it.
+  music::ClearSink();
+  WatchedPlayer w("tone.wav");
+  ASSERT_NE(w.window, nullptr);
+  w.player.Open();
+  const unsigned device = w.player.DeviceID();
+  std::string raised = "(nothing raised)";
+  std::thread([&] {
+    try {
+      w.player.Play();
+    } catch (const EMCIDeviceError& e) {
+      raised = e.what();
+    }
+  }).join();
+  char refusal[256] = {};
+  ASSERT_TRUE(mciGetErrorStringA(MCIERR_INVALID_DEVICE_NAME, refusal, sizeof refusal));
+  EXPECT_EQ(raised, refusal);
+  EXPECT_FALSE(w.NoticeQueued()) << "the refused play was reported";
+  PumpFor(300);
+  EXPECT_EQ(w.player.DeviceID(), device);
+
+  // The same device plays from its own thread, and that is the only sound.
+  w.player.Play();
+  EXPECT_TRUE(PumpUntil([&] { return w.player.DeviceID() == 0; }, 10000)) << "the play never ended";
+  EXPECT_EQ(music::SinkBursts().size(), 1u);
+}
+
+TEST(MediaPlayer, APlayDuringAPlayStartsTheFileAgainFromItsStart) {
+  // start.wav: 0.4 s of the tone, then 9.6 s of silence. The second play comes once the sink
+  // holds the whole tone, while the first one plays its silence.
+  constexpr double kStartToneSeconds = 0.4;
+  music::ClearSink();
+  TMediaPlayer player(nullptr);
+  player.SetFileName(music::ToneFile("start.wav"));
+  player.Open();
+  player.Play();
+  const ULONGLONG deadline = GetTickCount64() + 10000;
+  auto toneHeard = [] {
+    const std::vector<music::TBurst> bursts = music::SinkBursts();
+    return !bursts.empty() && bursts.back().Seconds > kStartToneSeconds - 0.05;
+  };
+  while (!toneHeard() && GetTickCount64() < deadline) Sleep(20);
+  ASSERT_TRUE(toneHeard()) << "the first play's tone never reached the sink";
+  player.Play();
+  ASSERT_TRUE(PumpUntil([&] { return player.DeviceID() == 0; }, 20000)) << "the play never ended";
+
+  // The play opens the wave output again, and the sink starts again with it: what it holds is
+  // the second play's sound.
+  const std::vector<music::TBurst> bursts = music::SinkBursts();
+  ASSERT_EQ(bursts.size(), 1u) << "the second play did not start with the tone";
+  EXPECT_NEAR(bursts[0].Seconds, kStartToneSeconds, 0.08);
+  EXPECT_NEAR(bursts[0].FrequencyHz, music::kToneHz, 10.0);
 }
 
 TEST(MediaPlayer, AFileThatCannotBeOpenedRaisesAtTheOpen) {
