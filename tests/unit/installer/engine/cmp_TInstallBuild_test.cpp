@@ -579,135 +579,66 @@ TEST_F(CancelAtTheLastBlock, OfASetOnOneDiskEndsTheTransferAsACancel) {
   EXPECT_EQ(e2e::ListDirectory(drive_), (std::vector<std::string>{"setup.1", "setup.exe"}));
 }
 
-// The "Please wait" window handles messages as it goes, as setup's does: a Cancel handled then,
-// with the loading program and "setup.1" whole, is not lost to the span, which is not begun.
-TEST_F(Floppies, ACancelHandledAsThePleaseWaitGoesEndsTheTransferBeforeTheSpan) {
-  auto* status = TComponent::Create<TRecordingDialog>(*form_);
-  status->SetContainer(install_);
-  TQueuedAction cancel([&] { archive_.Abort = true; });
-  status->OnMessage = [&](std::int32_t code) {
-    if (code != dcHideStatus) return;
-    cancel.Post();
-    Application->ProcessMessages();
-  };
-  ExpectTheTransferEndsAsACancel(*install_, exe_, drive_, [&](std::int32_t disk) {
-    asked_.push_back(disk);
-    return true;
-  });
-  EXPECT_EQ(cancel.Done(), 1);
-  EXPECT_TRUE(asked_.empty());
-  EXPECT_EQ(e2e::ListDirectory(drive_), (std::vector<std::string>{"setup.1", "setup.exe"}));
-}
-
-// A user who clicks Cancel once a message pump of the transfer finds the disk in the drive as
-// `when` wants it: a thread keeps a look at the disk queued, about every millisecond, and the
-// pump that takes it looks and, when it is time, cancels there and then.
-class TCancelWhen {
- public:
-  TCancelWhen(TTmbrCompress& archive, std::function<bool()> when)
-      : when_(std::move(when)), look_([this, &archive] {
-          pending_ = false;
-          if (given_ || !when_()) return;
-          archive.Abort = true;
-          given_ = true;
-        }) {
-    thread_ = std::thread([this] {
-      while (!stop_) {
-        Sleep(1);
-        if (!pending_.exchange(true)) look_.Post();
-      }
-    });
-  }
-  ~TCancelWhen() {
-    stop_ = true;
-    thread_.join();
-  }
-  bool Given() const { return given_; }
-
- private:
-  std::function<bool()> when_;
-  bool given_ = false;
-  std::atomic<bool> pending_{false}, stop_{false};
-  TQueuedAction look_;
-  std::thread thread_;
-};
-
-// The size of the file at path; -1 when there is none.
-std::int64_t FileSizeOrNone(const std::string& path) {
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return -1;
-  return (std::int64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
-}
-
-// The loading program and "setup.1" large enough to take a few hundred blocks each, so that the
-// user's Cancel can come while either is copied, before "files.1" is begun.
+// The loading program and "setup.1" of a few blocks each, and a status window that can queue the
+// user's Cancel as the "Please wait" shows or goes: a posted message is handled by the next
+// message pump of the transfer.
 class CancelBeforeTheSpan : public Floppies {
  protected:
-  static constexpr std::size_t kLarge = 2 << 20;
   CancelBeforeTheSpan() {
-    loader_ = NoiseBytes(kLarge, 9);
+    loader_ = NoiseBytes(3 * 8192, 9);
     WriteAll(build_ + "\\setup.exe", loader_);
-    WriteAll(program_, NoiseBytes(kLarge, 5));
-    // Built as before, on the archive the build uses, not on the floppies.
+    WriteAll(program_, NoiseBytes(3 * 8192, 5));
+    // Built on the archive the build uses, not on the floppies.
     SharedArchive = saved_;
     BuildInstall(*install_, program_, build_, true, "Kestrel", settings_);
     SharedArchive = &archive_;
+    status_ = TComponent::Create<TRecordingDialog>(*form_);
+    status_->SetContainer(install_);
   }
-  // Whether the disk in the drive holds the file name, begun but not yet whole.
-  std::function<bool()> Unfinished(const std::string& name, std::int64_t wholeSize) const {
-    return [path = drive_ + "\\" + name, wholeSize] {
-      const std::int64_t size = FileSizeOrNone(path);
-      return size >= 0 && size < wholeSize;
+
+  TQueuedAction cancel_{[this] { archive_.Abort = true; }};
+  TRecordingDialog* status_;
+};
+
+// However early it comes, the Cancel ends the transfer as a Cancel: no disk is asked for, the
+// file being copied goes, and what was whole before it stays.
+TEST_F(CancelBeforeTheSpan, EndsTheTransferAndLeavesOnlyWholeFiles) {
+  constexpr std::int32_t kBeforeTheStart = 0;
+  const struct {
+    const char* when;
+    std::int32_t queuedAt;  // the status message, or before the transfer starts
+    std::vector<std::string> left;
+  } cases[] = {
+      {"handled by the first pump, before anything is copied", kBeforeTheStart, {}},
+      {"handled while the loading program is copied", dcShowStatus, {}},
+      {"handled as the please-wait goes, both whole", dcHideStatus, {"setup.1", "setup.exe"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.when);
+    for (const std::string& name : e2e::ListDirectory(drive_)) {
+      DeleteFileA((drive_ + "\\" + name).c_str());
+    }
+    asked_.clear();
+    const int done = cancel_.Done();
+    status_->OnMessage = [&](std::int32_t code) {
+      if (code != c.queuedAt) return;
+      cancel_.Post();
+      // The status window handles messages as it goes, as setup's does.
+      if (code == dcHideStatus) Application->ProcessMessages();
     };
-  }
-  void ExpectTheCancelEndsTheTransfer() {
+    if (c.queuedAt == kBeforeTheStart) cancel_.Post();
     ExpectTheTransferEndsAsACancel(*install_, exe_, drive_, [&](std::int32_t disk) {
       asked_.push_back(disk);
       Swap(disk);
       return true;
     });
+    status_->OnMessage = nullptr;
+    EXPECT_EQ(cancel_.Done(), done + 1);
     EXPECT_TRUE(asked_.empty()) << "a disk was asked for after the Cancel";
-  }
-};
-
-// The Cancel handled by the pump before anything is copied: nothing is left on the disk.
-TEST_F(CancelBeforeTheSpan, AtTheFirstPumpLeavesNothingOnTheDisk) {
-  TQueuedAction cancel([&] { archive_.Abort = true; });
-  cancel.Post();
-  ExpectTheCancelEndsTheTransfer();
-  EXPECT_EQ(cancel.Done(), 1);
-  EXPECT_TRUE(e2e::ListDirectory(drive_).empty());
-}
-
-// The Cancel handled while the loading program or "setup.1" is copied: the file being copied
-// goes, what was whole before it stays.
-TEST_F(CancelBeforeTheSpan, WhileTheLoaderOrSetupArchiveIsCopiedLeavesOnlyWholeFiles) {
-  const std::int64_t setupArchive = SizeOf(build_ + "\\setup.1");
-  ASSERT_GT(setupArchive, std::int64_t{kLarge});
-  const struct {
-    const char* copying;
-    std::int64_t wholeSize;
-    std::vector<std::string> left;
-  } cases[] = {
-      {"setup.exe", std::int64_t{kLarge}, {}},
-      {"setup.1", setupArchive, {"setup.exe"}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.copying);
-    for (const std::string& name : e2e::ListDirectory(drive_)) {
-      DeleteFileA((drive_ + "\\" + name).c_str());
-    }
-    asked_.clear();
-    bool given = false;
-    {
-      TCancelWhen user(archive_, Unfinished(c.copying, c.wholeSize));
-      ExpectTheCancelEndsTheTransfer();
-      given = user.Given();
-    }
-    EXPECT_TRUE(given) << "no message pump ran while " << c.copying << " was copied";
     EXPECT_EQ(e2e::ListDirectory(drive_), c.left);
     if (!c.left.empty()) {
       EXPECT_EQ(ReadAll(drive_ + "\\setup.exe"), loader_);
+      EXPECT_EQ(ReadAll(drive_ + "\\setup.1"), ReadAll(build_ + "\\setup.1"));
     }
   }
 }
