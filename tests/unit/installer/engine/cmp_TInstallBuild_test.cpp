@@ -620,10 +620,12 @@ TEST_F(CancelBeforeTheSpan, EndsTheTransferAndLeavesOnlyWholeFiles) {
     }
     asked_.clear();
     const int done = cancel_.Done();
+    // Queued as the please-wait shows, the Cancel waits for the next pump: the one after the
+    // loading program's first block. As it goes, the status window handles messages, as
+    // setup's does.
     status_->OnMessage = [&](std::int32_t code) {
       if (code != c.queuedAt) return;
       cancel_.Post();
-      // The status window handles messages as it goes, as setup's does.
       if (code == dcHideStatus) Application->ProcessMessages();
     };
     if (c.queuedAt == kBeforeTheStart) cancel_.Post();
