@@ -231,6 +231,13 @@ struct WatchedPlayer {
     MSG message;
     return PeekMessageA(&message, window, MM_MCINOTIFY, MM_MCINOTIFY, PM_NOREMOVE) != 0;
   }
+  // Plays the open file to its end, its notice left waiting; whether the end came in 10 s.
+  bool PlayToTheEndLeavingItsNotice() {
+    player.Play();
+    const ULONGLONG deadline = GetTickCount64() + 10000;
+    while (!NoticeQueued() && GetTickCount64() < deadline) Sleep(20);
+    return NoticeQueued();
+  }
 
   std::vector<HWND> before;
   TMediaPlayer player;
@@ -281,10 +288,7 @@ TEST(MediaPlayer, OnlyTheSuccessfulEndOfItsOwnDevicesPlayClosesIt) {
     ASSERT_NE(w.window, nullptr);
     w.player.Open();
     const unsigned ended = w.player.DeviceID();
-    w.player.Play();
-    const ULONGLONG deadline = GetTickCount64() + 10000;
-    while (!w.NoticeQueued() && GetTickCount64() < deadline) Sleep(20);
-    ASSERT_TRUE(w.NoticeQueued()) << "the play never ended";
+    ASSERT_TRUE(w.PlayToTheEndLeavingItsNotice()) << "the play never ended";
     other.Close();
     w.player.Open();
     ASSERT_NE(w.player.DeviceID(), ended) << "the re-opened device has the ended one's id";
@@ -298,10 +302,7 @@ TEST(MediaPlayer, OnlyTheSuccessfulEndOfItsOwnDevicesPlayClosesIt) {
     ASSERT_NE(w.window, nullptr);
     w.player.Open();
     const unsigned ended = w.player.DeviceID();
-    w.player.Play();
-    const ULONGLONG deadline = GetTickCount64() + 10000;
-    while (!w.NoticeQueued() && GetTickCount64() < deadline) Sleep(20);
-    ASSERT_TRUE(w.NoticeQueued()) << "the play never ended";
+    ASSERT_TRUE(w.PlayToTheEndLeavingItsNotice()) << "the play never ended";
     w.player.SetFileName(music::ToneFile("long.wav"));
     w.player.Open();
     ASSERT_EQ(w.player.DeviceID(), ended) << "the re-opened device has an id of its own";
