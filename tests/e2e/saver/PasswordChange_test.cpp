@@ -11,6 +11,8 @@
 #include "tests/e2e/driver/HostWindow.h"
 #include "tests/e2e/driver/Process.h"
 #include "tests/e2e/driver/Registry.h"
+#include "tests/e2e/saver/NotedChanges.h"
+#include "tests/e2e/saver/SaverRunningFlag.h"
 
 namespace {
 
@@ -30,16 +32,14 @@ class PasswordChange : public testing::Test {
                      std::string("Software\\Wine\\AppDefaults\\") + kProgramName + "\\DllOverrides",
                      "mpr", "native");
     library_ = e2e::JoinPath(e2e::SystemDirectory(), "MPR.DLL");
-    if (e2e::FileExists(library_)) original_ = e2e::ReadWholeFile(library_);
+    saver_test::PutBackWhatAnEndedCaseLeft();
+    saver_test::NoteFile(library_);
+    saver_test::NoteUserKeyToDelete(kRecordKey);
     e2e::DeleteKeyTree(HKEY_CURRENT_USER, kRecordKey);
   }
   void TearDown() override {
-    if (original_) {
-      e2e::WriteWholeFile(library_, *original_);
-    } else {
-      e2e::RemoveFile(library_);
-    }
-    e2e::DeleteKeyTree(HKEY_CURRENT_USER, kRecordKey);
+    saver_test::PutBackNotedChanges();
+    saver_test::ExpectNoSaverLeftItsRunningFlag();
   }
 
   void InstallStandIn() { e2e::CopyFileTo(e2e::UnixToWindowsPath(MPR_STAND_IN), library_); }
@@ -52,7 +52,6 @@ class PasswordChange : public testing::Test {
   e2e::ScopedRegistryKey overrides_{HKEY_CURRENT_USER, "Software\\Wine\\AppDefaults\\e2epwd.scr"};
   std::string program_;
   std::string library_;
-  std::optional<std::string> original_;
 };
 
 TEST_F(PasswordChange, AsksTheServiceForTheScreenSaverOwnedByTheGivenWindow) {
