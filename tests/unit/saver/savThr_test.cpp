@@ -205,13 +205,50 @@ TEST_F(PutBackTest, AStripTheWipeDoesNotReachIsPutBackWithThePictureBefore) {
   const int first = PictureAt(149, 50), second = 1 - first;
   ASSERT_TRUE(WaitUntil([&] { return PictureAt(147, 50) == second; }));
   ASSERT_EQ(PictureAt(149, 50), first);
+  // Painted within the wipe's last 10 ms step, and once more in the interval after it.
+  for (const char* when : {"at the wipe's end", "after the wipe"}) {
+    SCOPED_TRACE(when);
+    Blacken();
+    thread->IncludeRect(Rect(0, 0, 150, 100));
+    EXPECT_TRUE(WaitUntil([&] { return PictureAt(0, 50) >= 0 && PictureAt(149, 50) >= 0; }));
+    EXPECT_EQ(PictureAt(0, 50), second);
+    EXPECT_EQ(PictureAt(147, 50), second);
+    EXPECT_EQ(PictureAt(148, 50), first);
+    EXPECT_EQ(PictureAt(149, 50), first);
+    Sleep(200);  // well past the last step; the next picture is due in 3 s
+  }
+}
+
+TEST_F(PutBackTest, PaintsThatComeTogetherAllComeBack) {
+  target_.SetSize(300, 100);
+  WritePackage(60, 1);
+  auto thread = TThread::Run<TSaverThread>(&target_.Canvas(), Rect(0, 0, 300, 100));
+  ASSERT_TRUE(WaitUntil([&] { return PictureAt(0, 50) == 0 && PictureAt(299, 50) == 0; }));
   Blacken();
-  thread->IncludeRect(Rect(0, 0, 150, 100));
-  EXPECT_TRUE(WaitUntil([&] { return PictureAt(0, 50) >= 0 && PictureAt(149, 50) >= 0; }));
-  EXPECT_EQ(PictureAt(0, 50), second);
-  EXPECT_EQ(PictureAt(147, 50), second);
-  EXPECT_EQ(PictureAt(148, 50), first);
-  EXPECT_EQ(PictureAt(149, 50), first);
+  {
+    // Held, the canvas keeps the thread from drawing while the paints come.
+    TCanvasLock lock(target_.Canvas());
+    for (int third = 0; third < 3; ++third)
+      thread->IncludeRect(Rect(third * 100, 0, third * 100 + 100, 100));
+  }
+  EXPECT_TRUE(WaitUntil([&] {
+    return PictureAt(50, 50) == 0 && PictureAt(150, 50) == 0 && PictureAt(250, 50) == 0;
+  })) << PictureAt(50, 50)
+      << " " << PictureAt(150, 50) << " " << PictureAt(250, 50);
+}
+
+TEST_F(PutBackTest, PaintsDoNotHoldOffTheNextPicture) {
+  // A window painted again and again (a dialog dragged over the preview) still changes picture.
+  target_.SetSize(320, 240);
+  WritePackage(1, 2);
+  auto thread = TThread::Run<TSaverThread>(&target_.Canvas(), Rect(0, 0, 320, 240));
+  ASSERT_TRUE(WaitForFirstPicture());
+  const int first = PictureAt(10, 10);
+  EXPECT_TRUE(WaitUntil([&] {
+    thread->IncludeRect(Rect(0, 0, 20, 20));
+    Sleep(20);
+    return PictureAt(10, 10) == 1 - first;
+  })) << "the paints kept the first picture";
 }
 
 TEST_F(SaverThreadTest, APackageThatCannotBeReadFailsTheCreation) {
