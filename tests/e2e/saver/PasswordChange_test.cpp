@@ -18,6 +18,7 @@ namespace {
 
 constexpr const char* kRecordKey = "Software\\KestrelTests\\Mpr";
 constexpr const char* kProgramName = "e2epwd.scr";
+constexpr const char* kOverridesKey = "Software\\Wine\\AppDefaults\\e2epwd.scr";
 constexpr std::uint32_t kEndMs = 10000;
 
 // A copy of kestrel.scr that Wine lets load a native MPR.DLL from the system
@@ -28,11 +29,11 @@ class PasswordChange : public testing::Test {
   void SetUp() override {
     program_ = folder_.File(kProgramName);
     e2e::CopyFileTo(e2e::UnixToWindowsPath(KESTREL_SCR), program_);
-    e2e::WriteString(HKEY_CURRENT_USER,
-                     std::string("Software\\Wine\\AppDefaults\\") + kProgramName + "\\DllOverrides",
-                     "mpr", "native");
-    library_ = e2e::JoinPath(e2e::SystemDirectory(), "MPR.DLL");
     saver_test::PutBackWhatAnEndedCaseLeft();
+    saver_test::NoteUserKeyToDelete(kOverridesKey);
+    e2e::WriteString(HKEY_CURRENT_USER, std::string(kOverridesKey) + "\\DllOverrides", "mpr",
+                     "native");
+    library_ = e2e::JoinPath(e2e::SystemDirectory(), "MPR.DLL");
     saver_test::NoteFile(library_);
     saver_test::NoteUserKeyToDelete(kRecordKey);
     e2e::DeleteKeyTree(HKEY_CURRENT_USER, kRecordKey);
@@ -49,7 +50,6 @@ class PasswordChange : public testing::Test {
   }
 
   e2e::TempFolder folder_{"password"};
-  e2e::ScopedRegistryKey overrides_{HKEY_CURRENT_USER, "Software\\Wine\\AppDefaults\\e2epwd.scr"};
   std::string program_;
   std::string library_;
 };
