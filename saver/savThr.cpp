@@ -60,13 +60,14 @@ TSaverBasics::TSaverBasics(TCanvas* canvas, TRect area)
       width_(area.Right - area.Left),
       height_(area.Bottom - area.Top),
       area_(area) {
-  paintedEvent_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-  if (paintedEvent_ == nullptr) RaiseLastOSError("CreateEventA");
   packagePath_ = PackagePath();
   pictureCount_ = GetPictureCount(packagePath_);
   ReadPackageHeader(header_, packagePath_);
   sequential_ = header_.Sequential == kSequentialOn;
   effectMask_ = GetEffectMask(header_);
+  // Made last: a constructor that raises runs no destructor to close it.
+  paintedEvent_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  if (paintedEvent_ == nullptr) RaiseLastOSError("CreateEventA");
 }
 
 TSaverBasics::~TSaverBasics() {

@@ -71,7 +71,7 @@ class TSaverBasics : public TThread {
   mutable std::mutex areaLock_;
   TRect area_;
   TRect painted_;        // under areaLock_
-  HANDLE paintedEvent_;  // auto-reset: set when painted_ grows
+  HANDLE paintedEvent_ = nullptr;  // auto-reset: set when painted_ grows
 };
 
 // The slideshow.
