@@ -56,6 +56,19 @@ bool TThread::Pause(std::uint32_t milliseconds) {
   return WaitForSingleObject(stopEvent_.get(), milliseconds) == WAIT_TIMEOUT;
 }
 
+TThread::TPauseEnd TThread::PauseUntilSignalled(std::uint32_t milliseconds, HANDLE signal) {
+  if (Terminated()) return TPauseEnd::stopped;
+  const HANDLE handles[] = {stopEvent_.get(), signal};
+  switch (WaitForMultipleObjects(2, handles, FALSE, milliseconds)) {
+    case WAIT_TIMEOUT:
+      return TPauseEnd::elapsed;
+    case WAIT_OBJECT_0 + 1:
+      return TPauseEnd::signalled;
+    default:
+      return TPauseEnd::stopped;  // the stop event, or a wait that failed: nothing to wait for
+  }
+}
+
 DWORD WINAPI TThread::Entry(LPVOID parameter) {
   TThread* self = static_cast<TThread*>(parameter);
   // Set here as well as by Start, so the thread knows itself before CreateThread returns.

@@ -70,6 +70,11 @@ class TThread {
   // Pauses for milliseconds, or less when Terminate is called meanwhile. Returns true when
   // the whole pause passed, false when the stop request ended it (or was already set).
   bool Pause(std::uint32_t milliseconds);
+  // How a pause that also ends on an event of the thread's own ended.
+  enum class TPauseEnd { elapsed, stopped, signalled };
+  // Pauses like Pause, and ends at once also when signal is set (an auto-reset event is reset
+  // by that). The stop request wins when both are set.
+  TPauseEnd PauseUntilSignalled(std::uint32_t milliseconds, HANDLE signal);
 
  private:
   static DWORD WINAPI Entry(LPVOID parameter);

@@ -5,11 +5,13 @@
 #include <mmsystem.h>
 
 #include <algorithm>
+#include <array>
 #include <new>
 #include <utility>
 
 #include "framework/JPEGImage.h"
 #include "framework/Scopes.h"
+#include "framework/SysError.h"
 #include "saver/SaverComm.h"
 
 namespace {
@@ -22,17 +24,28 @@ constexpr std::uint32_t kSlideshowFrameDelayMs = 5;
 // a message wait that returns at once lets the batch go out and costs nothing otherwise.
 void ShowDrawing() { MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, 0); }
 
-// Fills what of area lies outside box with the canvas's brush.
-void FillAround(TCanvas& canvas, const TRect& area, const TRect& box) {
+// What of area lies outside box, as four rectangles (some of them empty).
+std::array<TRect, 4> PartsAround(const TRect& area, const TRect& box) {
   const std::int32_t left = std::clamp(box.Left, area.Left, area.Right);
   const std::int32_t right = std::clamp(box.Right, left, area.Right);
   const std::int32_t top = std::clamp(box.Top, area.Top, area.Bottom);
   const std::int32_t bottom = std::clamp(box.Bottom, top, area.Bottom);
-  for (const TRect& part :
-       {Rect(area.Left, area.Top, area.Right, top),
-        Rect(area.Left, bottom, area.Right, area.Bottom), Rect(area.Left, top, left, bottom),
-        Rect(right, top, area.Right, bottom)}) {
-    if (part.Left < part.Right && part.Top < part.Bottom) canvas.FillRect(part);
+  return {Rect(area.Left, area.Top, area.Right, top),
+          Rect(area.Left, bottom, area.Right, area.Bottom), Rect(area.Left, top, left, bottom),
+          Rect(right, top, area.Right, bottom)};
+}
+
+// Fills what of area lies outside box with the canvas's brush.
+void FillAround(TCanvas& canvas, const TRect& area, const TRect& box) {
+  for (const TRect& part : PartsAround(area, box)) {
+    if (!part.IsEmpty()) canvas.FillRect(part);
+  }
+}
+
+// Copies what of r lies outside box from source to the same place of target.
+void CopyAround(TCanvas& target, TBitmap& source, const TRect& r, const TRect& box) {
+  for (const TRect& part : PartsAround(r, box)) {
+    if (!part.IsEmpty()) target.CopyRect(part, source.Canvas(), part);
   }
 }
 
@@ -52,9 +65,15 @@ TSaverBasics::TSaverBasics(TCanvas* canvas, TRect area)
   ReadPackageHeader(header_, packagePath_);
   sequential_ = header_.Sequential == kSequentialOn;
   effectMask_ = GetEffectMask(header_);
+  // Made last: a constructor that raises runs no destructor to close it.
+  paintedEvent_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  if (paintedEvent_ == nullptr) RaiseLastOSError("CreateEventA");
 }
 
-TSaverBasics::~TSaverBasics() { StopBeforeDestruction(); }
+TSaverBasics::~TSaverBasics() {
+  StopBeforeDestruction();
+  CloseHandle(paintedEvent_);
+}
 
 void TSaverBasics::StopBeforeDestruction() {
   try {
@@ -65,8 +84,35 @@ void TSaverBasics::StopBeforeDestruction() {
 }
 
 void TSaverBasics::IncludeRect(const TRect& r) {
+  {
+    std::lock_guard<std::mutex> lock(areaLock_);
+    area_ = UnionRect(area_, r);
+    painted_ = UnionRect(painted_, r);
+  }
+  SetEvent(paintedEvent_);
+}
+
+TRect TSaverBasics::TakePainted() {
   std::lock_guard<std::mutex> lock(areaLock_);
-  area_ = UnionRect(area_, r);
+  return std::exchange(painted_, TRect{});
+}
+
+bool TSaverBasics::PauseShowing(std::uint32_t milliseconds) {
+  const DWORD start = timeGetTime();
+  std::uint32_t left = milliseconds;
+  for (;;) {
+    if (const TRect painted = TakePainted(); !painted.IsEmpty()) PutBack(painted);
+    switch (PauseUntilSignalled(left, paintedEvent_)) {
+      case TPauseEnd::elapsed:
+        return true;
+      case TPauseEnd::stopped:
+        return false;
+      case TPauseEnd::signalled:
+        break;
+    }
+    const DWORD passed = timeGetTime() - start;
+    left = passed >= milliseconds ? 0 : milliseconds - passed;
+  }
 }
 
 TRect TSaverBasics::Area() const {
@@ -81,7 +127,7 @@ void TSaverBasics::Execute() {
     const TScopeExit coarseTicksAgain([] { timeEndPeriod(1); });
     while (!Terminated()) {
       DrawFrame();
-      if (frameDelay_ > 0) Pause(frameDelay_);
+      if (frameDelay_ > 0) PauseShowing(frameDelay_);
     }
   }
   FinishDrawing();
@@ -103,19 +149,47 @@ TWipeEffect TSaverThread::NextEffect() { return ::NextEffect(effectMask_, effect
 void TSaverThread::DrawFrame() {
   {
     // Made once and kept: fresh memory for each picture costs more than drawing it.
-    if (offscreen_.Empty()) offscreen_.SetSize(width_, height_);
+    if (offscreen_->Empty()) offscreen_->SetSize(width_, height_);
     const std::optional<std::int32_t> index = NextPicture();
     const TRect area = Area();
-    ComposeFrame(packagePath_, index, header_, offscreen_, area, pictureBytes_);
+    ComposeFrame(packagePath_, index, header_, *offscreen_, area, pictureBytes_);
     if (firstPicture_) {
-      CopyToCanvas(*canvas_, offscreen_, Bounds(area.Left, area.Top, width_, height_));
-    } else {
-      WipeOnto(*canvas_, offscreen_, NextEffect(), area,
-               [this](std::uint32_t milliseconds) { return Pause(milliseconds); });
+      const TRect whole = Bounds(area.Left, area.Top, width_, height_);
+      CopyToCanvas(*canvas_, *offscreen_, whole);
+      revealed_ = whole;
+      FinishReveal();
+    } else if (WipeOnto(*canvas_, *offscreen_, NextEffect(), area,
+                        [this](const TRect& revealed, std::uint32_t milliseconds) {
+                          revealed_ = revealed;
+                          return PauseShowing(milliseconds);
+                        })) {
+      FinishReveal();
     }
     firstPicture_ = false;
   }
-  Pause(IntervalMilliseconds(header_.IntervalSeconds));
+  PauseShowing(IntervalMilliseconds(header_.IntervalSeconds));
+}
+
+void TSaverThread::FinishReveal() {
+  // A strip at the far edge that the wipe's steps do not reach keeps the picture before.
+  if (!shown_->Empty()) {
+    CopyAround(offscreen_->Canvas(), *shown_, Rect(0, 0, width_, height_), revealed_);
+  }
+  // The picture before becomes the one the next is composed in (DrawFrame sizes it the first
+  // time).
+  std::swap(offscreen_, shown_);
+  revealed_ = TRect{};
+}
+
+void TSaverThread::PutBack(const TRect& r) {
+  const TRect inNext = IntersectRect(r, revealed_);
+  {
+    TCanvasLock lock(*canvas_);
+    if (!inNext.IsEmpty()) canvas_->CopyRect(inNext, offscreen_->Canvas(), inNext);
+    if (!shown_->Empty())
+      CopyAround(*canvas_, *shown_, IntersectRect(r, Rect(0, 0, width_, height_)), inNext);
+  }
+  ShowDrawing();
 }
 
 // ---- Drawing steps
@@ -181,12 +255,13 @@ void CopyToCanvas(TCanvas& target, TBitmap& offscreen, const TRect& r) {
 }
 
 bool WipeOnto(TCanvas& target, TBitmap& offscreen, TWipeEffect effect, const TRect& area,
-              const std::function<bool(std::uint32_t)>& pause) {
+              const std::function<bool(const TRect& revealed, std::uint32_t)>& pause) {
   const TWipeSteps steps = WipeSteps(offscreen.Width(), area.Right, area.Bottom);
   const std::int32_t last = WipeLastStep(effect, area.Right, area.Bottom, steps);
   for (std::int32_t u = 0; u <= last; ++u) {
-    CopyToCanvas(target, offscreen, WipeRect(effect, u, area.Right, area.Bottom, steps));
-    if (!pause(kWipeStepMs)) return false;
+    const TRect step = WipeRect(effect, u, area.Right, area.Bottom, steps);
+    CopyToCanvas(target, offscreen, step);
+    if (!pause(step, kWipeStepMs)) return false;
   }
   return true;
 }

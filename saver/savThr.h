@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -30,7 +31,9 @@ class TSaverBasics : public TThread {
   TSaverBasics(TCanvas* canvas, TRect area);
   ~TSaverBasics() override;
 
-  // Widens the drawing area to hold r (called by the main thread when the window paints).
+  // Widens the drawing area to hold r and has the thread put back what it has shown in r
+  // (called by the main thread when the window paints: what the thread drew before the window
+  // was on the screen, or before it was uncovered, never reached the screen).
   void IncludeRect(const TRect& r);
   TRect Area() const;
 
@@ -40,6 +43,10 @@ class TSaverBasics : public TThread {
   virtual void DrawFrame() {}
   // After the last frame.
   virtual void FinishDrawing() {}
+  // Puts back on the canvas what the thread has shown in r; the default draws nothing.
+  virtual void PutBack(const TRect& /*r*/) {}
+  // Pauses like Pause, putting back meanwhile what the window's paints ask for.
+  bool PauseShowing(std::uint32_t milliseconds);
   // Stops and waits for the thread; a destructor that frees what Execute uses calls it first.
   void StopBeforeDestruction();
 
@@ -58,8 +65,13 @@ class TSaverBasics : public TThread {
   std::int32_t effectCounter_ = 0;
 
  private:
+  // Takes what the paints asked to put back since the last call.
+  TRect TakePainted();
+
   mutable std::mutex areaLock_;
   TRect area_;
+  TRect painted_;        // under areaLock_
+  HANDLE paintedEvent_ = nullptr;  // auto-reset: set when painted_ grows
 };
 
 // The slideshow.
@@ -77,10 +89,18 @@ class TSaverThread : public TSaverBasics {
 
  protected:
   void DrawFrame() override;
+  void PutBack(const TRect& r) override;
 
  private:
+  // The revealed picture becomes the shown one: what the canvas shows whole.
+  void FinishReveal();
+
   TPictureOrder order_;
-  TBitmap offscreen_;                       // the composed picture, the thread's width x height
+  // The thread's width x height each. What the canvas shows is *shown_ (empty before the first
+  // picture) with revealed_ of *offscreen_ over it; the next picture is composed in *offscreen_.
+  std::unique_ptr<TBitmap> offscreen_ = std::make_unique<TBitmap>();
+  std::unique_ptr<TBitmap> shown_ = std::make_unique<TBitmap>();
+  TRect revealed_;
   std::vector<std::uint8_t> pictureBytes_;  // the memory the last picture's file was read into
 };
 
@@ -100,6 +120,7 @@ void ComposeFrame(const std::string& packagePath, std::optional<std::int32_t> in
 // Copies r of offscreen onto the same place of target, under target's lock, and has it shown.
 void CopyToCanvas(TCanvas& target, TBitmap& offscreen, const TRect& r);
 // Reveals offscreen over area from the edge the effect names, one step per pause of 10 ms;
-// false when pause answered false (a stop request), which ends the wipe at once.
+// pause is told what of offscreen is on target so far. False when pause answered false (a stop
+// request), which ends the wipe at once.
 bool WipeOnto(TCanvas& target, TBitmap& offscreen, TWipeEffect effect, const TRect& area,
-              const std::function<bool(std::uint32_t)>& pause);
+              const std::function<bool(const TRect& revealed, std::uint32_t)>& pause);

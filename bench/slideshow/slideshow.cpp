@@ -159,7 +159,7 @@ class TWipeThread : public TThread {
   void Execute() override {
     const Clock::time_point start = Clock::now();
     WipeOnto(canvas_, offscreen_, effect_, Rect(0, 0, kWidth, kHeight),
-             [this](std::uint32_t milliseconds) { return Pause(milliseconds); });
+             [this](const TRect&, std::uint32_t milliseconds) { return Pause(milliseconds); });
     milliseconds_ = MillisecondsSince(start);
   }
 

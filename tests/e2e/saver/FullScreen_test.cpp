@@ -14,6 +14,7 @@
 #include "tests/e2e/driver/Registry.h"
 #include "tests/e2e/driver/Wait.h"
 #include "tests/e2e/driver/Window.h"
+#include "tests/e2e/saver/NotedChanges.h"
 #include "tests/e2e/saver/SaverRunningFlag.h"
 #include "tools/PackageWriter.h"
 #include "tools/TestPictures.h"
@@ -37,12 +38,13 @@ class FullScreenRun : public testing::Test {
     program_ = folder_.File("e2efull.scr");
     e2e::CopyFileTo(e2e::UnixToWindowsPath(KESTREL_SCR), program_);
     package_ = e2e::JoinPath(e2e::SystemDirectory(), "e2efull.vpk");
-    saver_test::ClearAFlagLeftByAnEndedCase();
+    saver_test::PutBackWhatAnEndedCaseLeft();
+    saver_test::NoteFile(package_);
     // Park the pointer away from where the window appears; moves are counted.
     e2e::MoveMouseTo(1000, 700);
   }
   void TearDown() override {
-    e2e::RemoveFile(package_);
+    saver_test::PutBackNotedChanges();
     saver_test::ExpectNoSaverLeftItsRunningFlag();
   }
 
@@ -241,13 +243,12 @@ class PasswordCheck : public FullScreenRun {
   void SetUp() override {
     FullScreenRun::SetUp();
     cpl_ = e2e::JoinPath(e2e::SystemDirectory(), "PASSWORD.CPL");
+    // Left behind, the stand-in and the flag would refuse every later run's end by a key.
+    saver_test::NoteFile(cpl_);
+    saver_test::NoteUserValue("Control Panel\\desktop", "ScreenSaveUsePassword");
+    saver_test::NoteUserKeyToDelete(kCplKey);
     e2e::CopyFileTo(e2e::UnixToWindowsPath(PASSWORD_CPL), cpl_);
     e2e::DeleteKeyTree(HKEY_CURRENT_USER, kCplKey);
-  }
-  void TearDown() override {
-    e2e::RemoveFile(cpl_);
-    e2e::DeleteKeyTree(HKEY_CURRENT_USER, kCplKey);
-    FullScreenRun::TearDown();
   }
   void Answer(DWORD accept) { e2e::WriteDword(HKEY_CURRENT_USER, kCplKey, "Answer", accept); }
   DWORD Calls() { return e2e::ReadDword(HKEY_CURRENT_USER, kCplKey, "Calls").value_or(0); }
@@ -269,8 +270,6 @@ class PasswordCheck : public FullScreenRun {
   }
 
   static constexpr const char* kCplKey = "Software\\KestrelTests\\PasswordCpl";
-  e2e::ScopedRegistryValue usePassword_{HKEY_CURRENT_USER, "Control Panel\\desktop",
-                                        "ScreenSaveUsePassword"};
   std::string cpl_;
 };
 

@@ -10,6 +10,7 @@
 #include "tests/e2e/driver/Input.h"
 #include "tests/e2e/driver/Wait.h"
 #include "tests/e2e/driver/Window.h"
+#include "tests/e2e/saver/NotedChanges.h"
 #include "tests/e2e/saver/SaverRunningFlag.h"
 
 namespace music {
@@ -17,6 +18,8 @@ namespace music {
 namespace {
 
 constexpr const char* kCaption = "Full Screen - Screen Saver Window ";
+// The kinds of music the cases put in their packages.
+constexpr const char* kMusicExtensions[] = {".mp3", ".wav", ".mid"};
 
 std::string SinkPath() {
   const char* bench = std::getenv("KESTREL_BENCH");
@@ -87,14 +90,16 @@ void MusicRun::SetUp() {
   program_ = folder_.File("e2emusic.scr");
   e2e::CopyFileTo(e2e::UnixToWindowsPath(KESTREL_SCR), program_);
   package_ = e2e::JoinPath(e2e::SystemDirectory(), "e2emusic.vpk");
-  saver_test::ClearAFlagLeftByAnEndedCase();
+  saver_test::PutBackWhatAnEndedCaseLeft();
+  saver_test::NoteFile(package_);
+  for (const char* extension : kMusicExtensions) saver_test::NoteFile(MusicTempFile(extension));
+  saver_test::NoteFile(DecoderPath());
   e2e::MoveMouseTo(1000, 700);
   ClearSink();
 }
 
 void MusicRun::TearDown() {
-  e2e::RemoveFile(package_);
-  RemoveWrittenFiles();
+  saver_test::PutBackNotedChanges();
   saver_test::ExpectNoSaverLeftItsRunningFlag();
 }
 
@@ -103,7 +108,7 @@ std::string MusicRun::MusicTempFile(const std::string& extension) {
 }
 
 void MusicRun::RemoveWrittenFiles() {
-  for (const char* extension : {".mp3", ".wav"}) e2e::RemoveFile(MusicTempFile(extension));
+  for (const char* extension : kMusicExtensions) e2e::RemoveFile(MusicTempFile(extension));
   e2e::RemoveFile(DecoderPath());
 }
 

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
 
 #include "tests/e2e/driver/Files.h"
+#include "tests/e2e/driver/Pixels.h"
 #include "tests/e2e/driver/Process.h"
 #include "tests/e2e/driver/Wait.h"
 #include "tests/e2e/saver/MusicSupport.h"
 #include "tests/support/driver_hold/DriverHold.h"
+#include "tools/TestPictures.h"
 
 namespace music {
 namespace {
@@ -113,6 +116,89 @@ TEST_F(MusicRun, MusicThatCannotBePlayedLeavesASilentRunWithoutAnErrorBox) {
     e2e::Process saver = StartFullScreen();
     RunFor(saver, 1500);
     EXPECT_TRUE(SinkBursts().empty());
+  }
+}
+
+// A MIDI file of one short note.
+TFileBytes OneNoteMidi() {
+  using namespace std::string_literals;
+  const std::string midi =
+      "MThd\0\0\0\x06\0\0\0\x01\0\x60"s  // format 0, one track, 96 ticks a beat
+      "MTrk\0\0\0\x0C"s                  // the track's 12 bytes:
+      "\0\x90\x3C\x40"s                  // at once middle C on,
+      "\x60\x80\x3C\x40"s                // a beat later off,
+      "\0\xFF\x2F\0"s;                   // end of track
+  return TFileBytes(midi.begin(), midi.end());
+}
+
+// What a row and a column across the middle of the screen show of the two pictures.
+enum class Seen { first, second, other };
+Seen WhatTheScreenShows(COLORREF first, COLORREF second) {
+  const e2e::Image row = e2e::CaptureScreen(RECT{0, 384, 1024, 385});
+  const e2e::Image column = e2e::CaptureScreen(RECT{512, 0, 513, 768});
+  bool allFirst = true;
+  for (const e2e::Image* line : {&row, &column}) {
+    for (int y = 0; y < line->Height(); ++y) {
+      for (int x = 0; x < line->Width(); ++x) {
+        if (e2e::SameColor(line->Pixel(x, y), second, 16)) return Seen::second;
+        allFirst = allFirst && e2e::SameColor(line->Pixel(x, y), first, 16);
+      }
+    }
+  }
+  return allFirst ? Seen::first : Seen::other;
+}
+
+// The slideshow draws its first picture at once, also while the window is not yet on the
+// screen (with music the window shows only once the music has started): that picture is on the
+// screen from the window's first paint and stays there until the second one wipes in.
+TEST_F(MusicRun, TheFirstPictureShowsUntilTheFirstWipeWhateverTheMusic) {
+  constexpr TRgb kFirst = 0xE01010, kSecond = 0x10C010;
+  const COLORREF first = RGB(0xE0, 0x10, 0x10), second = RGB(0x10, 0xC0, 0x10);
+  struct Case {
+    const char* music;  // none when empty
+    TFileBytes bytes;
+    bool firstIsJpeg;
+  };
+  const Case cases[] = {
+      {"", {}, true},
+      {"Song.mp3", ToneBytes("tone.mp3"), true},
+      {"Song.mp3", ToneBytes("tone.mp3"), false},
+      {"Tune.wav", ToneBytes("tone.wav"), false},
+      {"Tune.mid", OneNoteMidi(), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.music[0] ? c.music : "no music") +
+                 (c.firstIsJpeg ? ", a JPEG first" : ", a bitmap first"));
+    RemoveWrittenFiles();
+    ClearSink();
+    TPackageWriter writer;
+    writer.Header.SoundOff = 0;
+    writer.Header.Sequential = kSequentialOn;
+    writer.Header.IntervalSeconds = 2;
+    writer.AddPicture(c.firstIsJpeg ? "First.jpg" : "First.bmp",
+                      c.firstIsJpeg ? SolidJpeg(64, 48, kFirst) : SolidBmp(64, 48, kFirst));
+    writer.AddPicture("Second.bmp", SolidBmp(64, 48, kSecond));
+    if (c.music[0] != 0) writer.AddMusic(c.music, c.bytes);
+    const TFileBytes bytes = writer.Build();
+    e2e::WriteWholeFile(package_, std::string(bytes.begin(), bytes.end()));
+
+    // The screen shows neither picture before the run: the run before it has gone.
+    ASSERT_TRUE(
+        e2e::WaitUntil([&] { return WhatTheScreenShows(first, second) == Seen::other; }, 5000));
+    e2e::Process saver = StartFullScreen();
+    bool firstSeen = false;
+    Seen seen = Seen::other;
+    const std::uint64_t deadline = e2e::NowMs() + 20000;
+    while (e2e::NowMs() < deadline && saver.IsRunning()) {
+      seen = WhatTheScreenShows(first, second);
+      if (seen == Seen::second) break;
+      if (seen == Seen::first) firstSeen = true;
+      if (seen == Seen::other && firstSeen) break;
+    }
+    EXPECT_TRUE(firstSeen) << "the first picture was never on the whole screen";
+    EXPECT_EQ(seen, Seen::second) << (firstSeen ? "the first picture went before the first wipe"
+                                                : "the second picture never came");
+    RunFor(saver, 0);
   }
 }
 

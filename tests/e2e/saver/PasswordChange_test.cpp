@@ -11,11 +11,14 @@
 #include "tests/e2e/driver/HostWindow.h"
 #include "tests/e2e/driver/Process.h"
 #include "tests/e2e/driver/Registry.h"
+#include "tests/e2e/saver/NotedChanges.h"
+#include "tests/e2e/saver/SaverRunningFlag.h"
 
 namespace {
 
 constexpr const char* kRecordKey = "Software\\KestrelTests\\Mpr";
 constexpr const char* kProgramName = "e2epwd.scr";
+constexpr const char* kOverridesKey = "Software\\Wine\\AppDefaults\\e2epwd.scr";
 constexpr std::uint32_t kEndMs = 10000;
 
 // A copy of kestrel.scr that Wine lets load a native MPR.DLL from the system
@@ -26,20 +29,18 @@ class PasswordChange : public testing::Test {
   void SetUp() override {
     program_ = folder_.File(kProgramName);
     e2e::CopyFileTo(e2e::UnixToWindowsPath(KESTREL_SCR), program_);
-    e2e::WriteString(HKEY_CURRENT_USER,
-                     std::string("Software\\Wine\\AppDefaults\\") + kProgramName + "\\DllOverrides",
-                     "mpr", "native");
+    saver_test::PutBackWhatAnEndedCaseLeft();
+    saver_test::NoteUserKeyToDelete(kOverridesKey);
+    e2e::WriteString(HKEY_CURRENT_USER, std::string(kOverridesKey) + "\\DllOverrides", "mpr",
+                     "native");
     library_ = e2e::JoinPath(e2e::SystemDirectory(), "MPR.DLL");
-    if (e2e::FileExists(library_)) original_ = e2e::ReadWholeFile(library_);
+    saver_test::NoteFile(library_);
+    saver_test::NoteUserKeyToDelete(kRecordKey);
     e2e::DeleteKeyTree(HKEY_CURRENT_USER, kRecordKey);
   }
   void TearDown() override {
-    if (original_) {
-      e2e::WriteWholeFile(library_, *original_);
-    } else {
-      e2e::RemoveFile(library_);
-    }
-    e2e::DeleteKeyTree(HKEY_CURRENT_USER, kRecordKey);
+    saver_test::PutBackNotedChanges();
+    saver_test::ExpectNoSaverLeftItsRunningFlag();
   }
 
   void InstallStandIn() { e2e::CopyFileTo(e2e::UnixToWindowsPath(MPR_STAND_IN), library_); }
@@ -49,10 +50,8 @@ class PasswordChange : public testing::Test {
   }
 
   e2e::TempFolder folder_{"password"};
-  e2e::ScopedRegistryKey overrides_{HKEY_CURRENT_USER, "Software\\Wine\\AppDefaults\\e2epwd.scr"};
   std::string program_;
   std::string library_;
-  std::optional<std::string> original_;
 };
 
 TEST_F(PasswordChange, AsksTheServiceForTheScreenSaverOwnedByTheGivenWindow) {

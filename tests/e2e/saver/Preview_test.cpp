@@ -14,6 +14,8 @@
 #include "tests/e2e/driver/Process.h"
 #include "tests/e2e/driver/Wait.h"
 #include "tests/e2e/driver/Window.h"
+#include "tests/e2e/saver/NotedChanges.h"
+#include "tests/e2e/saver/SaverRunningFlag.h"
 #include "tools/PackageWriter.h"
 #include "tools/TestPictures.h"
 
@@ -30,8 +32,13 @@ class Preview : public testing::Test {
     program_ = folder_.File("e2eprev.scr");
     e2e::CopyFileTo(e2e::UnixToWindowsPath(KESTREL_SCR), program_);
     package_ = e2e::JoinPath(e2e::SystemDirectory(), "e2eprev.vpk");
+    saver_test::PutBackWhatAnEndedCaseLeft();
+    saver_test::NoteFile(package_);
   }
-  void TearDown() override { e2e::RemoveFile(package_); }
+  void TearDown() override {
+    saver_test::PutBackNotedChanges();
+    saver_test::ExpectNoSaverLeftItsRunningFlag();
+  }
 
   // Two pictures stretched over the area, one second each, revealed from the left.
   void WriteTwoPicturePackage() {

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "tests/e2e/driver/Driver.h"
+#include "tests/e2e/saver/NotedChanges.h"
+#include "tests/e2e/saver/SaverRunningFlag.h"
 #include "tools/PackageWriter.h"
 
 namespace {
@@ -22,9 +24,14 @@ class SettingsDialog : public testing::Test {
     program_ = folder_.File("e2econf.scr");
     e2e::CopyFileTo(e2e::UnixToWindowsPath(KESTREL_SCR), program_);
     package_ = e2e::JoinPath(e2e::SystemDirectory(), "e2econf.vpk");
+    saver_test::PutBackWhatAnEndedCaseLeft();
+    saver_test::NoteFile(package_);
     e2e::RemoveFile(package_);
   }
-  void TearDown() override { e2e::RemoveFile(package_); }
+  void TearDown() override {
+    saver_test::PutBackNotedChanges();
+    saver_test::ExpectNoSaverLeftItsRunningFlag();
+  }
 
   // Interval 9, fit to screen, shuffled, SoundOff 2, effect flags 1, 0, 7 ..., an
   // author text whose length byte runs past its field, and marked bytes elsewhere.

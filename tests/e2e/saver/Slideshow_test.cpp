@@ -18,6 +18,7 @@
 #include "tests/e2e/driver/Process.h"
 #include "tests/e2e/driver/Wait.h"
 #include "tests/e2e/driver/Window.h"
+#include "tests/e2e/saver/NotedChanges.h"
 #include "tests/e2e/saver/SaverRunningFlag.h"
 #include "tools/PackageWriter.h"
 #include "tools/TestPictures.h"
@@ -41,14 +42,15 @@ class SlideshowRun : public testing::Test {
     program_ = folder_.File("e2eshow.scr");
     e2e::CopyFileTo(e2e::UnixToWindowsPath(KESTREL_SCR), program_);
     package_ = e2e::JoinPath(e2e::SystemDirectory(), "e2eshow.vpk");
-    saver_test::ClearAFlagLeftByAnEndedCase();
+    saver_test::PutBackWhatAnEndedCaseLeft();
+    saver_test::NoteFile(package_);
     e2e::MoveMouseTo(1000, 700);
     writer_.Header.SoundOff = 1;
     writer_.Header.BackgroundColor = static_cast<std::int32_t>(Screen(kBackground));
   }
   void TearDown() override {
     if (saver_ && saver_->IsRunning()) saver_->Terminate(1, 5000);
-    e2e::RemoveFile(package_);
+    saver_test::PutBackNotedChanges();
     saver_test::ExpectNoSaverLeftItsRunningFlag();
   }
 

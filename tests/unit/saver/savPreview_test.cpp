@@ -141,6 +141,35 @@ TEST(Preview, ShowsTheFirstPictureOverTheAreaAndRevealsTheNextIn4PixelSteps) {
   EXPECT_EQ(widths.back(), kWidth);
 }
 
+// The preview's window hidden and shown again (the display settings' page left and come back
+// to) loses what was drawn on it: its paint has the picture shown put back at once, long
+// before the next picture is due.
+TEST(Preview, AWindowShownAgainGetsThePictureBackAtOnce) {
+  TPackageWriter writer;
+  writer.Header.SoundOff = 1;
+  writer.Header.ImageSize = 0;
+  writer.Header.IntervalSeconds = 60;
+  writer.Header.Sequential = kSequentialOn;
+  writer.AddPicture("First.bmp", SolidBmp(64, 48, kFirst));
+  writer.AddPicture("Second.bmp", SolidBmp(64, 48, kSecond));
+  writer.SaveToFile(PackagePath());
+  struct RemovePackage {
+    ~RemovePackage() { DeleteFileA(PackagePath().c_str()); }
+  } removePackage;
+
+  PreviewOnHost preview;
+  ASSERT_NE(e2e::WaitForChild(preview.Host(), {.className = "ScreenSaverPreview"}, 5000), nullptr);
+  ASSERT_TRUE(e2e::WaitUntil([&] { return RevealedFromTheLeft(preview.Capture()) == 0; }, 5000));
+  ShowWindow(preview.Host(), SW_HIDE);
+  ASSERT_TRUE(e2e::WaitUntil([&] { return RevealedFromTheLeft(preview.Capture()) != 0; }, 5000))
+      << "the hidden window still shows the picture";
+  ShowWindow(preview.Host(), SW_SHOW);
+  EXPECT_TRUE(e2e::WaitUntil([&] { return RevealedFromTheLeft(preview.Capture()) == 0; }, 5000))
+      << e2e::CompareRegion(preview.Capture(), RECT{0, 0, kWidth, kHeight}, Screen(kFirst),
+                            kTolerance)
+             .Describe(Screen(kFirst));
+}
+
 // Under "Original" size a picture as large as the screen keeps the screen's extent on an area
 // 300 pixels wide or wider, as on the screen itself, so that only its top left part shows; on a
 // narrower area it is squeezed into the area. The picture is one quarter of the bench's screen

@@ -126,7 +126,7 @@ TEST_F(SaverThreadTest, AWipeTakesOneTenMillisecondPauseForEachStep) {
     target_.SetSize(c.width, c.height);
     std::vector<std::uint32_t> pauses;
     EXPECT_TRUE(WipeOnto(target_.Canvas(), offscreen, c.effect, Rect(0, 0, c.width, c.height),
-                         [&](std::uint32_t ms) {
+                         [&](const TRect&, std::uint32_t ms) {
                            pauses.push_back(ms);
                            return true;
                          }));
@@ -141,7 +141,7 @@ TEST_F(SaverThreadTest, AStopEndsAWipeAtItsStep) {
   target_.SetSize(640, 480);
   int pauses = 0;
   EXPECT_FALSE(WipeOnto(target_.Canvas(), offscreen, weWipeLeft, Rect(0, 0, 640, 480),
-                        [&](std::uint32_t) { return ++pauses < 3; }));
+                        [&](const TRect&, std::uint32_t) { return ++pauses < 3; }));
   EXPECT_EQ(pauses, 3);
 }
 
@@ -167,6 +167,88 @@ TEST_F(SaverThreadTest, TheAreaOnlyGrowsAndAPaintInsideItChangesNothing) {
   EXPECT_EQ(thread.Area(), Rect(0, 0, 640, 480));
   thread.IncludeRect(Rect(600, 400, 700, 500));
   EXPECT_EQ(thread.Area(), Rect(0, 0, 700, 500));
+}
+
+// What the thread drew can miss the screen (a window not on it yet, or covered and uncovered
+// again); the window's paint asks for it again. Here the target loses its pixels: blackened.
+class PutBackTest : public SaverThreadTest {
+ protected:
+  void Blacken() {
+    TCanvasLock lock(target_.Canvas());
+    target_.Canvas().Brush().SetColor(0);
+    target_.Canvas().FillRect(Rect(0, 0, target_.Width(), target_.Height()));
+  }
+};
+
+TEST_F(PutBackTest, APaintPutsBackThePictureShownInItsRectangleOnly) {
+  target_.SetSize(320, 240);
+  WritePackage(60, 2);
+  auto thread = TThread::Run<TSaverThread>(&target_.Canvas(), Rect(0, 0, 320, 240));
+  ASSERT_TRUE(WaitForFirstPicture());
+  const int first = PictureAt(10, 10);
+  Blacken();
+  thread->IncludeRect(Rect(0, 0, 160, 240));
+  EXPECT_TRUE(
+      WaitUntil([&] { return PictureAt(10, 10) == first && PictureAt(159, 239) == first; }));
+  EXPECT_EQ(PixelAt(160, 120), RGB(0, 0, 0)) << "put back outside the painted rectangle";
+  // Painted again, the rest comes back as well.
+  thread->IncludeRect(Rect(100, 0, 320, 240));
+  EXPECT_TRUE(WaitUntil([&] { return PictureAt(319, 239) == first; }));
+}
+
+TEST_F(PutBackTest, AStripTheWipeDoesNotReachIsPutBackWithThePictureBefore) {
+  // 150 pixels wide: 4-pixel steps reveal 148 columns; the last two keep the first picture.
+  target_.SetSize(150, 100);
+  WritePackage(3, 2);
+  auto thread = TThread::Run<TSaverThread>(&target_.Canvas(), Rect(0, 0, 150, 100));
+  ASSERT_TRUE(WaitUntil([&] { return PictureAt(0, 50) >= 0 && PictureAt(149, 50) >= 0; }));
+  const int first = PictureAt(149, 50), second = 1 - first;
+  ASSERT_TRUE(WaitUntil([&] { return PictureAt(147, 50) == second; }));
+  ASSERT_EQ(PictureAt(149, 50), first);
+  // Painted within the wipe's last 10 ms step, and once more in the interval after it.
+  for (const char* when : {"at the wipe's end", "after the wipe"}) {
+    SCOPED_TRACE(when);
+    Blacken();
+    thread->IncludeRect(Rect(0, 0, 150, 100));
+    EXPECT_TRUE(WaitUntil([&] { return PictureAt(0, 50) >= 0 && PictureAt(149, 50) >= 0; }));
+    EXPECT_EQ(PictureAt(0, 50), second);
+    EXPECT_EQ(PictureAt(147, 50), second);
+    EXPECT_EQ(PictureAt(148, 50), first);
+    EXPECT_EQ(PictureAt(149, 50), first);
+    Sleep(200);  // well past the last step; the next picture is due in 3 s
+  }
+}
+
+TEST_F(PutBackTest, PaintsThatComeTogetherAllComeBack) {
+  target_.SetSize(300, 100);
+  WritePackage(60, 1);
+  auto thread = TThread::Run<TSaverThread>(&target_.Canvas(), Rect(0, 0, 300, 100));
+  ASSERT_TRUE(WaitUntil([&] { return PictureAt(0, 50) == 0 && PictureAt(299, 50) == 0; }));
+  Blacken();
+  {
+    // Held, the canvas keeps the thread from drawing while the paints come.
+    TCanvasLock lock(target_.Canvas());
+    for (int third = 0; third < 3; ++third)
+      thread->IncludeRect(Rect(third * 100, 0, third * 100 + 100, 100));
+  }
+  EXPECT_TRUE(WaitUntil([&] {
+    return PictureAt(50, 50) == 0 && PictureAt(150, 50) == 0 && PictureAt(250, 50) == 0;
+  })) << PictureAt(50, 50)
+      << " " << PictureAt(150, 50) << " " << PictureAt(250, 50);
+}
+
+TEST_F(PutBackTest, PaintsDoNotHoldOffTheNextPicture) {
+  // A window painted again and again (a dialog dragged over the preview) still changes picture.
+  target_.SetSize(320, 240);
+  WritePackage(1, 2);
+  auto thread = TThread::Run<TSaverThread>(&target_.Canvas(), Rect(0, 0, 320, 240));
+  ASSERT_TRUE(WaitForFirstPicture());
+  const int first = PictureAt(10, 10);
+  EXPECT_TRUE(WaitUntil([&] {
+    thread->IncludeRect(Rect(0, 0, 20, 20));
+    Sleep(20);
+    return PictureAt(10, 10) == 1 - first;
+  })) << "the paints kept the first picture";
 }
 
 TEST_F(SaverThreadTest, APackageThatCannotBeReadFailsTheCreation) {
