@@ -1109,6 +1109,26 @@ TEST_F(SpanTest, FailuresRemoveOnlyTheDiskBeingWritten) {
   }
 }
 
+// The same component spans again after a span that a Cancel on the prompt for disk 2 stopped:
+// the new set is made from the single archive as it lies, not from the directory the stopped
+// span had begun to rewrite, and reads back whole.
+TEST_F(SpanTest, ASecondSpanAfterAStoppedOneWritesASetThatReadsBackWhole) {
+  TLimitedCompress archive;
+  archive.SetCompressedFile(single_);
+  archive.capacity = [](const std::string& path) {
+    return ExtractFileName(path) == "files.1" ? 5 + 3 * 172 + 2000 : 8192;
+  };
+  archive.OnNewDisk = [](TTmbrCompress* self, std::int32_t, std::string&) { self->Abort = true; };
+  archive.SpanToDisks(Folder("stopped"), "files.1");
+  ASSERT_TRUE(archive.Abort);
+
+  const std::string later = Folder("later");
+  const std::string diskOne = Span(archive, 5 + 3 * 172 + 2000, 8192, later);
+  EXPECT_FALSE(archive.Abort);
+  EXPECT_EQ(newDisks_, (std::vector<std::int32_t>{2, 3, 1}));
+  ExpectExtractsFrom(diskOne, later);
+}
+
 TEST_F(ArchiveTest, PlainCopyUnderTheOverwriteMode) {
   const std::string source = Source("a.bin", Mixed(8192, 15), kDay);
   const std::string dest = Folder("out") + "\\copy.bin";
