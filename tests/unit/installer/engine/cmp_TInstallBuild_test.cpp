@@ -476,13 +476,18 @@ TEST_F(Floppies, TheSpannedSetAndTheLoaderGoOntoTheDisks) { ExpectSpannedSetOnTh
 
 TEST_F(Floppies, CancelKeepsWhatIsOnTheDisks) { ExpectCancelKeepsTheDisks(); }
 
-// A transfer started on its own after a Cancel at the prompt for disk 1, with disk 1 put back:
-// the earlier Cancel is not taken for its own, and the whole set goes onto the disks again.
-TEST_F(Floppies, ATransferStartedAgainAfterACancelWritesTheWholeSet) {
+// A transfer started on its own again on the same archive, after one that a Cancel at the
+// prompt for disk 1 ended (disk 1 put back) and then after a whole one: the earlier Cancel is
+// not taken for its own, nor the set's directory for the archive's, and the whole set goes onto
+// the disks again each time.
+TEST_F(Floppies, ATransferStartedAgainWritesTheWholeSet) {
   ExpectCancelKeepsTheDisks();
   Swap(1);
-  asked_.clear();
-  EXPECT_EQ(MessageOf([&] { ExpectSpannedSetOnTheDisks(); }), "(nothing raised)");
+  for (const char* after : {"a cancelled transfer", "a whole transfer"}) {
+    SCOPED_TRACE(after);
+    asked_.clear();
+    EXPECT_EQ(MessageOf([&] { ExpectSpannedSetOnTheDisks(); }), "(nothing raised)");
+  }
 }
 
 // OK at the prompt for disk 2 with disk 1 still in the drive: disk 1 keeps its part of the set
