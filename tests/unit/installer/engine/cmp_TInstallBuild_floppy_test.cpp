@@ -8,11 +8,20 @@ namespace {
 
 bool IsDrive(const char* root) { return GetDriveTypeA(root) != DRIVE_NO_ROOT_DIR; }
 
+// with-floppy makes the drives anew for each run; a run of several cases finds the files of the
+// cases before it.
+void EmptyDrive(const std::string& drive) {
+  for (const std::string& name : e2e::ListDirectory(drive)) {
+    DeleteFileA((drive + "\\" + name).c_str());
+  }
+}
+
 class FloppyDrive : public Floppies {
  protected:
   FloppyDrive() : Floppies("A:") {}
   void SetUp() override {
     if (!IsDrive("A:\\")) GTEST_SKIP() << "no drive A: (run through with-floppy)";
+    EmptyDrive(drive_);
   }
 };
 
@@ -47,6 +56,7 @@ class FullFloppy : public Build {
     if (!IsDrive("B:\\")) {
       GTEST_SKIP() << "no small tmpfs as B: (with-floppy makes one only when run as root)";
     }
+    EmptyDrive("B:");
   }
 };
 
@@ -60,10 +70,6 @@ TEST_F(FullFloppy, ALoaderThatDoesNotFitIsRemovedAndNamed) {
   EXPECT_EQ(message, "Cannot create setup.1 on the A drive. Probably not enough room");
   EXPECT_EQ(e2e::ListDirectory("B:"), (std::vector<std::string>{"owner.txt", "setup.exe"}));
   EXPECT_EQ(ReadAll("B:\\setup.exe"), loader_);
-}
-
-void EmptyDiskB() {
-  for (const std::string& name : e2e::ListDirectory("B:")) DeleteFileA(("B:\\" + name).c_str());
 }
 
 // The disk fills in the last block of a file, in part or at its start: a write that falls short
@@ -100,7 +106,7 @@ TEST_F(FullFloppy, ADiskFullInTheLastBlockOfAFileLosesThatFileAndSaysSo) {
     WriteAll(exe, loader);
     WriteAll(setupArchive, NoiseBytes(c.setupSize, 5));
     AppendSelfExtractor(exe, setupArchive, build_ + "\\files.1", "Kestrel");
-    EmptyDiskB();
+    EmptyDrive("B:");
     WriteAll("B:\\owner.txt", "keep");
     const std::string message =
         MessageOf([&] { CopyToFloppies(*install_, exe, "B:", [](std::int32_t) { return true; }); });
@@ -128,7 +134,7 @@ TEST_F(FullFloppy, ABuildOntoAFullDiskNamesTheArchiveThatDidNotFit) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EmptyDiskB();
+    EmptyDrive("B:");
     WriteAll("B:\\setup.exe", loader_);
     WriteAll(program_, NoiseBytes(c.programSize, 5));
     WriteAll(source_ + "\\pic.bin", NoiseBytes(c.pictureSize, 3));
