@@ -125,15 +125,14 @@ TEST_F(FullFloppy, ADiskFullInTheLastBlockOfAFileLosesThatFileAndSaysSo) {
 // the archive that does not fit in the loading program's page has none to grow into.
 TEST_F(FullFloppy, ABuildOntoAFullDiskNamesTheArchiveThatDidNotFit) {
   const struct {
-    const char* what;
-    std::size_t programSize, pictureSize;
     const char* cut;  // the archive that does not fit, in two pages; the other takes one
+    std::size_t programSize, pictureSize;
   } cases[] = {
-      {"setup.1", 5000, 3000, "setup.1"},
-      {"files.1", 2500, 6000, "files.1"},
+      {"setup.1", 5000, 3000},
+      {"files.1", 2500, 6000},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
+    SCOPED_TRACE(c.cut);
     EmptyDrive("B:");
     WriteAll("B:\\setup.exe", loader_);
     WriteAll(program_, NoiseBytes(c.programSize, 5));
