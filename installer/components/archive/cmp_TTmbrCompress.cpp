@@ -773,10 +773,10 @@ void TTmbrCompress::SpanToDisks(const std::string& destDir, const std::string& f
     sourceFile_.reset();
     // Only the file being written is removed: the earlier disks are out of the drive, and a
     // file of the same name there now belongs to another disk.
-    if (!complete) {
-      if (disk.Incomplete) DeleteFileA(disk.Path.c_str());
-      directoryLoaded_ = false;
-    }
+    if (!complete && disk.Incomplete) DeleteFileA(disk.Path.c_str());
+    // The directory in memory is the new set's, whole or in part, no longer that of the single
+    // archive: the next operation on CompressedFile reads its own again.
+    directoryLoaded_ = false;
   });
   try {
     if (!directoryLoaded_) LoadDirectory();

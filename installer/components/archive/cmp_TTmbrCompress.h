@@ -147,7 +147,8 @@ class TTmbrCompress : public TComponent {
   // dated and of the stored size; a failure or abort leaves the destination as it was.
   void Extract();
   // Copies the single archive CompressedFile (at Offset) onto disk files: fileName in destDir,
-  // then the same name with the extensions .2, .3 ... in the folder OnNewDisk names.
+  // then the same name with the extensions .2, .3 ... in the folder OnNewDisk names. Headers()
+  // then holds the set's directory; the next operation reads CompressedFile's own again.
   void SpanToDisks(const std::string& destDir, const std::string& fileName);
   // Copies source to dest uncompressed, under Overwrite; dest gets source's date.
   void CopyPlainFile(const std::string& source, const std::string& dest);

@@ -394,6 +394,8 @@ namespace {
 // Cancel, the file going unless it was already whole.
 void CopyOntoDisk(TStream& source, std::int64_t first, std::int64_t count, const std::string& dest,
                   const char* message, const bool& cancelled) {
+  // A Cancel before the first block leaves the disk as it was, as one at a prompt does.
+  if (cancelled) throw IEInstall(kAbortedByUser);
   std::unique_ptr<TFileStream> disk;
   try {
     disk = std::make_unique<TFileStream>(dest, fmCreate);
@@ -444,18 +446,22 @@ bool HoldsPartOfTheSet(const std::string& folder, const std::vector<TSetDiskFile
                      [&](const TSetDiskFile& disk) { return Holds(folder, disk); });
 }
 
-}  // namespace
+// The archive a transfer spans with: the shared one, or one of its own, kept in own, when there
+// is none.
+TTmbrCompress& TransferArchive(std::unique_ptr<TTmbrCompress>& own) {
+  if (SharedArchive != nullptr) return *SharedArchive;
+  own = std::make_unique<TTmbrCompress>(nullptr);
+  return *own;
+}
 
-void CopyToFloppies(TFileRelated& install, const std::string& selfExtractor,
-                    const std::string& drive, const TDiskPrompt& prompt) {
+// The transfer, on an archive whose Abort its start has cleared. A Cancel sets Abort, in
+// whichever of the transfer's message pumps it is handled: the copies of the loader and
+// "setup.1" stop at it as the span does, and the span, which starts by clearing it, is not
+// begun after one.
+void Transfer(TFileRelated& install, const std::string& selfExtractor, const std::string& drive,
+              const TDiskPrompt& prompt, TTmbrCompress& archive) {
   if (selfExtractor.empty()) throw IEInstall(kFloppiesNeedSelfExtractor);
   const TSelfExtractorTrailer trailer = ReadSelfExtractorTrailer(selfExtractor);
-  // A Cancel sets the archive's Abort, in whichever of the transfer's message pumps it is
-  // handled: the copies of the loader and "setup.1" stop at it as the span does, and the span,
-  // which starts by clearing it, is not begun after one.
-  std::unique_ptr<TTmbrCompress> own;
-  if (SharedArchive == nullptr) own = std::make_unique<TTmbrCompress>(nullptr);
-  TTmbrCompress& archive = SharedArchive != nullptr ? *SharedArchive : *own;
   install.ShowStatusMessage(kTransferring);
   try {
     const std::unique_ptr<TFileStream> source = OpenForReading(selfExtractor);
@@ -514,12 +520,25 @@ void CopyToFloppies(TFileRelated& install, const std::string& selfExtractor,
   if (archive.Abort) throw IEInstall(kAbortedByUser);
 }
 
+}  // namespace
+
+void CopyToFloppies(TFileRelated& install, const std::string& selfExtractor,
+                    const std::string& drive, const TDiskPrompt& prompt) {
+  std::unique_ptr<TTmbrCompress> own;
+  TTmbrCompress& archive = TransferArchive(own);
+  // A transfer starts with Abort clear, as each of the archive's operations does: what an
+  // earlier operation left there (a Cancel among them) is not this transfer's Cancel.
+  archive.Abort = false;
+  Transfer(install, selfExtractor, drive, prompt, archive);
+}
+
 void TransferToFloppies(TFileRelated& install, const std::string& selfExtractor,
                         const std::string& drive, const TDiskPrompt& prompt) {
   Screen->SetCursor(crHourGlass);
-  // The transfer starts with Abort clear, as each of the archive's operations does, before its
-  // first message pump: a Cancel handled from there on ends it.
-  if (SharedArchive != nullptr) SharedArchive->Abort = false;
+  std::unique_ptr<TTmbrCompress> own;
+  TTmbrCompress& archive = TransferArchive(own);
+  // Cleared before the start's first message pump: a Cancel handled from there on ends it.
+  archive.Abort = false;
   Application->ProcessMessages();
-  RunThenEnd([&] { CopyToFloppies(install, selfExtractor, drive, prompt); });
+  RunThenEnd([&] { Transfer(install, selfExtractor, drive, prompt, archive); });
 }

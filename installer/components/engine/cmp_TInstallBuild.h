@@ -93,14 +93,17 @@ bool AskForDisk(std::int32_t diskNumber);
 // through prompt. A disk that still holds the set's file of an earlier disk (its name, size and
 // first bytes) is left as it is and the disk asked for again; another "files.1" on a later disk
 // is removed once the disk is in the drive; when disk 1 is asked for again at the end, a disk
-// with another "files.1" is not written over but asked for again. A Cancel (the shared
-// archive's Abort set in any of its message pumps) ends it as a Cancel at a prompt does: no
-// disk is asked for after it and the file being written goes. Raises.
+// with another "files.1" is not written over but asked for again. It starts with the shared
+// archive's Abort clear, as each of the archive's operations does; a Cancel (Abort set in any
+// of its message pumps) ends it as a Cancel at a prompt does: no disk is asked for after it,
+// the file being written goes, and a Cancel before the first block leaves the disk as it was.
+// Raises.
 void CopyToFloppies(TFileRelated& install, const std::string& selfExtractor,
                     const std::string& drive, const TDiskPrompt& prompt);
 // The -f start: the loading program and "setup.1" of the self-extracting program
 // (selfExtractor, empty without -e) onto drive, then "files.1" spanned over as many disks as
-// it takes, asking for each through prompt. It starts with the shared archive's Abort clear.
+// it takes, asking for each through prompt. It starts with the shared archive's Abort clear,
+// before its first message pump.
 // Errors (a Cancel among them) are shown in a message box and end with exit code 1; the
 // application is told to end either way.
 void TransferToFloppies(TFileRelated& install, const std::string& selfExtractor,

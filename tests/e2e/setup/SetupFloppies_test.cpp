@@ -261,16 +261,46 @@ TEST_F(SetupFloppies, CancelStopsWithAbortedByUserAndLeavesTheDisksAsTheyAre) {
 }
 
 // A disk 1 with too little room: the transfer says so with nothing behind its box, ends with
-// the failure's exit code and leaves nothing half-written.
+// the failure's exit code and leaves nothing half-written, also when the disk fills in the last
+// block of the file being copied. The loading program takes two pages of 4096 bytes and
+// "setup.1" five (two whole blocks of 8192 bytes and a last one).
 TEST_F(SetupFloppies, AFullFirstDiskSaysSoWithoutThePleaseWaitWindowBehind) {
-  // Three pages left free: room for the loading program but not for "setup.1".
-  e2e::WriteWholeFile(Disk(1, "owner.txt"), std::string((1440u << 10) - 3 * 4096, 'k'));
-  EXPECT_EQ(Transfer(), 1u);
-  EXPECT_EQ(asked_, std::vector<int>{});
-  EXPECT_EQ(messages_, std::vector<std::string>{
-                           "Cannot create setup.1 on the A drive. Probably not enough room"});
-  EXPECT_FALSE(pleaseWaitBehindAMessage_);
-  EXPECT_EQ(FilesOnDisk(1), (std::vector<std::string>{"owner.txt", "setup.exe"}));
+  const struct {
+    const char* what;
+    std::uint32_t freePages;
+    const char* message;
+    std::vector<std::string> left;
+  } cases[] = {
+      {"room for the loading program but not for setup.1",
+       3,
+       "Cannot create setup.1 on the A drive. Probably not enough room",
+       {"owner.txt", "setup.exe"}},
+      {"setup.1's last block does not fit",
+       6,
+       "Cannot create setup.1 on the A drive. Probably not enough room",
+       {"owner.txt", "setup.exe"}},
+      {"the loading program's only block fits in part",
+       1,
+       "Cannot create setup.exe on the A drive. Probably not enough room",
+       {"owner.txt"}},
+  };
+  const std::size_t setupSize = e2e::ReadWholeFile(source_.File("setup.1")).size();
+  ASSERT_GT(setupSize, 2u * 8192);
+  ASSERT_LE(setupSize, 3u * 8192);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (&c != cases) FreshDisks();
+    pleaseWaitBehindAMessage_ = false;
+    e2e::WriteWholeFile(Disk(1, "owner.txt"), std::string((1440u << 10) - c.freePages * 4096, 'k'));
+    EXPECT_EQ(Transfer(), 1u);
+    EXPECT_EQ(asked_, std::vector<int>{});
+    EXPECT_EQ(messages_, std::vector<std::string>{c.message});
+    EXPECT_FALSE(pleaseWaitBehindAMessage_);
+    EXPECT_EQ(FilesOnDisk(1), c.left);
+    if (c.left.size() > 1) {
+      EXPECT_EQ(e2e::ReadWholeFile(Disk(1, "setup.exe")), loader_);
+    }
+  }
 }
 
 }  // namespace

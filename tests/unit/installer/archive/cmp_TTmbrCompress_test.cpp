@@ -1109,6 +1109,41 @@ TEST_F(SpanTest, FailuresRemoveOnlyTheDiskBeingWritten) {
   }
 }
 
+// The same component spans again, after a span that a Cancel on the prompt for disk 2 stopped or
+// after a whole one: the new set is made from the single archive as it lies, not from the
+// directory the first span rewrote in memory, and reads back whole.
+TEST_F(SpanTest, ASecondSpanWithTheSameComponentWritesASetThatReadsBackWhole) {
+  for (const bool firstStopped : {true, false}) {
+    SCOPED_TRACE(firstStopped ? "after a stopped span" : "after a whole span");
+    for (const char* used : {"disk1", "out"}) {  // by the row before
+      for (const std::string& name : e2e::ListDirectory(Folder(used))) {
+        DeleteFileA((folder_.File(used) + "\\" + name).c_str());
+      }
+    }
+    TLimitedCompress archive;
+    archive.SetCompressedFile(single_);
+    archive.capacity = [](const std::string& path) {
+      return ExtractFileName(path) == "files.1" ? 5 + 3 * 172 + 2000 : 8192;
+    };
+    const std::string first = Folder(firstStopped ? "stopped" : "whole");
+    archive.OnNewDisk = [&](TTmbrCompress* self, std::int32_t, std::string& path) {
+      if (firstStopped) self->Abort = true;
+      path = first;
+    };
+    archive.SpanToDisks(first, "files.1");
+    ASSERT_EQ(archive.Abort, firstStopped);
+
+    const std::string later = Folder(firstStopped ? "later1" : "later2");
+    newDisks_.clear();
+    std::string diskOne;
+    ASSERT_EQ(Message([&] { diskOne = Span(archive, 5 + 3 * 172 + 2000, 8192, later); }),
+              "(nothing raised)");
+    EXPECT_FALSE(archive.Abort);
+    EXPECT_EQ(newDisks_, (std::vector<std::int32_t>{2, 3, 1}));
+    ExpectExtractsFrom(diskOne, later);
+  }
+}
+
 TEST_F(ArchiveTest, PlainCopyUnderTheOverwriteMode) {
   const std::string source = Source("a.bin", Mixed(8192, 15), kDay);
   const std::string dest = Folder("out") + "\\copy.bin";

@@ -8,11 +8,20 @@ namespace {
 
 bool IsDrive(const char* root) { return GetDriveTypeA(root) != DRIVE_NO_ROOT_DIR; }
 
+// with-floppy makes the drives anew for each run; a run of several cases finds the files of the
+// cases before it.
+void EmptyDrive(const std::string& drive) {
+  for (const std::string& name : e2e::ListDirectory(drive)) {
+    DeleteFileA((drive + "\\" + name).c_str());
+  }
+}
+
 class FloppyDrive : public Floppies {
  protected:
   FloppyDrive() : Floppies("A:") {}
   void SetUp() override {
     if (!IsDrive("A:\\")) GTEST_SKIP() << "no drive A: (run through with-floppy)";
+    EmptyDrive(drive_);
   }
 };
 
@@ -47,6 +56,7 @@ class FullFloppy : public Build {
     if (!IsDrive("B:\\")) {
       GTEST_SKIP() << "no small tmpfs as B: (with-floppy makes one only when run as root)";
     }
+    EmptyDrive("B:");
   }
 };
 
@@ -60,6 +70,85 @@ TEST_F(FullFloppy, ALoaderThatDoesNotFitIsRemovedAndNamed) {
   EXPECT_EQ(message, "Cannot create setup.1 on the A drive. Probably not enough room");
   EXPECT_EQ(e2e::ListDirectory("B:"), (std::vector<std::string>{"owner.txt", "setup.exe"}));
   EXPECT_EQ(ReadAll("B:\\setup.exe"), loader_);
+}
+
+// The disk fills in the last block of a file, in part or at its start: a write that falls short
+// there leaves the file cut as surely as one in the middle. The cut file goes, what was on the
+// disk before stays, and the message names the file that did not fit. The disk holds four
+// pages of 4096 bytes; the owner's file takes one.
+TEST_F(FullFloppy, ADiskFullInTheLastBlockOfAFileLosesThatFileAndSaysSo) {
+  BuildInstall(*install_, program_, build_, true, "Kestrel", settings_);
+  const struct {
+    const char* what;
+    std::int32_t loaderSize, setupSize;
+    const char* message;
+    std::vector<std::string> left;
+  } cases[] = {
+      // Two blocks, the second written in part: 12288 of 14000 bytes fit.
+      {"the loading program's last block",
+       14000,
+       3000,
+       "Cannot create setup.exe on the A drive. Probably not enough room",
+       {"owner.txt"}},
+      // Two blocks after the loading program's page, the second not written at all: 8192 of
+      // 12000 bytes fit.
+      {"setup.1's last block",
+       100,
+       12000,
+       "Cannot create setup.1 on the A drive. Probably not enough room",
+       {"owner.txt", "setup.exe"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string loader = NoiseBytes(c.loaderSize, 9);
+    const std::string exe = folder_.File("selfextracting.exe");
+    const std::string setupArchive = folder_.File("cut.1");
+    WriteAll(exe, loader);
+    WriteAll(setupArchive, NoiseBytes(c.setupSize, 5));
+    AppendSelfExtractor(exe, setupArchive, build_ + "\\files.1", "Kestrel");
+    EmptyDrive("B:");
+    WriteAll("B:\\owner.txt", "keep");
+    const std::string message =
+        MessageOf([&] { CopyToFloppies(*install_, exe, "B:", [](std::int32_t) { return true; }); });
+    EXPECT_EQ(message, c.message);
+    EXPECT_EQ(e2e::ListDirectory("B:"), c.left);
+    EXPECT_EQ(ReadAll("B:\\owner.txt"), "keep");
+    if (c.left.size() > 1) {
+      EXPECT_TRUE(ReadAll("B:\\setup.exe") == loader);
+    }
+  }
+}
+
+// A build whose disk fills while "setup.1" or "files.1" is appended to the loading program, in
+// the archive's last block: the message names that archive, and the loading program is cut
+// back to what it was. Loading program, "setup.1" and "files.1" take the disk's four pages:
+// the archive that does not fit in the loading program's page has none to grow into.
+TEST_F(FullFloppy, ABuildOntoAFullDiskNamesTheArchiveThatDidNotFit) {
+  const struct {
+    const char* cut;  // the archive that does not fit, in two pages; the other takes one
+    std::size_t programSize, pictureSize;
+  } cases[] = {
+      {"setup.1", 5000, 3000},
+      {"files.1", 2500, 6000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cut);
+    EmptyDrive("B:");
+    WriteAll("B:\\setup.exe", loader_);
+    WriteAll(program_, NoiseBytes(c.programSize, 5));
+    WriteAll(source_ + "\\pic.bin", NoiseBytes(c.pictureSize, 3));
+    const std::string message =
+        MessageOf([&] { BuildInstall(*install_, program_, "B:", true, "Kestrel", settings_); });
+    // The premise: the archive named takes two pages, and the other one page, with room to
+    // spare for the loading program's bytes beside it.
+    const std::string other = std::string(c.cut) == "setup.1" ? "files.1" : "setup.1";
+    ASSERT_GT(SizeOf(std::string("B:\\") + c.cut), 4096);
+    ASSERT_LE(SizeOf(std::string("B:\\") + c.cut), 8192);
+    ASSERT_LE(SizeOf("B:\\" + other), 4096 - 100);
+    EXPECT_EQ(message, std::string("Cannot create the self-extracting exe because B:\\") + c.cut +
+                           " could not be loaded onto B:\\setup.exe");
+    EXPECT_TRUE(ReadAll("B:\\setup.exe") == loader_) << "the loading program was not cut back";
+  }
 }
 
 }  // namespace

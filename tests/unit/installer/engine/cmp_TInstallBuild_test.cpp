@@ -1,6 +1,8 @@
 // The build of an install into its archives and the self-extracting program, the trailer
 // checks, the remote file list both ways and the floppy transfer onto a folder, in-process on
 // an install object streamed from a small form.
+#include <map>
+
 #include "tests/support/QueuedAction.h"
 #include "tests/support/TimeZone.h"
 #include "tests/unit/installer/engine/BuildTestSupport.h"
@@ -474,6 +476,20 @@ TEST_F(Floppies, TheSpannedSetAndTheLoaderGoOntoTheDisks) { ExpectSpannedSetOnTh
 
 TEST_F(Floppies, CancelKeepsWhatIsOnTheDisks) { ExpectCancelKeepsTheDisks(); }
 
+// A transfer started on its own again on the same archive, after one that a Cancel at the
+// prompt for disk 1 ended (disk 1 put back) and then after a whole one: the earlier Cancel is
+// not taken for its own, nor the set's directory for the archive's, and the whole set goes onto
+// the disks again each time.
+TEST_F(Floppies, ATransferStartedAgainWritesTheWholeSet) {
+  ExpectCancelKeepsTheDisks();
+  Swap(1);
+  for (const char* after : {"a cancelled transfer", "a whole transfer"}) {
+    SCOPED_TRACE(after);
+    asked_.clear();
+    EXPECT_EQ(MessageOf([&] { ExpectSpannedSetOnTheDisks(); }), "(nothing raised)");
+  }
+}
+
 // OK at the prompt for disk 2 with disk 1 still in the drive: disk 1 keeps its part of the set
 // and disk 2 is asked for again; the set then reads back.
 TEST_F(Floppies, DiskOneLeftInTheDriveIsNotClearedButDiskTwoAskedForAgain) {
@@ -581,7 +597,7 @@ TEST_F(CancelAtTheLastBlock, OfASetOnOneDiskEndsTheTransferAsACancel) {
 
 // The loading program and "setup.1" of a few blocks each, and a status window that can queue the
 // user's Cancel as the "Please wait" shows or goes: a posted message is handled by the next
-// message pump of the transfer.
+// message pump of the transfer. The same two also make a set without "files.1".
 class CancelBeforeTheSpan : public Floppies {
  protected:
   CancelBeforeTheSpan() {
@@ -592,32 +608,50 @@ class CancelBeforeTheSpan : public Floppies {
     SharedArchive = saved_;
     BuildInstall(*install_, program_, build_, true, "Kestrel", settings_);
     SharedArchive = &archive_;
+    WriteAll(exeWithoutFiles_, loader_);
+    AppendSelfExtractor(exeWithoutFiles_, build_ + "\\setup.1", folder_.File("none.1"), "K");
     status_ = TComponent::Create<TRecordingDialog>(*form_);
     status_->SetContainer(install_);
   }
 
   TQueuedAction cancel_{[this] { archive_.Abort = true; }};
   TRecordingDialog* status_;
+  const std::string exeWithoutFiles_ = folder_.File("nofiles.exe");
 };
 
 // However early it comes, the Cancel ends the transfer as a Cancel: no disk is asked for, the
-// file being copied goes, and what was whole before it stays.
+// file being copied goes, what was whole before it stays, and what the transfer had not yet
+// come to stays as an earlier transfer left it.
 TEST_F(CancelBeforeTheSpan, EndsTheTransferAndLeavesOnlyWholeFiles) {
   constexpr std::int32_t kBeforeTheStart = 0;
+  using TDisk = std::map<std::string, std::string>;  // file name: bytes
+  TDisk earlier;
+  for (const char* name : {"files.1", "setup.1", "setup.exe"}) {
+    earlier[name] = std::string("an earlier transfer's ") + name;
+  }
+  TDisk loaderGone = earlier;
+  loaderGone.erase("setup.exe");
+  TDisk bothOurs = earlier;
+  bothOurs["setup.exe"] = loader_;
+  bothOurs["setup.1"] = ReadAll(build_ + "\\setup.1");
   const struct {
     const char* when;
     std::int32_t queuedAt;  // the status message, or before the transfer starts
-    std::vector<std::string> left;
+    const std::string& program;
+    const TDisk& left;
   } cases[] = {
-      {"handled by the first pump, before anything is copied", kBeforeTheStart, {}},
-      {"handled while the loading program is copied", dcShowStatus, {}},
-      {"handled as the please-wait goes, both whole", dcHideStatus, {"setup.1", "setup.exe"}},
+      {"handled by the first pump, before anything is copied", kBeforeTheStart, exe_, earlier},
+      {"handled while the loading program is copied", dcShowStatus, exe_, loaderGone},
+      {"handled as the please-wait goes, both whole", dcHideStatus, exe_, bothOurs},
+      {"handled as the please-wait goes, a set without files.1", dcHideStatus, exeWithoutFiles_,
+       bothOurs},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.when);
     for (const std::string& name : e2e::ListDirectory(drive_)) {
       DeleteFileA((drive_ + "\\" + name).c_str());
     }
+    for (const auto& [name, bytes] : earlier) WriteAll(drive_ + "\\" + name, bytes);
     asked_.clear();
     const int done = cancel_.Done();
     // Queued as the please-wait shows, the Cancel waits for the next pump: the one after the
@@ -629,7 +663,7 @@ TEST_F(CancelBeforeTheSpan, EndsTheTransferAndLeavesOnlyWholeFiles) {
       if (code == dcHideStatus) Application->ProcessMessages();
     };
     if (c.queuedAt == kBeforeTheStart) cancel_.Post();
-    ExpectTheTransferEndsAsACancel(*install_, exe_, drive_, [&](std::int32_t disk) {
+    ExpectTheTransferEndsAsACancel(*install_, c.program, drive_, [&](std::int32_t disk) {
       asked_.push_back(disk);
       Swap(disk);
       return true;
@@ -637,10 +671,11 @@ TEST_F(CancelBeforeTheSpan, EndsTheTransferAndLeavesOnlyWholeFiles) {
     status_->OnMessage = nullptr;
     EXPECT_EQ(cancel_.Done(), done + 1);
     EXPECT_TRUE(asked_.empty()) << "a disk was asked for after the Cancel";
-    EXPECT_EQ(e2e::ListDirectory(drive_), c.left);
-    if (!c.left.empty()) {
-      EXPECT_EQ(ReadAll(drive_ + "\\setup.exe"), loader_);
-      EXPECT_EQ(ReadAll(drive_ + "\\setup.1"), ReadAll(build_ + "\\setup.1"));
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : c.left) names.push_back(name);
+    EXPECT_EQ(e2e::ListDirectory(drive_), names);
+    for (const auto& [name, bytes] : c.left) {
+      EXPECT_TRUE(ReadAll(drive_ + "\\" + name) == bytes) << name << " holds other bytes";
     }
   }
 }
