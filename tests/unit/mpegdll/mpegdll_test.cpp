@@ -585,6 +585,41 @@ TEST_F(DecoderLibraryTest, EveryTransitionOfTheLifecycleLeavesPlayerAndLibraryAg
   }
 }
 
+// The library's restart clears its caller's ended byte at once, and sets it again only at the end
+// of the play it starts, not while that play is held in the middle of the stream. (The player
+// clears its byte itself before it restarts; another caller of the library need not.)
+TEST_F(DecoderLibraryTest, ARestartClearsTheCallersEndedByteUntilItsOwnEnd) {
+  using namespace mpegdll;
+  const TBytes reference = ReferenceDecode(kTone);
+  tone_.Serve(player_);
+  player_.Open();
+  Export<SetOutputDeviceProc>("SetOutputDevice")(devicePcmFile, pcm_.c_str());
+  // The library keeps the byte's address while the stream is open; nothing is held at its close.
+  struct TEndedByte {
+    TGatedStream& tone;
+    std::uint8_t value = 0;
+    ~TEndedByte() {
+      tone.Open();
+      Export<CloseProc>("Close")();
+    }
+  } ended{tone_};
+  const auto endedNow = [&] { return std::atomic_ref<std::uint8_t>(ended.value).load(); };
+  const auto waitForTheEnd = [&] { return e2e::WaitUntil([&] { return endedNow() == 1; }, 5000); };
+  ASSERT_EQ(Export<PlayProc>("Play")(0, 0, &ended.value), 0);
+  ASSERT_TRUE(waitForTheEnd());
+
+  tone_.Hold(tone_.Size() / 2);
+  Export<RestartProc>("Restart")();
+  EXPECT_EQ(Export<LastErrorProc>("LastError")(), errNone);
+  EXPECT_EQ(endedNow(), 0) << "the end of the play before is left set";
+  ASSERT_TRUE(tone_.WaitHeld());
+  EXPECT_EQ(endedNow(), 0) << "set in the middle of the restarted play";
+  EXPECT_EQ(Export<GetPlayerModeProc>("GetPlayerMode")(), pmPlaying);
+  tone_.Open();
+  ASSERT_TRUE(waitForTheEnd());
+  EXPECT_EQ(DescribeMismatch(ReadBytes(pcm_), reference, "WW"), "");
+}
+
 TEST_F(DecoderLibraryTest, StreamsAndOutputsThatFailAreReported) {
   const std::string noise = folder_.File("noise.mp3");
   std::ofstream(noise, std::ios::binary) << std::string(50000, '\0');
