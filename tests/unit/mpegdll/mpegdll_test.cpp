@@ -546,8 +546,29 @@ TEST_F(DecoderLibraryTest, EveryTransitionOfTheLifecycleLeavesPlayerAndLibraryAg
          playToEnd(4);
        },
        true, false, false, pmEnded, TPlace::End, "W", 4},
+      {"ended -> playing again -> paused: Play, Pause(True)",
+       [&] {
+         tone_.Hold(middle);
+         player_.Play();
+         holdAtTheMiddle();
+         player_.Pause(true);
+       },
+       true, true, true, pmPaused, TPlace::Inside, "WP", 4},
+      {"paused -> closed: Close",
+       [&] {
+         tone_.Open();
+         player_.Close();
+       },
+       false, false, false, pmClosed, TPlace::Start, "WP", 4},
+      // Nothing of the pause is left: the play opens the stream and plays it.
+      {"closed -> playing -> ended: Play",
+       [&] {
+         player_.Play();
+         playToEnd(5);
+       },
+       true, false, false, pmEnded, TPlace::End, "W", 5},
       {"ended -> closed: Close", [&] { player_.Close(); },  //
-       false, false, false, pmClosed, TPlace::Start, "W", 4},
+       false, false, false, pmClosed, TPlace::Start, "W", 5},
   };
   for (const TStep& step : steps) {
     SCOPED_TRACE(step.transition);
@@ -585,12 +606,14 @@ TEST_F(DecoderLibraryTest, EveryTransitionOfTheLifecycleLeavesPlayerAndLibraryAg
   }
 }
 
-// The library's restart clears its caller's ended byte at once, and sets it again only at the end
-// of the play it starts, not while that play is held in the middle of the stream. (The player
-// clears its byte itself before it restarts; another caller of the library need not.)
-TEST_F(DecoderLibraryTest, ARestartClearsTheCallersEndedByteUntilItsOwnEnd) {
+// The library's restart, and its play after a close and an open, clear the caller's ended byte at
+// once and set it again only at the end of the play they start, not while that play is held in
+// the middle of the stream. (The player clears its byte itself before it restarts, and when it
+// sees the end; another caller of the library need not.)
+TEST_F(DecoderLibraryTest, APlayOrRestartClearsTheCallersEndedByteUntilItsOwnEnd) {
   using namespace mpegdll;
   const TBytes reference = ReferenceDecode(kTone);
+  const std::size_t middle = tone_.Size() / 2;
   tone_.Serve(player_);
   player_.Open();
   Export<SetOutputDeviceProc>("SetOutputDevice")(devicePcmFile, pcm_.c_str());
@@ -608,16 +631,41 @@ TEST_F(DecoderLibraryTest, ARestartClearsTheCallersEndedByteUntilItsOwnEnd) {
   ASSERT_EQ(Export<PlayProc>("Play")(0, 0, &ended.value), 0);
   ASSERT_TRUE(waitForTheEnd());
 
-  tone_.Hold(tone_.Size() / 2);
-  Export<RestartProc>("Restart")();
-  EXPECT_EQ(Export<LastErrorProc>("LastError")(), errNone);
-  EXPECT_EQ(endedNow(), 0) << "the end of the play before is left set";
-  ASSERT_TRUE(tone_.WaitHeld());
-  EXPECT_EQ(endedNow(), 0) << "set in the middle of the restarted play";
-  EXPECT_EQ(Export<GetPlayerModeProc>("GetPlayerMode")(), pmPlaying);
-  tone_.Open();
-  ASSERT_TRUE(waitForTheEnd());
-  EXPECT_EQ(DescribeMismatch(ReadBytes(pcm_), reference, "WW"), "");
+  struct TStart {
+    const char* what;
+    std::function<void()> start;
+    const char* output;  // the plays in the PCM file at its end, as DescribeMismatch has them
+  };
+  const TStart starts[] = {
+      {"a restart after the end",
+       [&] {
+         tone_.Hold(middle);
+         Export<RestartProc>("Restart")();
+       },
+       "WW"},
+      // The same byte, still set from the end of the stream closed before.
+      {"a play after a close and an open",
+       [&] {
+         player_.Close();
+         player_.Open();
+         tone_.Hold(middle);
+         Export<PlayProc>("Play")(0, 0, &ended.value);
+       },
+       "W"},
+  };
+  for (const TStart& start : starts) {
+    SCOPED_TRACE(start.what);
+    ASSERT_EQ(endedNow(), 1);
+    start.start();
+    EXPECT_EQ(Export<LastErrorProc>("LastError")(), errNone);
+    EXPECT_EQ(endedNow(), 0) << "the end of the play before is left set";
+    ASSERT_TRUE(tone_.WaitHeld());
+    EXPECT_EQ(endedNow(), 0) << "set in the middle of the play";
+    EXPECT_EQ(Export<GetPlayerModeProc>("GetPlayerMode")(), pmPlaying);
+    tone_.Open();
+    ASSERT_TRUE(waitForTheEnd());
+    EXPECT_EQ(DescribeMismatch(ReadBytes(pcm_), reference, start.output), "");
+  }
 }
 
 TEST_F(DecoderLibraryTest, StreamsAndOutputsThatFailAreReported) {
