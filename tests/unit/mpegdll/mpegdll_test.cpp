@@ -122,6 +122,16 @@ TBytes ReferenceDecode(const std::string& path) {
   return pcm;
 }
 
+// The message of the TMPEGError call raised; empty when it raised none.
+std::string RaisedMessage(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const TMPEGError& e) {
+    return e.Message();
+  }
+  return std::string();
+}
+
 template <class Proc>
 Proc Export(const char* name) {
   HMODULE library = GetModuleHandleA((kLibraryFolder + "\\mpegdll.dll").c_str());
@@ -135,10 +145,11 @@ class TGatedStream {
  public:
   explicit TGatedStream(TBytes bytes) : bytes_(std::move(bytes)) {}
 
-  void Serve(TMPEGPlayer& player) {
+  // Gives the player the stream events; one that cannot seek has no restart event either.
+  void Serve(TMPEGPlayer& player, bool canSeek = true) {
     player.SetFromStream(true);
-    player.OnOpenStream = [this](bool& nonseekable, void*& context) {
-      nonseekable = false;
+    player.OnOpenStream = [this, canSeek](bool& nonseekable, void*& context) {
+      nonseekable = !canSeek;
       context = this;
     };
     player.OnReadStream = [this](void*, void* buffer, std::int32_t count, std::int32_t& read,
@@ -530,11 +541,14 @@ TEST_F(DecoderLibraryTest, EveryTransitionOfTheLifecycleLeavesPlayerAndLibraryAg
        true, false, false, pmEnded, TPlace::End, "WWPW", 3},
       {"ended -> closed: Close", [&] { player_.Close(); },  //
        false, false, false, pmClosed, TPlace::Start, "WWPW", 3},
-      {"closed -> opened: Open, and a seek to -1 ms refused",
+      {"closed -> opened: Open, and a seek to -1 ms and a play from -1 ms refused",
        [&] {
          player_.Open();
          seek(-1);
          EXPECT_EQ(lastError(), errIncorrectMode);
+         player_.SetStartPos(-1);
+         EXPECT_EQ(RaisedMessage([&] { player_.Play(); }), "Incorrect mode");
+         player_.SetStartPos(0);
        },
        true, false, false, pmStopped, TPlace::Start, "WWPW", 3},
       // A seek while nothing plays does not cut the next play from StartPos 0.
@@ -666,6 +680,19 @@ TEST_F(DecoderLibraryTest, APlayOrRestartClearsTheCallersEndedByteUntilItsOwnEnd
     ASSERT_TRUE(waitForTheEnd());
     EXPECT_EQ(DescribeMismatch(ReadBytes(pcm_), reference, start.output), "");
   }
+}
+
+// A stream that cannot seek is played from its start as it comes, without a rewind (it could not
+// give one: it has no restart event), and a seek into it is refused.
+TEST_F(DecoderLibraryTest, AStreamThatCannotSeekPlaysWholeWithoutARewind) {
+  tone_.Serve(player_, false);
+  player_.Open();
+  Export<mpegdll::SeekProc>("Seek")(500);
+  EXPECT_EQ(Export<mpegdll::LastErrorProc>("LastError")(), mpegdll::errNonSeekable);
+  player_.Play();
+  ASSERT_TRUE(WaitForEnds(1));
+  player_.Close();
+  EXPECT_EQ(ReadBytes(pcm_), ReferenceDecode(kTone));
 }
 
 TEST_F(DecoderLibraryTest, StreamsAndOutputsThatFailAreReported) {
