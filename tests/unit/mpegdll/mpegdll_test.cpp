@@ -1,6 +1,6 @@
 // The decoder library itself, driven through the player: what it writes in pcmfile mode against
-// a bare libmpg123 decode of the same file, looping, play ranges, stream mode and its errors, and
-// a restart heard at the bench's sound sink.
+// a bare libmpg123 decode of the same file, looping, play ranges, stream mode and its errors, the
+// player's lifecycle step by step, and a restart heard at the bench's sound sink.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -494,7 +494,8 @@ TEST_F(DecoderLibraryTest, EveryTransitionOfTheLifecycleLeavesPlayerAndLibraryAg
        true, true, false, pmPlaying, TPlace::Inside, "P", 0},
       {"playing -> paused: Pause(True)", [&] { player_.Pause(true); },  //
        true, true, true, pmPaused, TPlace::Same, "P", 0},
-      // What was being decoded still comes out, then the playing thread stands still.
+      // What was being decoded still comes out; then the playing thread stands still until the
+      // resume wakes it.
       {"paused, its held read let go",
        [&] {
          tone_.Open();
