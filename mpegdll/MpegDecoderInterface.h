@@ -83,7 +83,8 @@ using OpenProc = void(WINAPI*)(const char* name, std::int32_t mode, OpenStreamPr
 // value 0 pauses, 1 resumes.
 using PauseProc = void(WINAPI*)(std::int32_t value);
 // Plays the open stream again from StartPos; clears the ended state. After the end, it follows
-// on after what the device still plays; otherwise it drops that first.
+// on after what the device still plays; otherwise it drops that first. A paused stream goes back
+// to StartPos and stays paused until it is resumed.
 using RestartProc = void(WINAPI*)();
 // Stops playing; the stream stays open and plays from StartPos on the next Play.
 using StopProc = void(WINAPI*)();
@@ -93,7 +94,8 @@ using SetPriorityProc = void(WINAPI*)(std::int32_t priority);
 // device: a DeviceValue; fileName: the PCM file for devicePcmFile (raw little-endian 16-bit
 // samples, channels interleaved), read up to kOutFilenameSize bytes. Used from the next Play.
 using SetOutputDeviceProc = void(WINAPI*)(std::int32_t device, const char* fileName);
-// Starts playing from startPos to endPos (0: the end); 0 = started.
+// Starts playing from startPos to endPos (0: the end), wherever an earlier Seek moved the
+// stream; 0 = started.
 using PlayProc = std::int32_t(WINAPI*)(std::int32_t startPos, std::int32_t endPos,
                                        std::uint8_t* ended);
 using CloseProc = void(WINAPI*)();

@@ -69,7 +69,9 @@ ErrorCode TPlayback::Play(std::int32_t startMs, std::int32_t endMs, std::uint8_t
                                              ? OpenPcmFileOutput(outFileName_, format.Channels)
                                              : OpenWaveOutput(format.Rate, format.Channels);
   if (!output) return errOutputDevice;
-  if (start != 0 && !decoder_->SeekSample(start)) return errNonSeekable;
+  // While no thread plays, baseSample_ is where the decoder stands: at 0 after the open, or
+  // where a seek put it. A play starts at its own start all the same.
+  if (start != baseSample_ && !decoder_->SeekSample(start)) return errNonSeekable;
   {
     std::lock_guard lock(mutex_);
     output_ = std::move(output);
@@ -113,10 +115,11 @@ ErrorCode TPlayback::Restart() {
   if (mode_ == pmClosed) return errIncorrectMode;
   if (thread_ == nullptr) return Play(SampleToMs(startSample_), SampleToMs(endSample_), ended_);
   std::lock_guard lock(mutex_);
-  if (mode_ == pmPaused) output_->Resume();
   if (ended_ != nullptr) std::atomic_ref<std::uint8_t>(*ended_).store(0);
   command_ = TCommand::Restart;
-  mode_ = pmPlaying;
+  // A paused play goes back to its start and stays paused: only the caller that paused it
+  // resumes it, so the caller's own idea of being paused stays true.
+  if (mode_ != pmPaused) mode_ = pmPlaying;
   wake_.notify_all();
   return errNone;
 }

@@ -1,6 +1,6 @@
 // The decoder library itself, driven through the player: what it writes in pcmfile mode against
-// a bare libmpg123 decode of the same file, looping, play ranges, stream mode and its errors, and
-// a restart heard at the bench's sound sink.
+// a bare libmpg123 decode of the same file, looping, play ranges, stream mode and its errors, the
+// player's lifecycle step by step, and a restart heard at the bench's sound sink.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -8,15 +8,21 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <limits>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "framework/FileStream.h"
 #include "saver/MPEGPlay.h"
+#include "tests/e2e/driver/Wait.h"
 #include "tests/e2e/saver/MusicSupport.h"
 #include "tests/support/TempFolder.h"
 
@@ -116,10 +122,127 @@ TBytes ReferenceDecode(const std::string& path) {
   return pcm;
 }
 
+// The message of the TMPEGError call raised; empty when it raised none.
+std::string RaisedMessage(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const TMPEGError& e) {
+    return e.Message();
+  }
+  return std::string();
+}
+
 template <class Proc>
 Proc Export(const char* name) {
   HMODULE library = GetModuleHandleA((kLibraryFolder + "\\mpegdll.dll").c_str());
   return reinterpret_cast<Proc>(reinterpret_cast<void*>(GetProcAddress(library, name)));
+}
+
+// A stream served through the player's stream events from memory, with a gate: once held at an
+// offset, the library's read that would pass it waits there until the gate is opened, so a play
+// stands in the middle of its stream for as long as a case needs, without any timing.
+class TGatedStream {
+ public:
+  explicit TGatedStream(TBytes bytes) : bytes_(std::move(bytes)) {}
+
+  // Gives the player the stream events; one that cannot seek has no restart event either.
+  void Serve(TMPEGPlayer& player, bool canSeek = true) {
+    player.SetFromStream(true);
+    player.OnOpenStream = [this, canSeek](bool& nonseekable, void*& context) {
+      nonseekable = !canSeek;
+      context = this;
+    };
+    player.OnReadStream = [this](void*, void* buffer, std::int32_t count, std::int32_t& read,
+                                 bool& res) {
+      read = static_cast<std::int32_t>(Read(buffer, static_cast<std::size_t>(count)));
+      res = true;
+    };
+    player.OnSeekStream = [this](void*, std::int32_t numbytes, std::int32_t moveMethod,
+                                 std::int32_t& res) { res = Seek(numbytes, moveMethod); };
+    player.OnGetStreamSize = [this](void*, std::int32_t& res) {
+      res = static_cast<std::int32_t>(bytes_.size());
+    };
+  }
+  std::size_t Size() const { return bytes_.size(); }
+
+  // From now on a read past offset waits at the gate.
+  void Hold(std::size_t offset) {
+    std::lock_guard lock(mutex_);
+    gate_ = offset;
+  }
+  // Whether the library's playing thread has come to the gate (within 5 s).
+  bool WaitHeld() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(5), [this] { return waiting_; });
+  }
+  // Lets the waiting read go on, and every read after it.
+  void Open() {
+    std::lock_guard lock(mutex_);
+    gate_ = kOpen;
+    changed_.notify_all();
+  }
+
+ private:
+  static constexpr std::size_t kOpen = std::numeric_limits<std::size_t>::max();
+
+  std::size_t Read(void* buffer, std::size_t count) {
+    std::unique_lock lock(mutex_);
+    if (position_ + count > gate_) {
+      waiting_ = true;
+      changed_.notify_all();
+      changed_.wait(lock, [this] { return gate_ == kOpen; });
+      waiting_ = false;
+    }
+    const std::size_t read = std::min(count, bytes_.size() - position_);
+    std::memcpy(buffer, bytes_.data() + position_, read);
+    position_ += read;
+    return read;
+  }
+  std::int32_t Seek(std::int32_t offset, std::int32_t origin) {
+    std::lock_guard lock(mutex_);
+    const std::int64_t base = origin == 0   ? 0
+                              : origin == 1 ? static_cast<std::int64_t>(position_)
+                                            : static_cast<std::int64_t>(bytes_.size());
+    const std::int64_t target = base + offset;
+    if (target < 0 || target > static_cast<std::int64_t>(bytes_.size())) return -1;
+    position_ = static_cast<std::size_t>(target);
+    return static_cast<std::int32_t>(target);
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  const TBytes bytes_;
+  std::size_t position_ = 0;
+  std::size_t gate_ = kOpen;
+  bool waiting_ = false;
+};
+
+// Whether pcm is the plays that pattern names one after the other: "W" the whole of reference,
+// "P" a part of it from its start, cut short (at most one). Empty when it is; else what differs.
+std::string DescribeMismatch(const TBytes& pcm, const TBytes& reference,
+                             const std::string& pattern) {
+  const std::size_t whole =
+      static_cast<std::size_t>(std::count(pattern.begin(), pattern.end(), 'W'));
+  if (pcm.size() < whole * reference.size()) {
+    return "the output is " + std::to_string(pcm.size()) + " bytes, shorter than " +
+           std::to_string(whole) + " whole plays";
+  }
+  const std::size_t cut = pcm.size() - whole * reference.size();
+  const bool hasCut = pattern.find('P') != std::string::npos;
+  if (!hasCut && cut != 0) return std::to_string(cut) + " bytes more than " + pattern;
+  if (hasCut && (cut == 0 || cut >= reference.size())) {
+    return "the cut play is " + std::to_string(cut) + " bytes";
+  }
+  std::size_t at = 0;
+  for (std::size_t play = 0; play < pattern.size(); ++play) {
+    const std::size_t size = pattern[play] == 'W' ? reference.size() : cut;
+    if (!std::equal(pcm.begin() + static_cast<std::ptrdiff_t>(at),
+                    pcm.begin() + static_cast<std::ptrdiff_t>(at + size), reference.begin())) {
+      return "play " + std::to_string(play + 1) + " is not the stream from its start";
+    }
+    at += size;
+  }
+  return std::string();
 }
 
 class DecoderLibraryTest : public testing::Test {
@@ -134,6 +257,8 @@ class DecoderLibraryTest : public testing::Test {
     player_.OnPlayEnd = [this](TObject*) { ++ends_; };
     player_.LoadDecoder();
   }
+  // Nothing may stay held: the player's close waits for the library's thread.
+  void TearDown() override { tone_.Open(); }
 
   // Runs messages until OnPlayEnd has come count times in all; false on timeout.
   bool WaitForEnds(int count) {
@@ -159,6 +284,8 @@ class DecoderLibraryTest : public testing::Test {
 
   TempFolder folder_;
   std::string pcm_ = folder_.File("out.pcm");
+  // Outlives the player, whose thread may read it to the last.
+  TGatedStream tone_{ReadBytes(kTone)};
   TMPEGPlayer player_{nullptr};
   int ends_ = 0;
 };
@@ -319,6 +446,250 @@ TEST_F(DecoderLibraryTest, StreamModeReadsThroughTheEvents) {
         static_cast<TFileStream*>(context)->Seek(numbytes, static_cast<TSeekOrigin>(moveMethod)));
   };
   player_.Open();
+  player_.Play();
+  ASSERT_TRUE(WaitForEnds(1));
+  player_.Close();
+  EXPECT_EQ(ReadBytes(pcm_), ReferenceDecode(kTone));
+}
+
+// The player's lifecycle walked one transition at a time over the library itself, each ending with
+// what its caller sees. The stream is held at its middle wherever a step needs a play that has not
+// ended yet.
+TEST_F(DecoderLibraryTest, EveryTransitionOfTheLifecycleLeavesPlayerAndLibraryAgreeing) {
+  const TBytes reference = ReferenceDecode(kTone);
+  const auto mode = Export<mpegdll::GetPlayerModeProc>("GetPlayerMode");
+  const auto seek = Export<mpegdll::SeekProc>("Seek");
+  const auto lastError = Export<mpegdll::LastErrorProc>("LastError");
+  const std::size_t middle = tone_.Size() / 2;
+  tone_.Serve(player_);
+  std::int32_t position = 0;  // where the step before left the play
+  const auto holdAtTheMiddle = [&] { EXPECT_TRUE(tone_.WaitHeld()) << "no read came to the gate"; };
+  const auto playToEnd = [&](int ends) { EXPECT_TRUE(WaitForEnds(ends)) << "no end came"; };
+  const auto moveOnFrom = [&](std::int32_t from) {
+    EXPECT_TRUE(e2e::WaitUntil([&] { return player_.GetPosition() != from; }, 5000))
+        << "the position stayed at " << from;
+  };
+
+  enum class TPlace { Start, Same, Inside, End };
+  struct TStep {
+    const char* transition;
+    std::function<void()> take;
+    // What the caller sees then (before the player's next poll has changed anything).
+    bool opened, playing, paused;
+    std::int32_t mode;
+    TPlace position;
+    const char* output;  // the plays in the PCM file: "W" a whole one, "P" one cut short
+    int ends;            // OnPlayEnd so far
+  };
+  using namespace mpegdll;
+  const TStep steps[] = {
+      {"closed -> opened: Open", [&] { player_.Open(); },  //
+       true, false, false, pmStopped, TPlace::Start, "", 0},
+      {"opened -> playing: Play",
+       [&] {
+         tone_.Hold(middle);
+         player_.Play();
+         holdAtTheMiddle();
+       },
+       true, true, false, pmPlaying, TPlace::Inside, "P", 0},
+      {"playing -> paused: Pause(True)", [&] { player_.Pause(true); },  //
+       true, true, true, pmPaused, TPlace::Same, "P", 0},
+      // What was being decoded still comes out; then the playing thread stands still until the
+      // resume wakes it.
+      {"paused, its held read let go",
+       [&] {
+         tone_.Open();
+         moveOnFrom(position);
+       },
+       true, true, true, pmPaused, TPlace::Inside, "P", 0},
+      {"paused -> playing -> ended: Play resumes",
+       [&] {
+         player_.Play();
+         playToEnd(1);
+       },
+       true, false, false, pmEnded, TPlace::End, "W", 1},
+      {"ended -> playing again: Play restarts",
+       [&] {
+         tone_.Hold(middle);
+         player_.Play();
+         holdAtTheMiddle();
+       },
+       true, true, false, pmPlaying, TPlace::Inside, "WP", 1},
+      {"playing -> ended",
+       [&] {
+         tone_.Open();
+         playToEnd(2);
+       },
+       true, false, false, pmEnded, TPlace::End, "WW", 2},
+      {"ended -> playing again: Restart",
+       [&] {
+         tone_.Hold(middle);
+         player_.Restart();
+         holdAtTheMiddle();
+       },
+       true, true, false, pmPlaying, TPlace::Inside, "WWP", 2},
+      {"playing -> paused: Pause(True)", [&] { player_.Pause(true); },  //
+       true, true, true, pmPaused, TPlace::Same, "WWP", 2},
+      // Still paused, as the player says; its held thread has not gone back to the start yet.
+      {"paused -> paused: Restart", [&] { player_.Restart(); },  //
+       true, true, true, pmPaused, TPlace::Same, "WWP", 2},
+      {"paused -> playing -> ended: Play resumes the restarted play",
+       [&] {
+         player_.Play();
+         tone_.Open();
+         playToEnd(3);
+       },
+       true, false, false, pmEnded, TPlace::End, "WWPW", 3},
+      {"ended -> closed: Close", [&] { player_.Close(); },  //
+       false, false, false, pmClosed, TPlace::Start, "WWPW", 3},
+      {"closed -> opened: Open, and a seek to -1 ms and a play from -1 ms refused",
+       [&] {
+         player_.Open();
+         seek(-1);
+         EXPECT_EQ(lastError(), errIncorrectMode);
+         player_.SetStartPos(-1);
+         EXPECT_EQ(RaisedMessage([&] { player_.Play(); }), "Incorrect mode");
+         player_.SetStartPos(0);
+       },
+       true, false, false, pmStopped, TPlace::Start, "WWPW", 3},
+      // A seek while nothing plays does not cut the next play from StartPos 0.
+      {"opened -> playing -> ended: a seek to 500 ms, Play",
+       [&] {
+         seek(500);
+         EXPECT_EQ(lastError(), errNone);
+         player_.Play();
+         playToEnd(4);
+       },
+       true, false, false, pmEnded, TPlace::End, "W", 4},
+      {"ended -> playing again -> paused: Play, Pause(True)",
+       [&] {
+         tone_.Hold(middle);
+         player_.Play();
+         holdAtTheMiddle();
+         player_.Pause(true);
+       },
+       true, true, true, pmPaused, TPlace::Inside, "WP", 4},
+      {"paused -> closed: Close",
+       [&] {
+         tone_.Open();
+         player_.Close();
+       },
+       false, false, false, pmClosed, TPlace::Start, "WP", 4},
+      // Nothing of the pause is left: the play opens the stream and plays it.
+      {"closed -> playing -> ended: Play",
+       [&] {
+         player_.Play();
+         playToEnd(5);
+       },
+       true, false, false, pmEnded, TPlace::End, "W", 5},
+      {"ended -> closed: Close", [&] { player_.Close(); },  //
+       false, false, false, pmClosed, TPlace::Start, "W", 5},
+  };
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(step.transition);
+    try {
+      step.take();
+    } catch (const TMPEGError& e) {
+      tone_.Open();
+      ADD_FAILURE() << "raised \"" << e.Message() << "\"";
+    }
+    // The player's own poll, once: it must see no end that has not come.
+    player_.TimerTick(&player_);
+    EXPECT_EQ(player_.Opened(), step.opened);
+    EXPECT_EQ(player_.Playing(), step.playing);
+    EXPECT_EQ(player_.Paused(), step.paused);
+    EXPECT_EQ(mode(), step.mode);
+    const std::int32_t now = player_.GetPosition();
+    switch (step.position) {
+      case TPlace::Start:
+        EXPECT_EQ(now, 0);
+        break;
+      case TPlace::Same:
+        EXPECT_EQ(now, position);
+        break;
+      case TPlace::Inside:
+        EXPECT_GT(now, 0);
+        EXPECT_LT(now, player_.GetLength());
+        break;
+      case TPlace::End:
+        EXPECT_NEAR(now, player_.GetLength(), 5);
+        break;
+    }
+    position = now;
+    EXPECT_EQ(DescribeMismatch(ReadBytes(pcm_), reference, step.output), "");
+    EXPECT_EQ(ends_, step.ends);
+  }
+}
+
+// The library's restart, and its play after a close and an open, clear the caller's ended byte at
+// once and set it again only at the end of the play they start, not while that play is held in
+// the middle of the stream. (The player clears its byte itself before it restarts, and when it
+// sees the end; another caller of the library need not.)
+TEST_F(DecoderLibraryTest, APlayOrRestartClearsTheCallersEndedByteUntilItsOwnEnd) {
+  using namespace mpegdll;
+  const TBytes reference = ReferenceDecode(kTone);
+  const std::size_t middle = tone_.Size() / 2;
+  tone_.Serve(player_);
+  player_.Open();
+  Export<SetOutputDeviceProc>("SetOutputDevice")(devicePcmFile, pcm_.c_str());
+  // The library keeps the byte's address while the stream is open; nothing is held at its close.
+  struct TEndedByte {
+    TGatedStream& tone;
+    std::uint8_t value = 0;
+    ~TEndedByte() {
+      tone.Open();
+      Export<CloseProc>("Close")();
+    }
+  } ended{tone_};
+  const auto endedNow = [&] { return std::atomic_ref<std::uint8_t>(ended.value).load(); };
+  const auto waitForTheEnd = [&] { return e2e::WaitUntil([&] { return endedNow() == 1; }, 5000); };
+  ASSERT_EQ(Export<PlayProc>("Play")(0, 0, &ended.value), 0);
+  ASSERT_TRUE(waitForTheEnd());
+
+  struct TStart {
+    const char* what;
+    std::function<void()> start;
+    const char* output;  // the plays in the PCM file at its end, as DescribeMismatch has them
+  };
+  const TStart starts[] = {
+      {"a restart after the end",
+       [&] {
+         tone_.Hold(middle);
+         Export<RestartProc>("Restart")();
+       },
+       "WW"},
+      // The same byte, still set from the end of the stream closed before.
+      {"a play after a close and an open",
+       [&] {
+         player_.Close();
+         player_.Open();
+         tone_.Hold(middle);
+         Export<PlayProc>("Play")(0, 0, &ended.value);
+       },
+       "W"},
+  };
+  for (const TStart& start : starts) {
+    SCOPED_TRACE(start.what);
+    ASSERT_EQ(endedNow(), 1);
+    start.start();
+    EXPECT_EQ(Export<LastErrorProc>("LastError")(), errNone);
+    EXPECT_EQ(endedNow(), 0) << "the end of the play before is left set";
+    ASSERT_TRUE(tone_.WaitHeld());
+    EXPECT_EQ(endedNow(), 0) << "set in the middle of the play";
+    EXPECT_EQ(Export<GetPlayerModeProc>("GetPlayerMode")(), pmPlaying);
+    tone_.Open();
+    ASSERT_TRUE(waitForTheEnd());
+    EXPECT_EQ(DescribeMismatch(ReadBytes(pcm_), reference, start.output), "");
+  }
+}
+
+// A stream that cannot seek is played from its start as it comes, without a rewind (it could not
+// give one: it has no restart event), and a seek into it is refused.
+TEST_F(DecoderLibraryTest, AStreamThatCannotSeekPlaysWholeWithoutARewind) {
+  tone_.Serve(player_, false);
+  player_.Open();
+  Export<mpegdll::SeekProc>("Seek")(500);
+  EXPECT_EQ(Export<mpegdll::LastErrorProc>("LastError")(), mpegdll::errNonSeekable);
   player_.Play();
   ASSERT_TRUE(WaitForEnds(1));
   player_.Close();
