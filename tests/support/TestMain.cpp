@@ -7,8 +7,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/support/StartedPrograms.h"
+#include "tests/support/TempFolderCheck.h"
 
 namespace {
 
@@ -53,6 +57,35 @@ class ProgramsLeftRunning : public testing::EmptyTestEventListener {
   }
 };
 
+// A case that leaves a file or folder in the temporary folder fails, and what it left goes, so
+// that the cases after it meet the folder as it was: what an operation makes there is its own to
+// remove (a user's temporary folder is not to fill up with it), and a case removes what it
+// makes. Each case is compared with the folder as the case began.
+class LeftInTheTempFolder : public testing::EmptyTestEventListener {
+ public:
+  explicit LeftInTheTempFolder(std::string folder) : folder_(std::move(folder)) {}
+
+ private:
+  void OnTestStart(const testing::TestInfo&) override { before_ = e2e::EntriesOf(folder_); }
+
+  void OnTestEnd(const testing::TestInfo&) override {
+    // A copy of a test program that the case ran has ended without removing its folder.
+    e2e::RemoveFoldersOfEndedTestPrograms(folder_);
+    for (const e2e::FolderEntry& entry : e2e::EntriesOf(folder_)) {
+      if (std::binary_search(before_.begin(), before_.end(), entry)) continue;
+      const std::string path = folder_ + "\\" + entry.name;
+      ADD_FAILURE() << "the case left "
+                    << (entry.isFolder ? "the folder " + path
+                                       : path + " (" + std::to_string(entry.size) + " bytes)")
+                    << " in the temporary folder";
+      if (!e2e::RemoveWhole(path)) ADD_FAILURE() << "and it cannot be removed";
+    }
+  }
+
+  std::string folder_;
+  std::vector<e2e::FolderEntry> before_;
+};
+
 }  // namespace
 #endif
 
@@ -63,7 +96,16 @@ int main(int argc, char** argv) {
 #endif
   testing::InitGoogleTest(&argc, argv);
 #ifdef _WIN32
-  testing::UnitTest::GetInstance()->listeners().Append(new ProgramsLeftRunning);
+  const std::string tempFolder = e2e::UseATempFolderOfOurOwn();
+  testing::TestEventListeners& listeners = testing::UnitTest::GetInstance()->listeners();
+  // Ends are told in the reverse order: the programs left running are ended first, as they may
+  // hold what they made in the temporary folder.
+  if (!tempFolder.empty()) listeners.Append(new LeftInTheTempFolder(tempFolder));
+  listeners.Append(new ProgramsLeftRunning);
 #endif
-  return RUN_ALL_TESTS();
+  const int result = RUN_ALL_TESTS();
+#ifdef _WIN32
+  if (!tempFolder.empty()) e2e::RemoveWhole(tempFolder);
+#endif
+  return result;
 }

@@ -1,5 +1,6 @@
 // How the tests' main ends a test program that fails outside any test's checks: a crash with a
-// line naming the test, an uncaught C++ exception with the exception's own text.
+// line naming the test, an uncaught C++ exception with the exception's own text; and how it fails
+// a case that leaves a file in the temporary folder.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/driver/Files.h"
 
@@ -20,6 +22,7 @@ constexpr const char* kTestName = "TestMain.AFailureOutsideTheChecksEndsTheProgr
 DWORD WINAPI ThrowUncaught(LPVOID) { throw std::runtime_error("the child's own words"); }
 
 struct TEnded {
+  DWORD id = 0;
   DWORD code = 0;
   std::string errors;  // what it wrote to its standard error
 };
@@ -48,6 +51,7 @@ TEnded RunChildEnding(const char* ending, const e2e::TempFolder& folder) {
   CloseHandle(child.hThread);
   const bool ended = WaitForSingleObject(child.hProcess, 20000) == WAIT_OBJECT_0;
   TEnded result;
+  result.id = child.dwProcessId;
   GetExitCodeProcess(child.hProcess, &result.code);
   if (!ended) TerminateProcess(child.hProcess, 1);
   CloseHandle(child.hProcess);
@@ -60,6 +64,10 @@ TEnded RunChildEnding(const char* ending, const e2e::TempFolder& folder) {
 
 TEST(TestMain, AFailureOutsideTheChecksEndsTheProgramSayingWhat) {
   if (const char* ending = std::getenv(kEndingVariable)) {
+    if (std::string(ending) == "temp file") {
+      e2e::WriteWholeFile(e2e::JoinPath(e2e::TempDirectory(), "left.txt"), "12345");
+      return;
+    }
     if (std::string(ending) == "exception") {
       HANDLE thread = CreateThread(nullptr, 0, &ThrowUncaught, nullptr, 0, nullptr);
       WaitForSingleObject(thread, INFINITE);
@@ -77,13 +85,29 @@ TEST(TestMain, AFailureOutsideTheChecksEndsTheProgramSayingWhat) {
       {"crash",
        "[  CRASHED ] TestMain.AFailureOutsideTheChecksEndsTheProgramSayingWhat: "
        "exception 0xC0000005"},
+      {"temp file", "left.txt (5 bytes) in the temporary folder"},
   };
+  // The folder of a test program that still runs (this one's id) stays.
+  const std::string running =
+      e2e::JoinPath(e2e::TempDirectory(), "tests-" + std::to_string(GetCurrentProcessId()));
+  e2e::MakeDirectories(running);
+  std::vector<DWORD> children;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ending);
     const TEnded ended = RunChildEnding(c.ending, folder);
     EXPECT_NE(ended.code, 0u);
     EXPECT_NE(ended.errors.find(c.said), std::string::npos) << ended.errors;
+    children.push_back(ended.id);
   }
+  // A child that ends at its end takes its own temporary folder with it; those of the children
+  // that crashed went when the next one started.
+  for (const DWORD id : children) {
+    EXPECT_FALSE(
+        e2e::DirectoryExists(e2e::JoinPath(e2e::TempDirectory(), "tests-" + std::to_string(id))))
+        << id;
+  }
+  EXPECT_TRUE(e2e::DirectoryExists(running));
+  e2e::RemoveDirectoryTree(running);
 }
 
 }  // namespace

@@ -464,7 +464,11 @@ std::int64_t TTmbrCompress::CompressOne(TFileHeader& header, TStream& archive,
   // The name stays reserved by its empty file until it is created anew: a name given up at
   // once could be handed to another process before this one opens it.
   const std::string tempName = GetTempFile(true);
-  const TScopeExit deleteTemp([&] { DeleteFileA(tempName.c_str()); });
+  // Closed first, also when the add fails or is stopped: an open file is not deleted.
+  const TScopeExit deleteTemp([&] {
+    destFile_.reset();
+    DeleteFileA(tempName.c_str());
+  });
   const std::string sourcePath = header.Header.SourcePath.Text();
   try {
     sourceFile_ = OpenShared(sourcePath, false);

@@ -82,5 +82,7 @@ void TFileRelated::Download() {
     discard();
     throw EAIUserAbort();
   }
+  // A finished download stays in the temporary folder on purpose: recorded in the tracking key,
+  // it is found and used again by a later start of the same installer instead of a new download.
   if (!IsDesigning(this)) RecordLocalFile(LocalFile);
 }

@@ -101,8 +101,8 @@ TEST_F(FileRelated, AGoodDownloadIsRecordedAndItsPlaceholderGoes) {
   EXPECT_EQ(location_->Requested, std::vector<std::string>{"Group.1"});
   ASSERT_FALSE(group_->LocalFile.empty());
   EXPECT_EQ(ExtractFileExt(group_->LocalFile), ".1");
-  std::ifstream in(group_->LocalFile, std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), location_->Contents);
+  // Read without keeping it open: the case removes the download at its end.
+  EXPECT_EQ(e2e::ReadWholeFile(group_->LocalFile), location_->Contents);
   EXPECT_FALSE(FileExists(ChangeFileExt(group_->LocalFile, ".tmp")));
   EXPECT_EQ(e2e::ReadString(HKEY_LOCAL_MACHINE, trackingKey_ + "\\Group", "LocalFile"),
             group_->LocalFile);
@@ -118,7 +118,7 @@ TEST_F(FileRelated, AGoodDownloadIsRecordedAndItsPlaceholderGoes) {
   group_->Download();
   EXPECT_EQ(group_->LocalFile, first);
   EXPECT_EQ(location_->Requested.size(), 1u);
-  DeleteFileA(first.c_str());
+  EXPECT_TRUE(DeleteFileA(first.c_str()));
 }
 
 TEST_F(FileRelated, AFailedOrStoppedDownloadLeavesNothingBehind) {

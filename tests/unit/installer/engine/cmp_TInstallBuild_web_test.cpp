@@ -64,6 +64,8 @@ TEST_F(WebInstall, ListAndArchiveComeOverHttp) {
   const std::string requests = ReadAll(root_ + "\\..\\requests.log");
   EXPECT_NE(requests.find("filelist.lst"), std::string::npos) << requests;
   EXPECT_NE(requests.find("Install.1"), std::string::npos) << requests;
+  // The download stays where it is for a later start of the installer; the case removes it.
+  EXPECT_TRUE(DeleteFileA(install_->LocalFile.c_str())) << install_->LocalFile;
 }
 
 // A list the server does not have is the location's missing-file failure; nothing is applied.

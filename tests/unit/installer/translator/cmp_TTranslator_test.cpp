@@ -391,8 +391,8 @@ TEST(TranslatorForm, AMalformedLineEndsLoadingNamingTheLanguageAndTheLine) {
 class TranslatedExceptionTest : public testing::Test {
  protected:
   void SetGerman(const std::string& line) {
-    SetLines(*translator.FindLanguage(qlEnglish),
-             {"1;Cannot open %s", "2;File %s: %d of %d bytes", "3;Plain message"});
+    SetLines(*translator.FindLanguage(qlEnglish), {"1;Cannot open %s", "2;File %s: %d of %d bytes",
+                                                   "3;Plain message", "4;Copied at %f MB/s"});
     SetLines(*translator.FindLanguage(qlGerman), {"3;Einfache Meldung", line});
     translator.SetTranslateIntoLanguage(qlGerman);
   }
@@ -419,33 +419,46 @@ TEST_F(TranslatedExceptionTest, MessagesAreTranslatedBeforeTheArgumentsGoIn) {
 }
 
 TEST_F(TranslatedExceptionTest, AFormatThatDoesNotFitTheArgumentsFallsBackToEnglish) {
+  const auto fileMessage = [] {
+    return IException("File %s: %d of %d bytes", {"x.dat", std::int64_t{5}, std::int64_t{9}})
+        .Message();
+  };
+  const auto rateMessage = [] { return IException("Copied at %f MB/s", {1.5}).Message(); };
   const std::string english = "File x.dat: 5 of 9 bytes";
+  const std::string englishRate = "Copied at 1.50 MB/s";
   const struct {
     const char* name;
     std::string german;
+    std::string (*message)();
     std::string expected;
   } cases[] = {
-      {"same placeholders", "2;Datei %s: %d von %d Bytes", "Datei x.dat: 5 von 9 Bytes"},
-      {"reordered by index", "2;%2:d Bytes, davon %1:d, in %0:s", "9 Bytes, davon 5, in x.dat"},
-      {"hex for a number", "2;Datei %s: %x von %u", "Datei x.dat: 5 von 9"},
-      {"one argument twice", "2;Datei %0:s (%0:s): %1:d von %2:d", "Datei x.dat (x.dat): 5 von 9"},
-      {"one too few", "2;Datei %s: %d Bytes", english},
-      {"one too many", "2;Datei %s: %d von %d Bytes %s", english},
-      {"string for a number", "2;Datei %s: %s von %d", english},
-      {"number for the string", "2;Datei %d: %d von %d", english},
-      {"argument out of range", "2;Datei %s: %d von %3:d", english},
-      {"float for a number", "2;Datei %s: %f von %d", english},
-      {"pointer for a number", "2;Datei %s: %p von %d", english},
-      {"unknown type", "2;Datei %s: %d von %d %z", english},
-      {"malformed", "2;Datei %s: %d von %d 50%", english},
-      {"no placeholders", "2;Datei", english},
+      {"same placeholders", "2;Datei %s: %d von %d Bytes", fileMessage,
+       "Datei x.dat: 5 von 9 Bytes"},
+      {"reordered by index", "2;%2:d Bytes, davon %1:d, in %0:s", fileMessage,
+       "9 Bytes, davon 5, in x.dat"},
+      {"hex for a number", "2;Datei %s: %x von %u", fileMessage, "Datei x.dat: 5 von 9"},
+      {"one argument twice", "2;Datei %0:s (%0:s): %1:d von %2:d", fileMessage,
+       "Datei x.dat (x.dat): 5 von 9"},
+      {"general for a fixed float", "4;Kopiert mit %g MB/s", rateMessage, "Kopiert mit 1.5 MB/s"},
+      {"exponent for a fixed float", "4;Kopiert mit %.2e MB/s", rateMessage,
+       "Kopiert mit 1.5E+000 MB/s"},
+      {"grouped for a fixed float", "4;Kopiert mit %n MB/s", rateMessage, "Kopiert mit 1.50 MB/s"},
+      {"one too few", "2;Datei %s: %d Bytes", fileMessage, english},
+      {"one too many", "2;Datei %s: %d von %d Bytes %s", fileMessage, english},
+      {"string for a number", "2;Datei %s: %s von %d", fileMessage, english},
+      {"number for the string", "2;Datei %d: %d von %d", fileMessage, english},
+      {"argument out of range", "2;Datei %s: %d von %3:d", fileMessage, english},
+      {"float for a number", "2;Datei %s: %f von %d", fileMessage, english},
+      {"number for a float", "4;Kopiert mit %d MB/s", rateMessage, englishRate},
+      {"pointer for a number", "2;Datei %s: %p von %d", fileMessage, english},
+      {"unknown type", "2;Datei %s: %d von %d %z", fileMessage, english},
+      {"malformed", "2;Datei %s: %d von %d 50%", fileMessage, english},
+      {"no placeholders", "2;Datei", fileMessage, english},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SetGerman(c.german);
-    EXPECT_EQ(IException("File %s: %d of %d bytes", {"x.dat", std::int64_t{5}, std::int64_t{9}})
-                  .Message(),
-              c.expected);
+    EXPECT_EQ(c.message(), c.expected);
   }
 }
 
