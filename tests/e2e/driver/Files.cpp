@@ -228,6 +228,17 @@ std::string TempDirectory() {
   return TrimSeparator(std::string(buffer, length));
 }
 
+std::string ProgramFolder() {
+  char self[MAX_PATH];
+  const DWORD length = GetModuleFileNameA(nullptr, self, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) ThrowLastError("cannot read the program's path");
+  const std::string program(self, length);
+  const std::size_t separator = program.find_last_of('\\');
+  if (separator == std::string::npos)
+    throw DriverError("the program's path has no folder: " + program);
+  return program.substr(0, separator);
+}
+
 std::string JoinPath(std::string_view folder, std::string_view name) {
   std::string path(folder);
   while (!path.empty() && (path.back() == '\\' || path.back() == '/')) path.pop_back();

@@ -49,6 +49,10 @@ std::string SystemDirectory();
 std::string WindowsDirectory();
 std::string TempDirectory();
 
+// The folder of the running test program, without a trailing "\". What a case keeps past its
+// own process goes here: each test program's temporary directory goes with it.
+std::string ProgramFolder();
+
 // `folder` + "\" + `name`, with exactly one "\" between them.
 std::string JoinPath(std::string_view folder, std::string_view name);
 

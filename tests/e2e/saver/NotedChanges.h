@@ -24,7 +24,8 @@ inline const std::string kNotedKeys = std::string(kNotesKey) + "\\Keys";
 inline const std::string kNotedValues = std::string(kNotesKey) + "\\Values";
 
 // Notes a file that the case is about to write or replace: it is put back as it is now (a copy
-// of it kept in the temp folder until then), or removed when it does not exist now. A file
+// of it kept beside the test program until then: a killed program's temporary folder is
+// removed by the next one, notes and all), or removed when it does not exist now. A file
 // noted already keeps its first note.
 inline void NoteFile(const std::string& path) {
   const bool anyNoted = e2e::KeyExists(HKEY_CURRENT_USER, kNotedFiles);
@@ -33,7 +34,7 @@ inline void NoteFile(const std::string& path) {
   if (e2e::FileExists(path)) {
     const std::size_t number =
         anyNoted ? e2e::ValueNames(HKEY_CURRENT_USER, kNotedFiles).size() : 0;
-    copy = e2e::JoinPath(e2e::TempDirectory(), "kestrel-noted-" + std::to_string(number));
+    copy = e2e::JoinPath(e2e::ProgramFolder(), "kestrel-noted-" + std::to_string(number));
     e2e::CopyFileTo(path, copy);
   }
   e2e::WriteString(HKEY_CURRENT_USER, kNotedFiles, path, copy);

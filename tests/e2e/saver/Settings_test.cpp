@@ -17,15 +17,6 @@ namespace {
 constexpr const char* kCaption = "Screen Saver Settings";
 constexpr std::uint32_t kWaitMs = 10000;
 
-// The path of name in the folder of this test program, where pictures are kept for a look.
-std::string BesideTheTestProgram(const std::string& name) {
-  char self[MAX_PATH] = {};
-  const DWORD length = GetModuleFileNameA(nullptr, self, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) throw e2e::DriverError("cannot read the program's path");
-  const std::string program(self, length);
-  return e2e::JoinPath(program.substr(0, program.find_last_of('\\')), name);
-}
-
 // A copy of kestrel.scr under its own name, with its package in the system directory.
 class SettingsDialog : public testing::Test {
  protected:
@@ -258,7 +249,7 @@ TEST_F(SettingsDialog, BothPagesCanBeShown) {
   e2e::Process saver = e2e::Process::Start(program_, "/c");
   HWND dialog = Open(saver);
   e2e::Pause(300);
-  e2e::SaveBmp(e2e::CaptureWindow(dialog), BesideTheTestProgram("settings1.bmp"));
+  e2e::SaveBmp(e2e::CaptureWindow(dialog), e2e::JoinPath(e2e::ProgramFolder(), "settings1.bmp"));
   HWND tabs = Child(dialog, "SysTabControl32", std::nullopt);
   // The second tab, right of "Settings".
   e2e::ClickInWindow(tabs, 110, 10, e2e::MouseButton::Left);
@@ -267,7 +258,7 @@ TEST_F(SettingsDialog, BothPagesCanBeShown) {
   EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::IsVisible(url); }, 3000));
   EXPECT_FALSE(e2e::IsVisible(Interval(dialog)));
   e2e::Pause(300);
-  e2e::SaveBmp(e2e::CaptureWindow(dialog), BesideTheTestProgram("settings2.bmp"));
+  e2e::SaveBmp(e2e::CaptureWindow(dialog), e2e::JoinPath(e2e::ProgramFolder(), "settings2.bmp"));
   Click(Button(dialog, "Cancel"));
   EXPECT_EQ(saver.ExitCode(kWaitMs), 0u);
 }
