@@ -31,9 +31,8 @@ namespace {
 constexpr const char* kChildVariable = "KESTREL_MEDIA_PLAYER_CHILD";
 
 // Handles this thread's messages (the control's window's among them) until `done` answers true
-// or ms have passed; returns whether `done` did. With `onlyMciNotices`, it takes the media
-// control interface's notices and leaves every other message queued, as a program's own loop
-// may.
+// or ms have passed; returns whether `done` did. With `onlyMciNotices`, it takes only the media
+// control interface's notices and leaves every other message queued.
 bool PumpUntil(const std::function<bool()>& done, DWORD ms, bool onlyMciNotices = false) {
   const UINT first = onlyMciNotices ? MM_MCINOTIFY : 0;
   const UINT last = onlyMciNotices ? MM_MCINOTIFY : 0;
@@ -393,27 +392,43 @@ TEST(MediaPlayer, TheEndOfAClosedDevicesPlayReportedLateClosesNoLaterDevice) {
   }
 }
 
-TEST(MediaPlayer, EveryOpensPlayClosesItsDeviceAtItsOwnEnd) {
-  // Each open of one player, after opens closed in each way, also when the program's loop takes
-  // only the media control interface's notices.
-  for (const bool onlyMciNotices : {false, true}) {
-    SCOPED_TRACE(onlyMciNotices ? "a loop of the notices only" : "a loop of every message");
-    TMediaPlayer player(nullptr);
-    player.SetFileName(music::ToneFile("tone.wav"));
-    auto playsToItsEnd = [&] {
+// Opens of one player in turn, each after an open that ended in another way, each played to
+// its end, which closes its device; the loop takes every message or only the MCI notices.
+void EachOpenClosesAtItsEnd(bool onlyMciNotices) {
+  const struct {
+    const char* name;
+    bool openBefore;  // whether an open is closed by the caller first
+    bool playBefore;  // whether that open plays before its close
+  } opens[] = {
+      {"the first open", false, false},
+      {"an open after a close during a play", true, true},
+      {"an open after a close of a device never played", true, false},
+      {"an open after an end", false, false},
+  };
+  TMediaPlayer player(nullptr);
+  player.SetFileName(music::ToneFile("tone.wav"));
+  for (const auto& open : opens) {
+    if (open.openBefore) {
       player.Open();
-      player.Play();
-      return PumpUntil([&] { return player.DeviceID() == 0; }, 10000, onlyMciNotices);
-    };
-    EXPECT_TRUE(playsToItsEnd()) << "the first open";
+      if (open.playBefore) player.Play();
+      player.Close();
+    }
     player.Open();
     player.Play();
-    player.Close();
-    EXPECT_TRUE(playsToItsEnd()) << "an open after a close during a play";
-    player.Open();
-    player.Close();
-    EXPECT_TRUE(playsToItsEnd()) << "an open after a close of a device never played";
-    EXPECT_TRUE(playsToItsEnd()) << "an open after an end";
+    ASSERT_TRUE(PumpUntil([&] { return player.DeviceID() == 0; }, 10000, onlyMciNotices))
+        << open.name << ": the play never closed its device";
+  }
+}
+
+TEST(MediaPlayer, EveryOpensPlayClosesItsDeviceAtItsOwnEnd) {
+  {
+    SCOPED_TRACE("a loop of every message");
+    EachOpenClosesAtItsEnd(false);
+  }
+  {
+    // A program's own loop may take only the notices and leave every other message queued.
+    SCOPED_TRACE("a loop of the notices only");
+    EachOpenClosesAtItsEnd(true);
   }
 }
 
@@ -437,6 +452,9 @@ TEST(MediaPlayer, APlayTheDeviceRefusesRaisesItsErrorAndPlaysNothing) {
   ASSERT_TRUE(mciGetErrorStringA(MCIERR_INVALID_DEVICE_NAME, refusal, sizeof refusal));
   EXPECT_EQ(raised, refusal);
   EXPECT_FALSE(w.NoticeQueued()) << "the refused play was reported";
+  // Nor is the device taken for played: the end of a play on its id reported late (a closed
+  // device's) leaves it open.
+  ASSERT_TRUE(PostMessageA(w.window, MM_MCINOTIFY, MCI_NOTIFY_SUCCESSFUL, device));
   PumpFor(300);
   EXPECT_EQ(w.player.DeviceID(), device);
 
