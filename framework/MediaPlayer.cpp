@@ -22,9 +22,14 @@ namespace {
   throw EMCIDeviceError(text);
 }
 
-// Posted to the player's window by each close, behind the notices the closed device posted
-// there: those may still wait when the next open is given the closed device's id.
-constexpr UINT kClosedMessage = WM_APP + 0x250;
+// The device's mode (MCI_MODE_STOP, MCI_MODE_PLAY, ...); 0 when the device does not answer.
+DWORD_PTR DeviceMode(MCIDEVICEID device) {
+  MCI_STATUS_PARMS parameters{};
+  parameters.dwItem = MCI_STATUS_MODE;
+  const MCIERROR error = mciSendCommandA(device, MCI_STATUS, MCI_STATUS_ITEM | MCI_WAIT,
+                                         reinterpret_cast<DWORD_PTR>(&parameters));
+  return error == 0 ? parameters.dwReturn : 0;
+}
 
 // How often the module listing is asked before it is given up.
 constexpr int kListingAttempts = 20;
@@ -98,27 +103,28 @@ void TMediaPlayer::Play() {
   const MCIERROR error = mciSendCommandA(deviceId_, MCI_PLAY, MCI_NOTIFY | MCI_FROM,
                                          reinterpret_cast<DWORD_PTR>(&parameters));
   if (error != 0) RaiseMciError(error);
+  played_ = true;
 }
 
 void TMediaPlayer::Close() {
   if (deviceId_ == 0) return;
   const MCIDEVICEID device = deviceId_;
   deviceId_ = 0;
+  played_ = false;
   mciSendCommandA(device, MCI_CLOSE, MCI_WAIT, 0);
-  if (PostMessageA(window_->Handle(), kClosedMessage, 0, 0)) ++closesQueued_;
 }
 
-// The end of a play: the device is closed, so the file is free again. Notices ahead of a
-// close's message are a closed device's.
+// The end of a play: the device is closed, so the file is free again. A notice does not tell
+// which play ended: MCI gives a device opened next the id of one closed, a driver may post the
+// end of a play after its device has been closed and another opened (it marks the device
+// stopped first, and that is all a close waits for), and it may cut the window's handle to its
+// low 16 bits, which a window made since can share. So the open device is asked whether its
+// own play has ended.
 bool TMediaPlayer::Notified(TMessage& message) {
-  if (message.Msg == kClosedMessage) {
-    if (closesQueued_ > 0) --closesQueued_;
-    message.Result = 0;
-    return true;
-  }
   if (message.Msg != MM_MCINOTIFY) return false;
-  if (closesQueued_ == 0 && message.WParam == MCI_NOTIFY_SUCCESSFUL &&
-      static_cast<unsigned>(message.LParam) == deviceId_) {
+  if (message.WParam == MCI_NOTIFY_SUCCESSFUL &&
+      static_cast<unsigned>(message.LParam) == deviceId_ && played_ &&
+      DeviceMode(deviceId_) == MCI_MODE_STOP) {
     Close();
   }
   message.Result = 0;

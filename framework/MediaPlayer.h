@@ -37,7 +37,8 @@ class TMediaPlayer : public TComponent {
   void Open();
   // Plays the open file once from its start and returns; the device closes itself when the
   // end has been played (and only then: the end of a play of a device closed since is not
-  // taken for it). Raises EMCIDeviceError, also when nothing is open.
+  // taken for it, however late it is reported). Raises EMCIDeviceError, also when nothing is
+  // open.
   void Play();
   // Stops and closes the device; nothing when none is open.
   void Close();
@@ -51,6 +52,6 @@ class TMediaPlayer : public TComponent {
   std::string fileName_;
   bool visible_ = true;
   unsigned deviceId_ = 0;
-  int closesQueued_ = 0;  // closes whose message has not reached the window yet
+  bool played_ = false;  // whether the open device has been played
   std::int32_t designLeft_ = 0, designTop_ = 0, designWidth_ = 0, designHeight_ = 0;
 };

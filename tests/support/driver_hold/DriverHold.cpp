@@ -25,7 +25,34 @@ TCloseCall realMidiOutClose = nullptr;
 
 char signalName[MAX_PATH] = {};
 
+// Whether the held threads wait kHoldMs after each call (Install), or only at a shut gate.
+std::atomic<bool> pauseAfterCalls{false};
+
+// The gate on the reports of a play's end (see TNoticeGate), made with the wrappers and kept: a
+// report passes while gateOpen is set; noticeHeld is set while a report waits at the gate, and
+// noticePosted once that report has been posted.
+HANDLE gateOpen = nullptr;
+HANDLE noticeHeld = nullptr;
+HANDLE noticePosted = nullptr;
+
+// A report's longest wait at a gate, so that a test gone wrong does not hang the driver forever.
+constexpr DWORD kLongestGateWaitMs = 60000;
+
+void WaitAtTheGate(UINT status) {
+  if (status != MCI_NOTIFY_SUCCESSFUL || WaitForSingleObject(gateOpen, 0) == WAIT_OBJECT_0) return;
+  SetEvent(noticeHeld);
+  WaitForSingleObject(gateOpen, kLongestGateWaitMs);
+}
+
+bool MakeTheGate() {
+  noticeHeld = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  noticePosted = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  gateOpen = CreateEventA(nullptr, TRUE, TRUE, nullptr);
+  return noticeHeld != nullptr && noticePosted != nullptr && gateOpen != nullptr;
+}
+
 void Hold() {
+  if (!pauseAfterCalls) return;
   if (signalName[0] != 0) {
     if (HANDLE signal = OpenEventA(EVENT_MODIFY_STATE, FALSE, signalName)) {
       SetEvent(signal);
@@ -36,7 +63,9 @@ void Hold() {
 }
 
 BOOL WINAPI HeldNotify(HWND window, MCIDEVICEID device, UINT status) {
+  WaitAtTheGate(status);
   const BOOL posted = realNotify(window, device, status);
+  if (status == MCI_NOTIFY_SUCCESSFUL) SetEvent(noticePosted);
   Hold();
   return posted;
 }
@@ -130,13 +159,20 @@ int ReplaceBoundImport(HMODULE module, const void* real, void* replacement) {
 }
 
 bool Install() {
+  if (!pauseAfterCalls.exchange(true)) {
+    const DWORD length = GetEnvironmentVariableA(kSignalVariable, signalName, sizeof signalName);
+    if (length == 0 || length >= sizeof signalName) signalName[0] = 0;
+  }
+  return InstallTheWrappers();
+}
+
+bool InstallTheWrappers() {
   static std::atomic<bool> installed{false};
-  if (installed.exchange(true)) return true;
-  const DWORD length = GetEnvironmentVariableA(kSignalVariable, signalName, sizeof signalName);
-  if (length == 0 || length >= sizeof signalName) signalName[0] = 0;
+  static std::atomic<bool> succeeded{false};
+  if (installed.exchange(true)) return succeeded;
 
   HMODULE winmm = LoadLibraryA("winmm.dll");
-  if (winmm == nullptr) return false;
+  if (winmm == nullptr || !MakeTheGate()) return false;
   realNotify = Export<TNotifyCall>(winmm, "mciDriverNotify");
   realWaveOutClose = Export<TCloseCall>(winmm, "waveOutClose");
   realMidiOutClose = Export<TCloseCall>(winmm, "midiOutClose");
@@ -151,6 +187,7 @@ bool Install() {
   for (const wchar_t* driver : kDrivers) {
     if (HMODULE loaded = GetModuleHandleW(driver)) HoldImportsOf(loaded);
   }
+  succeeded = true;
   return true;
 }
 
@@ -168,6 +205,28 @@ THoldSignal::~THoldSignal() {
 
 bool THoldSignal::WaitFor(std::uint32_t ms) const {
   return event_ != nullptr && WaitForSingleObject(event_, ms) == WAIT_OBJECT_0;
+}
+
+TNoticeGate::TNoticeGate() : installed_(InstallTheWrappers()) {
+  if (!installed_) return;
+  ResetEvent(noticeHeld);
+  ResetEvent(noticePosted);
+  ResetEvent(gateOpen);
+}
+
+// A thread still waiting is let through.
+TNoticeGate::~TNoticeGate() {
+  if (installed_) SetEvent(gateOpen);
+}
+
+bool TNoticeGate::WaitForHeldNotice(std::uint32_t ms) const {
+  return installed_ && WaitForSingleObject(noticeHeld, ms) == WAIT_OBJECT_0;
+}
+
+bool TNoticeGate::LetThrough(std::uint32_t ms) {
+  if (!installed_) return false;
+  SetEvent(gateOpen);
+  return WaitForSingleObject(noticePosted, ms) == WAIT_OBJECT_0;
 }
 
 }  // namespace driverhold

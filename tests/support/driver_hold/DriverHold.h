@@ -3,7 +3,8 @@
 // end to the program, or to close its wave or MIDI output), the calling thread waits a while
 // before it goes back into the driver. A program that unloads the driver meanwhile (closing its
 // last device of that kind does) is caught for certain: the thread returns into code that is no
-// longer there, and the program crashes.
+// longer there, and the program crashes. And a gate that holds a driver's report of a play's end
+// for as long as a test likes (TNoticeGate).
 #pragma once
 
 #include <windows.h>
@@ -27,6 +28,10 @@ int ReplaceBoundImport(HMODULE module, const void* real, void* replacement);
 // the rest of the process. Returns false when the system's module notifications cannot be had.
 bool Install();
 
+// Points the drivers' imports at the wrappers, as Install does, without their waits: a thread
+// is then held only at a shut TNoticeGate. Returns what Install returns.
+bool InstallTheWrappers();
+
 // The test's side: an event that every hold sets, named in this process's environment while the
 // object lives, so that the programs it starts meanwhile (and this process) find it. Move-less.
 class THoldSignal {
@@ -42,6 +47,29 @@ class THoldSignal {
  private:
   std::string name_;
   HANDLE event_ = nullptr;
+};
+
+// A gate on the drivers' reports of a play's successful end in this process: while it is shut,
+// a driver's thread that has ended a play waits there before it posts its report, for as long
+// as the test likes (at most a minute), and the test meanwhile does what it likes with the
+// device (close it, open another on its id, play that) before the late report comes. Shut from
+// its making until LetThrough or its end; one at a time.
+class TNoticeGate {
+ public:
+  TNoticeGate();
+  ~TNoticeGate();
+  TNoticeGate(const TNoticeGate&) = delete;
+  TNoticeGate& operator=(const TNoticeGate&) = delete;
+
+  // Whether the wrappers are in place; the other members answer false when they are not.
+  bool Installed() const { return installed_; }
+  // Whether a report waits at the gate, waiting up to ms for one.
+  bool WaitForHeldNotice(std::uint32_t ms) const;
+  // Opens the gate; whether the waiting report was then posted within ms.
+  bool LetThrough(std::uint32_t ms);
+
+ private:
+  bool installed_ = false;
 };
 
 }  // namespace driverhold

@@ -2,8 +2,10 @@
 // play and a stop while the driver's thread still runs driver code after the play, a stop that
 // ends a play early, heard at the bench's sound sink, and the drivers an open loaded staying
 // loaded after the close (also when the module listing is busy at first, and for MIDI); the
-// notices that close the device (only its own play's successful end) and those that do not; a
-// play that MCI refuses, and a play during a play, which starts the file again.
+// notices that close the device (only its own play's successful end) and those that do not,
+// also the end of a closed device's play reported after a re-open on its id; every open's play
+// closing its device at its end, also under a loop that takes only MCI notices; a play that MCI
+// refuses, and a play during a play, which starts the file again.
 #include <windows.h>
 #include <mmsystem.h>
 
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,16 +31,20 @@ namespace {
 constexpr const char* kChildVariable = "KESTREL_MEDIA_PLAYER_CHILD";
 
 // Handles this thread's messages (the control's window's among them) until `done` answers true
-// or ms have passed; returns whether `done` did.
-bool PumpUntil(const std::function<bool()>& done, DWORD ms) {
+// or ms have passed; returns whether `done` did. With `onlyMciNotices`, it takes only the media
+// control interface's notices and leaves every other message queued.
+bool PumpUntil(const std::function<bool()>& done, DWORD ms, bool onlyMciNotices = false) {
+  const UINT first = onlyMciNotices ? MM_MCINOTIFY : 0;
+  const UINT last = onlyMciNotices ? MM_MCINOTIFY : 0;
   const ULONGLONG deadline = GetTickCount64() + ms;
   for (;;) {
     MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+    while (PeekMessageA(&message, nullptr, first, last, PM_REMOVE)) DispatchMessageA(&message);
     if (done()) return true;
     const ULONGLONG now = GetTickCount64();
     if (now >= deadline) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(deadline - now), QS_ALLINPUT);
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(deadline - now),
+                              onlyMciNotices ? QS_POSTMESSAGE : QS_ALLINPUT);
   }
 }
 
@@ -313,7 +320,8 @@ TEST(MediaPlayer, OnlyTheSuccessfulEndOfItsOwnDevicesPlayClosesIt) {
 
   // Notices that Wine's waveform driver does not send (it aborts a superseded play, and
   // reports a failure as the command's error, without a notice), posted to the player's window
-  // as the system posts them; a successful one shows that they reach the player.
+  // as the system posts them, in place of the notice of a play that has ended; a successful
+  // one shows that they reach the player.
   struct Case {
     const char* name;
     WPARAM status;
@@ -328,9 +336,99 @@ TEST(MediaPlayer, OnlyTheSuccessfulEndOfItsOwnDevicesPlayClosesIt) {
     WatchedPlayer w("tone.wav");
     ASSERT_NE(w.window, nullptr);
     w.player.Open();
+    ASSERT_TRUE(w.PlayToTheEndLeavingItsNotice()) << "the play never ended";
+    MSG ownNotice;
+    ASSERT_TRUE(PeekMessageA(&ownNotice, w.window, MM_MCINOTIFY, MM_MCINOTIFY, PM_REMOVE));
     ASSERT_TRUE(PostMessageA(w.window, MM_MCINOTIFY, c.status, w.player.DeviceID()));
     PumpFor(100);
     EXPECT_EQ(w.player.DeviceID() == 0, c.closes) << w.player.DeviceID();
+  }
+}
+
+TEST(MediaPlayer, TheEndOfAClosedDevicesPlayReportedLateClosesNoLaterDevice) {
+  // The driver marks the device stopped at the end of a play, which is all a close waits for,
+  // and only then posts its report; here the report is held until the device has been closed,
+  // a device has been opened again on its id, and everything queued until then handled. The
+  // driver posts to the low 16 bits of the window's handle, which the window of a player made
+  // after the first one has gone shares.
+  struct Case {
+    const char* name;
+    bool newPlayer;  // whether the first player has gone and a new one opens
+    bool playing;    // whether the re-opened device plays when the report comes
+  } cases[] = {
+      {"the re-opened device playing", false, true},
+      {"the re-opened device not played yet", false, false},
+      {"a new player's device playing", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    driverhold::TNoticeGate gate;
+    ASSERT_TRUE(gate.Installed());
+    auto player = std::make_unique<TMediaPlayer>(nullptr);
+    player->SetFileName(music::ToneFile("tone.wav"));
+    player->Open();
+    const unsigned ended = player->DeviceID();
+    player->Play();
+    ASSERT_TRUE(gate.WaitForHeldNotice(10000)) << "the play never ended";
+    player->Close();
+    if (c.newPlayer) {
+      player.reset();
+      player = std::make_unique<TMediaPlayer>(nullptr);
+    }
+    player->SetFileName(music::ToneFile(c.playing ? "long.wav" : "tone.wav"));
+    player->Open();
+    ASSERT_EQ(player->DeviceID(), ended) << "the re-opened device has an id of its own";
+    if (c.playing) player->Play();
+    PumpFor(0);
+    ASSERT_TRUE(gate.LetThrough(10000)) << "the held report was never posted";
+    PumpFor(100);
+    EXPECT_EQ(player->DeviceID(), ended) << "the closed device's report closed the re-opened one";
+    if (!c.playing && player->DeviceID() != 0) {
+      // The re-opened device's own play still closes it at its end.
+      player->Play();
+      EXPECT_TRUE(PumpUntil([&] { return player->DeviceID() == 0; }, 10000))
+          << "the re-opened device's play never closed it";
+    }
+  }
+}
+
+// Opens of one player in turn, each after an open that ended in another way, each played to
+// its end, which closes its device; the loop takes every message or only the MCI notices.
+void EachOpenClosesAtItsEnd(bool onlyMciNotices) {
+  const struct {
+    const char* name;
+    bool openBefore;  // whether an open is closed by the caller first
+    bool playBefore;  // whether that open plays before its close
+  } opens[] = {
+      {"the first open", false, false},
+      {"an open after a close during a play", true, true},
+      {"an open after a close of a device never played", true, false},
+      {"an open after an end", false, false},
+  };
+  TMediaPlayer player(nullptr);
+  player.SetFileName(music::ToneFile("tone.wav"));
+  for (const auto& open : opens) {
+    if (open.openBefore) {
+      player.Open();
+      if (open.playBefore) player.Play();
+      player.Close();
+    }
+    player.Open();
+    player.Play();
+    ASSERT_TRUE(PumpUntil([&] { return player.DeviceID() == 0; }, 10000, onlyMciNotices))
+        << open.name << ": the play never closed its device";
+  }
+}
+
+TEST(MediaPlayer, EveryOpensPlayClosesItsDeviceAtItsOwnEnd) {
+  {
+    SCOPED_TRACE("a loop of every message");
+    EachOpenClosesAtItsEnd(false);
+  }
+  {
+    // A program's own loop may take only the notices and leave every other message queued.
+    SCOPED_TRACE("a loop of the notices only");
+    EachOpenClosesAtItsEnd(true);
   }
 }
 
@@ -354,6 +452,9 @@ TEST(MediaPlayer, APlayTheDeviceRefusesRaisesItsErrorAndPlaysNothing) {
   ASSERT_TRUE(mciGetErrorStringA(MCIERR_INVALID_DEVICE_NAME, refusal, sizeof refusal));
   EXPECT_EQ(raised, refusal);
   EXPECT_FALSE(w.NoticeQueued()) << "the refused play was reported";
+  // Nor is the device taken for played: the end of a play on its id reported late (a closed
+  // device's) leaves it open.
+  ASSERT_TRUE(PostMessageA(w.window, MM_MCINOTIFY, MCI_NOTIFY_SUCCESSFUL, device));
   PumpFor(300);
   EXPECT_EQ(w.player.DeviceID(), device);
 
