@@ -87,18 +87,27 @@ int RevealedFromTheLeft(const e2e::Image& area) {
   return revealed;
 }
 
+// The package of two pictures, First then Second, stretched over the area, each staying
+// intervalSeconds; removed at the end of the case.
+class TwoPicturePackage {
+ public:
+  explicit TwoPicturePackage(std::int32_t intervalSeconds) {
+    TPackageWriter writer;
+    writer.Header.SoundOff = 1;
+    writer.Header.ImageSize = 0;
+    writer.Header.IntervalSeconds = intervalSeconds;
+    writer.Header.Sequential = kSequentialOn;
+    writer.AddPicture("First.bmp", SolidBmp(64, 48, kFirst));
+    writer.AddPicture("Second.bmp", SolidBmp(64, 48, kSecond));
+    writer.SaveToFile(PackagePath());
+  }
+  ~TwoPicturePackage() { DeleteFileA(PackagePath().c_str()); }
+  TwoPicturePackage(const TwoPicturePackage&) = delete;
+  TwoPicturePackage& operator=(const TwoPicturePackage&) = delete;
+};
+
 TEST(Preview, ShowsTheFirstPictureOverTheAreaAndRevealsTheNextIn4PixelSteps) {
-  TPackageWriter writer;
-  writer.Header.SoundOff = 1;
-  writer.Header.ImageSize = 0;
-  writer.Header.IntervalSeconds = 1;
-  writer.Header.Sequential = kSequentialOn;
-  writer.AddPicture("First.bmp", SolidBmp(64, 48, kFirst));
-  writer.AddPicture("Second.bmp", SolidBmp(64, 48, kSecond));
-  writer.SaveToFile(PackagePath());
-  struct RemovePackage {
-    ~RemovePackage() { DeleteFileA(PackagePath().c_str()); }
-  } removePackage;
+  const TwoPicturePackage package(1);
 
   PreviewOnHost preview;
   const HWND child = e2e::WaitForChild(preview.Host(), {.className = "ScreenSaverPreview"}, 5000);
@@ -145,17 +154,7 @@ TEST(Preview, ShowsTheFirstPictureOverTheAreaAndRevealsTheNextIn4PixelSteps) {
 // to) loses what was drawn on it: its paint has the picture shown put back at once, long
 // before the next picture is due.
 TEST(Preview, AWindowShownAgainGetsThePictureBackAtOnce) {
-  TPackageWriter writer;
-  writer.Header.SoundOff = 1;
-  writer.Header.ImageSize = 0;
-  writer.Header.IntervalSeconds = 60;
-  writer.Header.Sequential = kSequentialOn;
-  writer.AddPicture("First.bmp", SolidBmp(64, 48, kFirst));
-  writer.AddPicture("Second.bmp", SolidBmp(64, 48, kSecond));
-  writer.SaveToFile(PackagePath());
-  struct RemovePackage {
-    ~RemovePackage() { DeleteFileA(PackagePath().c_str()); }
-  } removePackage;
+  const TwoPicturePackage package(60);
 
   PreviewOnHost preview;
   ASSERT_NE(e2e::WaitForChild(preview.Host(), {.className = "ScreenSaverPreview"}, 5000), nullptr);
