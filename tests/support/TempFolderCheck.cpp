@@ -2,17 +2,14 @@
 
 #include <windows.h>
 
-#include <algorithm>
+#include "tests/e2e/driver/Error.h"
+#include "tests/e2e/driver/Files.h"
 
 namespace e2e {
 
 namespace {
 
 constexpr char kFolderPrefix[] = "tests-";
-
-std::string JoinFolder(const std::string& folder, const std::string& name) {
-  return folder.empty() || folder.back() == '\\' ? folder + name : folder + "\\" + name;
-}
 
 bool Runs(DWORD id) {
   HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id);
@@ -22,29 +19,37 @@ bool Runs(DWORD id) {
   return running;
 }
 
+// The process id in the name of a test program's folder ("tests-<id>"); 0 for any other name.
+DWORD ProgramIdOf(const std::string& name) {
+  if (name.rfind(kFolderPrefix, 0) != 0) return 0;
+  const std::string digits = name.substr(sizeof kFolderPrefix - 1);
+  if (digits.empty() || digits.size() > 9 ||
+      digits.find_first_not_of("0123456789") != std::string::npos) {
+    return 0;
+  }
+  return static_cast<DWORD>(std::stoul(digits));
+}
+
 }  // namespace
 
 void RemoveFoldersOfEndedTestPrograms(const std::string& base) {
-  for (const FolderEntry& entry : EntriesOf(base)) {
-    if (!entry.isFolder || entry.name.rfind(kFolderPrefix, 0) != 0) continue;
-    const std::string digits = entry.name.substr(sizeof kFolderPrefix - 1);
-    if (digits.empty() || digits.size() > 9 ||
-        digits.find_first_not_of("0123456789") != std::string::npos) {
-      continue;
-    }
-    const auto id = static_cast<DWORD>(std::stoul(digits));
-    if (id == GetCurrentProcessId() || !Runs(id)) RemoveWhole(JoinFolder(base, entry.name));
+  for (const std::string& name : ListDirectory(base)) {
+    const DWORD id = ProgramIdOf(name);
+    const std::string path = JoinPath(base, name);
+    if (id == 0 || !DirectoryExists(path)) continue;
+    if (id == GetCurrentProcessId() || !Runs(id)) RemoveWhole(path);
   }
 }
 
 std::string UseATempFolderOfOurOwn() {
-  char buffer[MAX_PATH + 1] = {};
-  const DWORD length = GetTempPathA(sizeof buffer, buffer);
-  if (length == 0 || length >= sizeof buffer) return "";
-  std::string base(buffer, length);
-  if (base.back() != '\\') base += '\\';
-  RemoveFoldersOfEndedTestPrograms(base);
-  const std::string folder = base + kFolderPrefix + std::to_string(GetCurrentProcessId());
+  std::string base;
+  try {
+    base = TempDirectory();
+    RemoveFoldersOfEndedTestPrograms(base);
+  } catch (const DriverError&) {
+    return "";
+  }
+  const std::string folder = JoinPath(base, kFolderPrefix + std::to_string(GetCurrentProcessId()));
   if (!CreateDirectoryA(folder.c_str(), nullptr)) return "";
   if (!SetEnvironmentVariableA("TMP", folder.c_str()) ||
       !SetEnvironmentVariableA("TEMP", folder.c_str())) {
@@ -54,31 +59,17 @@ std::string UseATempFolderOfOurOwn() {
   return folder;
 }
 
-std::vector<FolderEntry> EntriesOf(const std::string& folder) {
-  std::vector<FolderEntry> entries;
-  WIN32_FIND_DATAA found = {};
-  HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return entries;
-  do {
-    const std::string name = found.cFileName;
-    if (name == "." || name == "..") continue;
-    const bool isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    const std::uint64_t size =
-        isFolder ? 0 : (std::uint64_t{found.nFileSizeHigh} << 32) | found.nFileSizeLow;
-    entries.push_back({name, isFolder, size});
-  } while (FindNextFileA(search, &found));
-  FindClose(search);
-  std::sort(entries.begin(), entries.end());
-  return entries;
-}
-
 bool RemoveWhole(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return true;
-  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return DeleteFileA(path.c_str()) != 0;
-  for (const FolderEntry& entry : EntriesOf(path)) RemoveWhole(JoinFolder(path, entry.name));
-  return RemoveDirectoryA(path.c_str()) != 0;
+  try {
+    if (DirectoryExists(path)) {
+      RemoveDirectoryTree(path);
+    } else {
+      RemoveFile(path);
+    }
+    return true;
+  } catch (const DriverError&) {
+    return false;
+  }
 }
 
 }  // namespace e2e

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/e2e/driver/Error.h"
+#include "tests/e2e/driver/Files.h"
 #include "tests/support/StartedPrograms.h"
 #include "tests/support/TempFolderCheck.h"
 
@@ -66,24 +68,45 @@ class LeftInTheTempFolder : public testing::EmptyTestEventListener {
   explicit LeftInTheTempFolder(std::string folder) : folder_(std::move(folder)) {}
 
  private:
-  void OnTestStart(const testing::TestInfo&) override { before_ = e2e::EntriesOf(folder_); }
+  void OnTestStart(const testing::TestInfo&) override { before_ = Entries(); }
 
   void OnTestEnd(const testing::TestInfo&) override {
-    // A copy of a test program that the case ran has ended without removing its folder.
-    e2e::RemoveFoldersOfEndedTestPrograms(folder_);
-    for (const e2e::FolderEntry& entry : e2e::EntriesOf(folder_)) {
-      if (std::binary_search(before_.begin(), before_.end(), entry)) continue;
-      const std::string path = folder_ + "\\" + entry.name;
-      ADD_FAILURE() << "the case left "
-                    << (entry.isFolder ? "the folder " + path
-                                       : path + " (" + std::to_string(entry.size) + " bytes)")
-                    << " in the temporary folder";
+    try {
+      // A copy of a test program that the case ran has ended without removing its folder.
+      e2e::RemoveFoldersOfEndedTestPrograms(folder_);
+    } catch (const e2e::DriverError& e) {
+      ADD_FAILURE() << e.what();
+    }
+    for (const std::string& name : Entries()) {
+      if (std::binary_search(before_.begin(), before_.end(), name)) continue;
+      const std::string path = e2e::JoinPath(folder_, name);
+      ADD_FAILURE() << "the case left " << Described(path) << " in the temporary folder";
       if (!e2e::RemoveWhole(path)) ADD_FAILURE() << "and it cannot be removed";
     }
   }
 
+  // "the folder <path>", or "<path> (<size> bytes)".
+  static std::string Described(const std::string& path) {
+    if (e2e::DirectoryExists(path)) return "the folder " + path;
+    try {
+      return path + " (" + std::to_string(e2e::FileSizeOf(path)) + " bytes)";
+    } catch (const e2e::DriverError&) {
+      return path;  // gone meanwhile
+    }
+  }
+
+  // The names in the folder, sorted; none when it cannot be read (the failure said so).
+  std::vector<std::string> Entries() const {
+    try {
+      return e2e::ListDirectory(folder_);
+    } catch (const e2e::DriverError& e) {
+      ADD_FAILURE() << e.what();
+      return {};
+    }
+  }
+
   std::string folder_;
-  std::vector<e2e::FolderEntry> before_;
+  std::vector<std::string> before_;
 };
 
 }  // namespace
